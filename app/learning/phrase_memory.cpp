@@ -5,21 +5,21 @@
 
 namespace wordvane::learning {
 
-TimeIntervals MakeTimeIntervals()
+std::vector<int> MakeTimeIntervals()
 {
-    TimeIntervals intervals {};
+    std::vector<int> intervals(kAgeClasses);
     for (int32_t i = 0; i < kAgeClasses; ++i) {
         intervals[static_cast<size_t>(i)] = i * (i + 1) / 2 * 3600;
     }
     return intervals;
 }
 
-int32_t TimeInterval(const TimeIntervals& intervals, int32_t ptime, int32_t id)
+int32_t TimeInterval(std::span<const int> intervals, int32_t ptime, int32_t id)
 {
-    if (id < 0) {
+    if (id < 0 || intervals.empty()) {
         return 0;
     }
-    id = std::min(id, kAgeClasses - 1);
+    id = std::min(id, static_cast<int32_t>(intervals.size()) - 1);
     int32_t step = id;
     while (intervals[static_cast<size_t>(id)] > ptime) {
         step >>= 1;
@@ -58,13 +58,13 @@ float AgeWeight(int64_t age)
 
 } // namespace
 
-float PhraseRating(const TimeIntervals& intervals, int32_t now, int32_t btime, const History& data,
+float PhraseRating(std::span<const int> intervals, int32_t now, int32_t btime, const History& data,
     float learnRate)
 {
     float accumulated = 0.0f;
     for (uint8_t b : data) {
         if ((b & 1) != 0) {
-            const int64_t age = int64_t {now} + intervals[b >> 1] - btime;
+            const int64_t age = int64_t {now} + intervals[std::min<size_t>(b >> 1, intervals.size() - 1)] - btime;
             accumulated += AgeWeight(age);
         } else {
             accumulated *= 0.8f;
@@ -73,7 +73,7 @@ float PhraseRating(const TimeIntervals& intervals, int32_t now, int32_t btime, c
     return std::min(accumulated * learnRate, 1.0f);
 }
 
-platform::Vec2 RecordRatings(const TimeIntervals& intervals, int32_t now, const PhraseRecord& record,
+platform::Vec2 RecordRatings(std::span<const int> intervals, int32_t now, const PhraseRecord& record,
     float learnRate)
 {
     if (record.state == 1) {
@@ -85,12 +85,13 @@ platform::Vec2 RecordRatings(const TimeIntervals& intervals, int32_t now, const 
 
 namespace {
 
-void ReAgeHistory(const TimeIntervals& intervals, int32_t now, int32_t btime, History& history)
+void ReAgeHistory(std::span<const int> intervals, int32_t now, int32_t btime, History& history)
 {
     int32_t bound = kAgeClasses - 1;
+    const int32_t topClass = static_cast<int32_t>(intervals.size()) - 1;
     for (int32_t i = 0; i < history.Count(); ++i) {
         const uint8_t b = history[i];
-        const int64_t age = int64_t {now} + intervals[b >> 1] - btime;
+        const int64_t age = int64_t {now} + intervals[std::min<int32_t>(b >> 1, topClass)] - btime;
         const int32_t ptime = static_cast<int32_t>(std::clamp<int64_t>(age, INT32_MIN, INT32_MAX));
         const int32_t ageClass = TimeInterval(intervals, ptime, bound);
         SetListItem(history, i, static_cast<uint8_t>((ageClass << 1) | (b & 1)));
@@ -100,7 +101,7 @@ void ReAgeHistory(const TimeIntervals& intervals, int32_t now, int32_t btime, Hi
 
 } // namespace
 
-void ReAgeRecord(const TimeIntervals& intervals, int32_t now, PhraseRecord& record)
+void ReAgeRecord(std::span<const int> intervals, int32_t now, PhraseRecord& record)
 {
     if (record.btime >= now) {
         return;

@@ -3,7 +3,7 @@
 // re-ageing, appending an answer and the target curve for new phrases. Every float step is single
 // precision, because the stored progress and the unlocking thresholds were defined that way.
 
-#include <array>
+#include <span>
 #include <cstddef> // before the list header, which needs size_t
 #include <cstdint>
 #include <vector>
@@ -18,24 +18,23 @@ using History = platform::DotNetList<uint8_t>;
 using PhraseRecord = platform::NrbfPhraseRecord;
 
 inline constexpr int kAgeClasses = 128;
-using TimeIntervals = std::array<int32_t, kAgeClasses>;
 
 // Class a stands for an age of at least a*(a+1)/2 hours.
-TimeIntervals MakeTimeIntervals();
+std::vector<int> MakeTimeIntervals();
 
 // The largest class j <= id whose interval is at most ptime, found by a halving search downwards.
-int32_t TimeInterval(const TimeIntervals& intervals, int32_t ptime, int32_t id);
+int32_t TimeInterval(std::span<const int> intervals, int32_t ptime, int32_t id);
 
 // Rating in [0, 1] of one history whose ages were brought up to date at btime.
-float PhraseRating(const TimeIntervals& intervals, int32_t now, int32_t btime, const History& data,
+float PhraseRating(std::span<const int> intervals, int32_t now, int32_t btime, const History& data,
     float learnRate);
 
 // (reading rating, listening rating), or (1, 1) for an excluded record.
-platform::Vec2 RecordRatings(const TimeIntervals& intervals, int32_t now, const PhraseRecord& record,
+platform::Vec2 RecordRatings(std::span<const int> intervals, int32_t now, const PhraseRecord& record,
     float learnRate);
 
 // Brings the age classes of both histories up to now; nothing happens unless btime lies before now.
-void ReAgeRecord(const TimeIntervals& intervals, int32_t now, PhraseRecord& record);
+void ReAgeRecord(std::span<const int> intervals, int32_t now, PhraseRecord& record);
 
 // Appends one answer of age class 0 and drops the oldest answers beyond maxItems.
 void AppendAnswer(History& history, int answer, int32_t maxItems);

@@ -7,7 +7,7 @@
 namespace wordvane::learning {
 namespace {
 
-const TimeIntervals kIntervals = MakeTimeIntervals();
+const std::vector<int> kIntervals = MakeTimeIntervals();
 constexpr int32_t kNow = 300000000;
 constexpr float kLearnRate = 0.17f;
 
