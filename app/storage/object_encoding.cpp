@@ -1,18 +1,19 @@
 #include "storage/object_encoding.h"
 
-#include "storage/base64.h"
+#include "core/controller.h"
+#include "platform/crypto.h"
 
 namespace wordvane::storage {
 
 std::string ObjectToString(const platform::NrbfPhraseList& item)
 {
     const std::vector<uint8_t> buffer = platform::NrbfWritePhraseListBuffer(item);
-    return Base64Encode(buffer.data(), buffer.size());
+    return platform::Base64Encode(std::span<const uint8_t>(buffer));
 }
 
 std::optional<platform::NrbfPhraseList> StringToObject(std::string_view text)
 {
-    const std::optional<std::vector<uint8_t>> bytes = Base64Decode(text);
+    const std::optional<std::vector<uint8_t>> bytes = platform::Base64Decode(text);
     if (!bytes || bytes->empty()) {
         return std::nullopt;
     }
@@ -20,3 +21,17 @@ std::optional<platform::NrbfPhraseList> StringToObject(std::string_view text)
 }
 
 } // namespace wordvane::storage
+
+namespace wordvane {
+
+std::string main::ObjectToString(const platform::NrbfPhraseList& item)
+{
+    return storage::ObjectToString(item);
+}
+
+std::optional<platform::NrbfPhraseList> main::StringToObject(const std::string& text)
+{
+    return storage::StringToObject(text);
+}
+
+} // namespace wordvane
