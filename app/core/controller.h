@@ -22,23 +22,16 @@
 #include "platform/dotnet_list.h"
 #include "platform/geometry.h"
 #include "platform/nrbf.h"
-
-namespace wordvane::platform {
-class Object;
-class RectTransform;
-class Behaviour;
-class Picture;
-struct Template;
-} // namespace wordvane::platform
+#include "platform/scene.h"
 
 namespace wordvane {
 
 class BgPlayer;
 class GameProgress;
 
-// FIXME: derives from platform::Behaviour (constructed on the object "Main" with
-// AddComponent<main>(services)) once the scene tree lands; until then it stands alone.
-class main {
+// Lives on the scene object "Main": object.AddComponent<main>(services). The scene runs Start once
+// and Update every frame; tests may call them directly.
+class main : public platform::Behaviour {
 public:
     using Vec2 = platform::Vec2;
     using Vec3 = platform::Vec3;
@@ -229,8 +222,8 @@ public:
     };
 
     // The services are borrowed for the controller's whole life.
-    explicit main(const Services& services);
-    ~main();
+    main(platform::Object& owner, const Services& services);
+    ~main() override;
     main(const main&) = delete;
     main& operator=(const main&) = delete;
 
