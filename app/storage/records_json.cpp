@@ -18,16 +18,16 @@ void WriteBytes(std::string& out, const platform::DotNetList<uint8_t>& list)
     for (int32_t i = 0; i < list.Count(); ++i) {
         out += (i > 0 ? ", " : "") + std::to_string(list[i]);
     }
-    out += "], \"capacity\": " + std::to_string(list.Capacity()) + ", \"version\": " + std::to_string(list.Version())
-        + "}";
+    out += "], \"capacity\": " + std::to_string(list.Capacity())
+        + ", \"version\": " + std::to_string(list.Version()) + "}";
 }
 
 } // namespace
 
 std::string RecordsToJson(const platform::NrbfPhraseList& list)
 {
-    std::string out = "{\n  \"capacity\": " + std::to_string(list.Capacity()) + ",\n  \"version\": "
-        + std::to_string(list.Version()) + ",\n  \"records\": [";
+    std::string out = "{\n  \"capacity\": " + std::to_string(list.Capacity())
+        + ",\n  \"version\": " + std::to_string(list.Version()) + ",\n  \"records\": [";
     for (int32_t i = 0; i < list.Count(); ++i) {
         const platform::NrbfPhraseRecord& record = list[i];
         out += i > 0 ? ",\n" : "\n";
@@ -57,7 +57,10 @@ struct Json {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    explicit Parser(std::string_view text)
+        : text_(text)
+    {
+    }
 
     std::optional<Json> Document()
     {
@@ -216,7 +219,8 @@ bool Int(const Json& object, const char* name, int64_t low, int64_t high, int64_
         out = def;
         return true;
     }
-    if (found->second.kind != Json::Kind::Number || found->second.number < low || found->second.number > high) {
+    if (found->second.kind != Json::Kind::Number || found->second.number < low
+        || found->second.number > high) {
         error = std::string("\"") + name + "\" must be a number from " + std::to_string(low) + " to "
             + std::to_string(high);
         return false;
@@ -247,7 +251,8 @@ std::optional<platform::DotNetList<uint8_t>> Bytes(const Json& record, const cha
     }
     const Json& object = found->second;
     const auto items = object.members.find("items");
-    if (object.kind != Json::Kind::Object || items == object.members.end() || items->second.kind != Json::Kind::Array) {
+    if (object.kind != Json::Kind::Object || items == object.members.end()
+        || items->second.kind != Json::Kind::Array) {
         error = std::string("\"") + name + "\" needs an \"items\" array";
         return std::nullopt;
     }
@@ -310,7 +315,8 @@ std::optional<platform::NrbfPhraseList> RecordsFromJson(std::string_view json, s
         }
         record.btime = static_cast<int32_t>(value);
         std::optional<platform::DotNetList<uint8_t>> learn = Bytes(item, "learn", error);
-        std::optional<platform::DotNetList<uint8_t>> listen = learn ? Bytes(item, "listen", error) : std::nullopt;
+        std::optional<platform::DotNetList<uint8_t>> listen
+            = learn ? Bytes(item, "listen", error) : std::nullopt;
         if (!learn || !listen) {
             return std::nullopt;
         }

@@ -37,7 +37,10 @@ int Usage()
     return 2;
 }
 
-std::string ReadAll(std::istream& in) { return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}; }
+std::string ReadAll(std::istream& in)
+{
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string Trimmed(std::string text)
 {
@@ -110,7 +113,8 @@ bool IsSettingsDatabase(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     char header[16] = {};
-    return in.read(header, sizeof header) && std::string_view(header, sizeof header) == std::string_view("SQLite format 3\0", 16);
+    return in.read(header, sizeof header)
+        && std::string_view(header, sizeof header) == std::string_view("SQLite format 3\0", 16);
 }
 
 bool IsCredential(std::string_view key)

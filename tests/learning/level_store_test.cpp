@@ -61,8 +61,8 @@ TEST(LevelStore, LoadingRatesRecordsAndCountsTheNotExcluded)
     int num = 0;
     EXPECT_TRUE(c->DictionaryLoadLevelState(2, 0, num));
     EXPECT_EQ(num, 2);
-    EXPECT_EQ(c->phrasesStates,
-        (std::vector<Vec2> {{0.17f, 0.0f}, {1.0f, 1.0f}, {(1.0f + 1.0f) * 0.17f, 1.0f}}));
+    EXPECT_EQ(
+        c->phrasesStates, (std::vector<Vec2> {{0.17f, 0.0f}, {1.0f, 1.0f}, {(1.0f + 1.0f) * 0.17f, 1.0f}}));
 }
 
 TEST(LevelStore, UnreadableStoredTextIsALevelWithoutRecordsAndStaysUntilSaved)
@@ -310,11 +310,13 @@ TEST(LevelStore, NativeTextsComeFromTheTranslationCacheOrFallBack)
 TEST(LevelStore, LevelAndPartNames)
 {
     TestController c;
-    const std::pair<int, int> partIds[] = {{0, -1}, {9, -1}, {10, 0}, {21, 0}, {22, 1}, {185, 10}, {349, 18}, {350, 19}};
+    const std::pair<int, int> partIds[]
+        = {{0, -1}, {9, -1}, {10, 0}, {21, 0}, {22, 1}, {185, 10}, {349, 18}, {350, 19}};
     for (const auto& [level, part] : partIds) {
         EXPECT_EQ(c->DictionaryPartId(level), part) << level;
     }
-    const std::pair<int, const char*> names[] = {{0, "1"}, {9, "10"}, {10, "1"}, {21, "12"}, {22, "1"}, {185, "16"}};
+    const std::pair<int, const char*> names[]
+        = {{0, "1"}, {9, "10"}, {10, "1"}, {21, "12"}, {22, "1"}, {185, "16"}};
     for (const auto& [level, name] : names) {
         EXPECT_EQ(c->DictionaryLevelName(level), name) << level;
     }

@@ -46,17 +46,27 @@ struct Draw {
     friend bool operator==(const Draw&, const Draw&) = default;
 };
 
-inline Draw IntDraw(int lower, int upper) { return {false, static_cast<float>(lower), static_cast<float>(upper)}; }
-inline Draw FloatDraw(float lower, float upper) { return {true, lower, upper}; }
+inline Draw IntDraw(int lower, int upper)
+{
+    return {false, static_cast<float>(lower), static_cast<float>(upper)};
+}
+inline Draw FloatDraw(float lower, float upper)
+{
+    return {true, lower, upper};
+}
 
 inline std::ostream& operator<<(std::ostream& out, const Draw& draw)
 {
-    return out << (draw.isFloat ? "float[" : "int[") << draw.lower << ", " << draw.upper << (draw.isFloat ? "]" : ")");
+    return out << (draw.isFloat ? "float[" : "int[") << draw.lower << ", " << draw.upper
+               << (draw.isFloat ? "]" : ")");
 }
 
 class ScriptedDraws : public learning::DrawSource {
 public:
-    explicit ScriptedDraws(std::vector<double> script) : script_(script.begin(), script.end()) {}
+    explicit ScriptedDraws(std::vector<double> script)
+        : script_(script.begin(), script.end())
+    {
+    }
 
     int RangeInt(int lower, int upper) override
     {

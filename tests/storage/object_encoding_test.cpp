@@ -102,7 +102,8 @@ TEST(ObjectEncoding, ListsRoundTripWithCountCapacityAndRecords)
 TEST(ObjectEncoding, PaddingAfterTheMessageDoesNotMatter)
 {
     const std::vector<uint8_t> message = Fixture("small_list.bin");
-    const std::optional<NrbfPhraseList> plain = StringToObject(platform::Base64Encode(std::span<const uint8_t>(message)));
+    const std::optional<NrbfPhraseList> plain
+        = StringToObject(platform::Base64Encode(std::span<const uint8_t>(message)));
     ASSERT_TRUE(plain.has_value());
     ExpectSameList(*plain, HandList());
 }

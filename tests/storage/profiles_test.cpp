@@ -160,8 +160,8 @@ TEST(Profiles, DeletingRemovesSettingsAndLevelKeysUpToTheFirstGap)
 {
     TestController c;
     MakeProfiles(c, {0, 1, 2}, 2);
-    for (const char* name : {"src", "dest", "skin", "scale", "lesson", "voice", "sound", "anim", "reverse", "iter",
-             "help", "sync"}) {
+    for (const char* name : {"src", "dest", "skin", "scale", "lesson", "voice", "sound", "anim", "reverse",
+             "iter", "help", "sync"}) {
         c.store->SetInt(std::string("2_") + name, 1);
     }
     c.store->SetString("2_name", "Zed");
@@ -185,8 +185,9 @@ TEST(Profiles, DeletingRemovesSettingsAndLevelKeysUpToTheFirstGap)
     for (const auto& [key, value] : c.store->All()) {
         left.push_back(key);
     }
-    EXPECT_EQ(left, (std::vector<std::string> {"1_0_level_0", "1_name", "2_0_level_4", "2_0_level_4_iter",
-                        "2_0_level_4_state", "2_1_level_0", "uids", "user"}));
+    EXPECT_EQ(left,
+        (std::vector<std::string> {"1_0_level_0", "1_name", "2_0_level_4", "2_0_level_4_iter",
+            "2_0_level_4_state", "2_1_level_0", "uids", "user"}));
     EXPECT_EQ(c->gameUser, 1);
 }
 

@@ -45,9 +45,9 @@ TEST(Saves, LoadAllReadsTheElevenSettingsWithTheirDefaults)
     EXPECT_EQ(c->gameIter, 0);
     EXPECT_EQ(c->gameHelp, 0);
 
-    const std::pair<const char*, int> stored[] = {{"3_src", 1}, {"3_dest", 2}, {"3_skin", 3}, {"3_scale", 4},
-        {"3_lesson", 2}, {"3_voice", 6}, {"3_sound", 7}, {"3_reverse", 5}, {"3_anim", 0}, {"3_iter", 1234},
-        {"3_help", 9}, {"2_src", 4}};
+    const std::pair<const char*, int> stored[]
+        = {{"3_src", 1}, {"3_dest", 2}, {"3_skin", 3}, {"3_scale", 4}, {"3_lesson", 2}, {"3_voice", 6},
+            {"3_sound", 7}, {"3_reverse", 5}, {"3_anim", 0}, {"3_iter", 1234}, {"3_help", 9}, {"2_src", 4}};
     for (const auto& [key, value] : stored) {
         c.store->SetInt(key, value);
     }
