@@ -1,12 +1,10 @@
 #include "platform/files.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace wordvane::platform;
@@ -103,7 +101,7 @@ TEST_F(FilesTest, WriteReplacesTheWholeFileAndLeavesNoTemporary)
     EXPECT_EQ(files::ReadText(folder_ + "pack.dat"), "new");
     EXPECT_EQ(files::List(folder_), (std::vector<std::string> {"pack.dat"}));
 
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat((folder_ + "pack.dat").c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IRGRP, 0u) << "a replaced file keeps the usual permissions";
 

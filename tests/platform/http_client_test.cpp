@@ -1,22 +1,20 @@
 #include "platform/http_client.h"
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <iterator>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace wordvane::platform;
@@ -51,21 +49,22 @@ public:
             response.set_content("error page", "text/plain");
         });
         server_.Post(R"(/bytes/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(std::string(std::stoul(request.matches[1]), 'b'), "application/octet-stream");
+            response.set_content(
+                std::string(std::stoul(request.matches[1]), 'b'), "application/octet-stream");
         });
         server_.Post(R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
             size_t total = std::stoul(request.matches[1]);
             response.set_chunked_content_provider("application/octet-stream",
-                                                  [total, sent = size_t {0}](size_t, httplib::DataSink& sink) mutable {
-                                                      if (sent < total) {
-                                                          std::string piece(std::min<size_t>(100, total - sent), 'c');
-                                                          sent += piece.size();
-                                                          sink.write(piece.data(), piece.size());
-                                                      } else {
-                                                          sink.done();
-                                                      }
-                                                      return true;
-                                                  });
+                [total, sent = size_t {0}](size_t, httplib::DataSink& sink) mutable {
+                    if (sent < total) {
+                        std::string piece(std::min<size_t>(100, total - sent), 'c');
+                        sent += piece.size();
+                        sink.write(piece.data(), piece.size());
+                    } else {
+                        sink.done();
+                    }
+                    return true;
+                });
         });
         server_.Post("/moved", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/bytes/5", 307);
@@ -81,7 +80,10 @@ public:
         thread_.join();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     Seen LastRequest()
     {
         std::lock_guard lock(mutex_);
@@ -131,13 +133,15 @@ public:
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/pack"; }
 
-    static void Send(int socket, const std::string& bytes) { ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    static void Send(int socket, const std::string& bytes)
+    {
+        ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
     // Blocks until the client closes its side (or the receive timeout passes).
     static void WaitForClose(int socket)
     {
         char buffer[256];
-        while (::recv(socket, buffer, sizeof buffer, 0) > 0) {
-        }
+        while (::recv(socket, buffer, sizeof buffer, 0) > 0) { }
     }
 
 private:
@@ -254,6 +258,13 @@ TEST_F(HttpClientTest, UrlEncodedFieldsArriveAsSent)
     EXPECT_EQ(seen.params.find("empty")->second, "");
 }
 
+TEST_F(HttpClientTest, FlatFormListsBecomePairs)
+{
+    EXPECT_EQ(FormFromFlatList({"login", "me", "token", "t", "dangling"}),
+        (FormFields {{"login", "me"}, {"token", "t"}}));
+    EXPECT_TRUE(FormFromFlatList({}).empty());
+}
+
 TEST_F(HttpClientTest, AnEmptyFormIsStillAPost)
 {
     TestServer server;
@@ -322,7 +333,8 @@ TEST_F(HttpClientTest, ARefusedPortIsAConnectionError)
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(probe); // bound but never listening: nothing accepts on this port now
 
-    auto request = client_.Post(Download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/info/0"));
+    auto request
+        = client_.Post(Download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/info/0"));
     ASSERT_TRUE(PollUntilDone(client_, *request));
     EXPECT_EQ(request->Result(), HttpResult::ConnectionError) << request->Error();
     EXPECT_EQ(request->ResultCode(), -1);
@@ -333,8 +345,9 @@ TEST_F(HttpClientTest, ARefusedPortIsAConnectionError)
 TEST_F(HttpClientTest, ABodyCutShortFailsAndLeavesNoPartialFile)
 {
     auto cutShort = [](int socket) {
-        RawServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nContent-Type: application/octet-stream\r\n\r\n"
-                                "only ten b");
+        RawServer::Send(socket,
+            "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nContent-Type: application/octet-stream\r\n\r\n"
+            "only ten b");
     };
     for (bool toFile : {false, true}) {
         SCOPED_TRACE(toFile ? "to a file" : "in memory");
@@ -408,6 +421,18 @@ TEST_F(HttpClientTest, RedirectsAreFollowed)
 }
 
 // --- Stopping ---
+
+TEST_F(HttpClientTest, TheTotalTimeoutEndsASilentServer)
+{
+    RawServer server([](int socket) { RawServer::WaitForClose(socket); });
+    HttpPost post = Download(server.Url());
+    post.totalTimeoutMs = 200;
+    auto request = client_.Post(post);
+    ASSERT_TRUE(PollUntilDone(client_, *request, 5s));
+    EXPECT_EQ(request->Result(), HttpResult::ConnectionError) << request->Error();
+    EXPECT_EQ(TargetContent(), "old pack");
+    EXPECT_EQ(FolderNames(), std::vector<std::string> {"1200.dat"});
+}
 
 TEST_F(HttpClientTest, AbortStopsAtOnceAndRemovesThePartialFile)
 {

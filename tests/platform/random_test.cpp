@@ -1,8 +1,7 @@
 #include "platform/random.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 
 using wordvane::platform::Random;

@@ -1,10 +1,9 @@
 #include "platform/resources.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using wordvane::platform::Resources;
@@ -57,7 +56,8 @@ TEST_F(ResourcesTest, PathsMayNotLeaveTheRoot)
 {
     Resources resources(root_);
     std::string outside = "outside-" + fs::path(root_).filename().string();
-    for (std::string path : {"../" + outside, "Sounds/../../" + outside, root_ + "/Sounds/levelok.wav", std::string()}) {
+    for (std::string path :
+        {"../" + outside, "Sounds/../../" + outside, root_ + "/Sounds/levelok.wav", std::string()}) {
         EXPECT_FALSE(resources.ReadText(path).has_value()) << path;
     }
     // A name that merely contains dots is an ordinary name.
@@ -74,7 +74,8 @@ TEST_F(ResourcesTest, RootComesFromTheEnvironmentFirst)
     // Without it, the resources beside this test program are found (the build copies them there).
     unsetenv("WORDVANE_RESOURCES");
     std::string found = Resources::FindRoot("/configured");
-    EXPECT_EQ(fs::weakly_canonical(found), fs::weakly_canonical(std::string(WORDVANE_BINARY_DIR) + "/bin/resources"));
+    EXPECT_EQ(fs::weakly_canonical(found),
+        fs::weakly_canonical(std::string(WORDVANE_BINARY_DIR) + "/bin/resources"));
 }
 
 } // namespace

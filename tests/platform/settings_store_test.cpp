@@ -1,11 +1,10 @@
 #include "platform/settings_store.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 
@@ -89,7 +88,14 @@ TEST_F(SettingsStoreTest, AKeyHoldsOneKindOfValueAndOtherReadsGiveTheDefault)
 TEST_F(SettingsStoreTest, KeysWithQuotesOrSqlAreJustKeys)
 {
     const std::string keys[] = {
-        "'", "\"", "a' OR '1'='1", "x'); DROP TABLE settings; --", "%", "_", "key\nwith newline", "",
+        "'",
+        "\"",
+        "a' OR '1'='1",
+        "x'); DROP TABLE settings; --",
+        "%",
+        "_",
+        "key\nwith newline",
+        "",
     };
     auto store = SettingsStore::Open(path_);
     ASSERT_NE(store, nullptr);
@@ -162,7 +168,7 @@ TEST_F(SettingsStoreTest, ADamagedFileIsMovedAsideAndAFreshStoreWorks)
 
         std::vector<std::string> names = FilesInFolder();
         auto aside = std::find_if(names.begin(), names.end(),
-                                  [](const std::string& n) { return n.rfind("settings.db.damaged-", 0) == 0; });
+            [](const std::string& n) { return n.rfind("settings.db.damaged-", 0) == 0; });
         ASSERT_NE(aside, names.end());
         EXPECT_EQ(ReadAll(folder_ + "/" + *aside), original);
 

@@ -1,9 +1,8 @@
 #include "platform/device_language.h"
 #include "platform/text_utils.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace wordvane::platform;
 using namespace wordvane::platform::text;
@@ -86,7 +85,7 @@ TEST(TextUtils, CollationDependsOnTheLocale)
 TEST(TextUtils, WordCharactersAreLettersMarksDigitsAndConnectors)
 {
     for (const char* accepted : {"ä", "5", "_", "a", "Z", "я", "ß", "中", "\xCC\x81" /* combining acute */,
-                                 "٣" /* Arabic-Indic three */, "‿" /* undertie */}) {
+             "٣" /* Arabic-Indic three */, "‿" /* undertie */}) {
         EXPECT_TRUE(IsWordCharacter(std::string_view(accepted))) << accepted;
     }
     for (const char* refused : {" ", "!", "-", ".", "@", "\t", "€", "½", "", "ab", "a "}) {
@@ -103,8 +102,13 @@ TEST(TextUtils, CharactersOfUtf8Text)
     EXPECT_EQ(Substring(text, 9), "");
     EXPECT_EQ(Substring(text, 0, 0), "");
     EXPECT_EQ(Characters("hé!"), (std::vector<std::string> {"h", "é", "!"}));
-    EXPECT_EQ(ToCodePoints("a\xFF" "b"), (std::u32string {U'a', U'\uFFFD', U'b'}));
-    EXPECT_EQ(Substring("a\xFF" "b", 1, 1), "\xEF\xBF\xBD");
+    EXPECT_EQ(ToCodePoints("a\xFF"
+                           "b"),
+        (std::u32string {U'a', U'\uFFFD', U'b'}));
+    EXPECT_EQ(Substring("a\xFF"
+                        "b",
+                  1, 1),
+        "\xEF\xBF\xBD");
     EXPECT_EQ(FromCodePoint(U'ё'), "ё");
     EXPECT_TRUE(IsWhiteSpace(U'\u00A0'));
     EXPECT_FALSE(IsWhiteSpace(U'x'));
@@ -118,9 +122,14 @@ TEST(DeviceLanguage, LocaleNamesGiveLanguageAndLocale)
         const char* locale;
     };
     const Case cases[] = {
-        {"pt_BR.UTF-8", "pt", "pt_BR"}, {"ru-RU", "ru", "ru_RU"}, {"fr", "fr", "fr"},
-        {"de_DE@euro", "de", "de_DE"},  {"C", "", ""},            {"POSIX", "", ""},
-        {"C.UTF-8", "", ""},            {"", "", ""},
+        {"pt_BR.UTF-8", "pt", "pt_BR"},
+        {"ru-RU", "ru", "ru_RU"},
+        {"fr", "fr", "fr"},
+        {"de_DE@euro", "de", "de_DE"},
+        {"C", "", ""},
+        {"POSIX", "", ""},
+        {"C.UTF-8", "", ""},
+        {"", "", ""},
     };
     for (const Case& c : cases) {
         DeviceLanguage parsed = ParseLocaleName(c.name);
