@@ -94,6 +94,7 @@ struct HttpRequest::Transfer {
     {
         if (multi && easy)
             curl_multi_remove_handle(multi, easy.get());
+        // The easy handle goes before the form and headers it still points to.
         easy.reset();
     }
 
@@ -129,7 +130,6 @@ struct HttpRequest::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-// The easy handle has to go before the form it sends, so the members are released in this order.
 HttpRequest::HttpRequest() = default;
 
 HttpRequest::~HttpRequest()
