@@ -12,6 +12,9 @@
 #include <iterator>
 #include <mutex>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -418,6 +421,71 @@ TEST_F(HttpClientTest, RedirectsAreFollowed)
     ASSERT_TRUE(PollUntilDone(client_, *request));
     EXPECT_EQ(request->Result(), HttpResult::Success) << request->Error();
     EXPECT_EQ(request->Text(), "bbbbb");
+}
+
+// --- TLS ---
+
+// A server with a freshly made self-signed certificate for 127.0.0.1, which no CA vouches for.
+class SelfSignedServer {
+public:
+    SelfSignedServer()
+    {
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        X509* certificate = X509_new();
+        X509_set_version(certificate, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(
+            name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509_EXTENSION* altName = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "IP:127.0.0.1");
+        X509_add_ext(certificate, altName, -1);
+        X509_EXTENSION_free(altName);
+        X509_sign(certificate, key, EVP_sha256());
+        server_ = std::make_unique<httplib::SSLServer>(certificate, key);
+        X509_free(certificate);
+        EVP_PKEY_free(key);
+
+        server_->Post("/echo", [this](const httplib::Request&, httplib::Response& response) {
+            reached_ = true;
+            response.set_content("secret", "text/plain");
+        });
+        server_->set_keep_alive_max_count(1);
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+    }
+    ~SelfSignedServer()
+    {
+        server_->stop();
+        thread_.join();
+    }
+
+    bool Valid() const { return server_->is_valid(); }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/echo"; }
+    bool Reached() const { return reached_; }
+
+private:
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> reached_ {false};
+};
+
+TEST_F(HttpClientTest, AnUntrustedCertificateIsRefused)
+{
+    SelfSignedServer server;
+    ASSERT_TRUE(server.Valid());
+    HttpPost post = MemoryPost(server.Url());
+    post.fields = {{"token", "must not leave"}};
+    auto request = client_.Post(post);
+    ASSERT_TRUE(PollUntilDone(client_, *request));
+    EXPECT_EQ(request->Result(), HttpResult::ConnectionError) << request->Error();
+    EXPECT_NE(request->Error().find("certificate"), std::string::npos) << request->Error();
+    EXPECT_FALSE(server.Reached());
+    EXPECT_EQ(request->Text(), "");
 }
 
 // --- Stopping ---
