@@ -3,13 +3,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -29,13 +28,11 @@ constexpr int kRussian = 1;
 const std::string kReserved = "-";
 
 // Every interface text number the app reads (entry 0 comes from the name files).
-const int kUsedTexts[] = {
-    1,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
-    22,  24,  25,  26,  27,  28,  29,  30,  31,  40,  41,  42,  43,  44,  45,  48,  49,  51,  52,  54,
-    57,  60,  61,  62,  63,  64,  67,  69,  70,  71,  75,  77,  81,  82,  83,  85,  86,  87,  88,  89,
-    90,  91,  92,  93,  94,  95,  96,  98,  106, 114, 117, 118, 119, 120, 121, 122, 123, 124, 127, 137,
-    155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 170, 171, 172, 174, 184, 185,
-    186, 187};
+const int kUsedTexts[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25,
+    26, 27, 28, 29, 30, 31, 40, 41, 42, 43, 44, 45, 48, 49, 51, 52, 54, 57, 60, 61, 62, 63, 64, 67, 69, 70,
+    71, 75, 77, 81, 82, 83, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 98, 106, 114, 117, 118, 119, 120,
+    121, 122, 123, 124, 127, 137, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 170,
+    171, 172, 174, 184, 185, 186, 187};
 
 std::string ReadFile(const std::string& path)
 {
@@ -83,7 +80,11 @@ bool IsUtf8(const std::string& text)
     size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xe ? 2 : (lead >> 3) == 0x1e ? 3 : -1;
+        const int extra = lead < 0x80 ? 0
+            : (lead >> 5) == 0x6      ? 1
+            : (lead >> 4) == 0xe      ? 2
+            : (lead >> 3) == 0x1e     ? 3
+                                      : -1;
         if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
             return false;
         }
@@ -102,7 +103,8 @@ std::map<int, std::string> InterfaceTexts(int language)
 {
     std::map<int, std::string> texts;
     int number = 0;
-    for (const std::string& line : Lines(ReadFile(kResources + "/Languages/" + std::to_string(language) + "/interface"))) {
+    for (const std::string& line :
+        Lines(ReadFile(kResources + "/Languages/" + std::to_string(language) + "/interface"))) {
         if (!line.empty()) {
             texts[++number] = line;
         }
@@ -122,11 +124,13 @@ TEST(InterfaceTexts, EveryLanguageHasTheSameNumberOfTexts)
 TEST(InterfaceTexts, FilesAreUtf8WithoutStrayControlCharacters)
 {
     for (int language : kLanguages) {
-        const std::string text = ReadFile(kResources + "/Languages/" + std::to_string(language) + "/interface");
+        const std::string text
+            = ReadFile(kResources + "/Languages/" + std::to_string(language) + "/interface");
         ASSERT_FALSE(text.empty()) << "language " << language;
         EXPECT_TRUE(IsUtf8(text)) << "language " << language;
         for (char c : text) {
-            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r') << "language " << language;
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r')
+                << "language " << language;
         }
     }
 }
@@ -139,7 +143,8 @@ TEST(InterfaceTexts, EveryUsedTextIsPresentAndWorded)
             auto found = texts.find(number);
             ASSERT_NE(found, texts.end()) << "language " << language << " text " << number;
             EXPECT_NE(found->second, kReserved) << "language " << language << " text " << number;
-            EXPECT_EQ(found->second.find_first_not_of(' '), 0u) << "language " << language << " text " << number;
+            EXPECT_EQ(found->second.find_first_not_of(' '), 0u)
+                << "language " << language << " text " << number;
         }
     }
 }
@@ -192,11 +197,12 @@ TEST(LanguageNames, EveryNameFileNamesItsLanguageInEveryLanguage)
         EXPECT_TRUE(IsUtf8(text));
         auto lines = Lines(text);
         if (!lines.empty() && lines.back().empty()) {
-            lines.pop_back();  // the final line feed ends the last line
+            lines.pop_back(); // the final line feed ends the last line
         }
         ASSERT_EQ(lines.size(), static_cast<size_t>(kLanguageSlots)) << "language " << language;
         for (int k = 0; k < kLanguageSlots; ++k) {
-            const bool isLanguage = std::find(std::begin(kLanguages), std::end(kLanguages), k) != std::end(kLanguages);
+            const bool isLanguage
+                = std::find(std::begin(kLanguages), std::end(kLanguages), k) != std::end(kLanguages);
             if (isLanguage) {
                 EXPECT_FALSE(lines[k].empty()) << "language " << language << " in " << k;
                 EXPECT_NE(lines[k], kReserved) << "language " << language << " in " << k;
@@ -299,7 +305,7 @@ TEST(Sounds, EachSoundIsAShortCleanMonoClipWithItsOwnContour)
         EXPECT_LT(std::abs(static_cast<int>(wav.samples.front())), 200) << path;
         EXPECT_LT(std::abs(static_cast<int>(wav.samples.back())), 200) << path;
 
-        const size_t window = 2205;  // 50 ms
+        const size_t window = 2205; // 50 ms
         const double start = Crossings(wav.samples, 0, window, wav.sampleRate);
         const double end = Crossings(wav.samples, wav.samples.size() - 2 * window, window, wav.sampleRate);
         if (sound.pitch == Pitch::Rises) {
@@ -348,7 +354,7 @@ Surface Render(const std::string& path, int width, int height)
 struct Coverage {
     int visible = 0;
     int transparent = 0;
-    int offWhite = 0;  // visible pixels that are not white
+    int offWhite = 0; // visible pixels that are not white
 };
 
 Coverage Measure(SDL_Surface* surface)
@@ -378,24 +384,34 @@ TEST(Pictures, EveryPictureRendersAtAnySizeWithTransparentSurroundings)
     const struct {
         const char* name;
         Colours colours;
-        int aspect;  // width in units of the height
+        int aspect; // width in units of the height
     } pictures[] = {
-        {"logoCompany", Colours::OwnColours, 2}, {"iconMenu", Colours::WhiteGlyph, 1},
-        {"iconBack", Colours::WhiteGlyph, 1},    {"iconClose", Colours::WhiteGlyph, 1},
-        {"iconLock", Colours::WhiteGlyph, 1},    {"iconComplete", Colours::WhiteGlyph, 1},
-        {"iconDown", Colours::WhiteGlyph, 1},    {"iconLearn", Colours::WhiteGlyph, 1},
-        {"iconListen", Colours::WhiteGlyph, 1},  {"iconWriting", Colours::WhiteGlyph, 1},
-        {"iconReading", Colours::WhiteGlyph, 1}, {"iconGlyphkin", Colours::OwnColours, 1},
-        {"iconTallymoor", Colours::OwnColours, 1}, {"load", Colours::WhiteGlyph, 1},
-        {"ringMask", Colours::WhiteGlyph, 1},    {"disc", Colours::WhiteGlyph, 1},
-        {"selectLeft", Colours::WhiteGlyph, 1},  {"selectRight", Colours::WhiteGlyph, 1},
+        {"logoCompany", Colours::OwnColours, 2},
+        {"iconMenu", Colours::WhiteGlyph, 1},
+        {"iconBack", Colours::WhiteGlyph, 1},
+        {"iconClose", Colours::WhiteGlyph, 1},
+        {"iconLock", Colours::WhiteGlyph, 1},
+        {"iconComplete", Colours::WhiteGlyph, 1},
+        {"iconDown", Colours::WhiteGlyph, 1},
+        {"iconLearn", Colours::WhiteGlyph, 1},
+        {"iconListen", Colours::WhiteGlyph, 1},
+        {"iconWriting", Colours::WhiteGlyph, 1},
+        {"iconReading", Colours::WhiteGlyph, 1},
+        {"iconGlyphkin", Colours::OwnColours, 1},
+        {"iconTallymoor", Colours::OwnColours, 1},
+        {"load", Colours::WhiteGlyph, 1},
+        {"ringMask", Colours::WhiteGlyph, 1},
+        {"disc", Colours::WhiteGlyph, 1},
+        {"selectLeft", Colours::WhiteGlyph, 1},
+        {"selectRight", Colours::WhiteGlyph, 1},
     };
     for (const auto& picture : pictures) {
         const std::string path = kResources + "/Pictures/" + picture.name + ".svg";
         const std::string source = ReadFile(path);
         ASSERT_FALSE(source.empty()) << path;
         // The renderer understands plain shapes only; these would silently vanish.
-        for (const char* unsupported : {"<text", "<style", "<filter", "<image", "<use", "class=", "Gradient"}) {
+        for (const char* unsupported :
+            {"<text", "<style", "<filter", "<image", "<use", "class=", "Gradient"}) {
             EXPECT_EQ(source.find(unsupported), std::string::npos) << path << " uses " << unsupported;
         }
         for (int height : {24, 96, 300}) {
@@ -415,4 +431,4 @@ TEST(Pictures, EveryPictureRendersAtAnySizeWithTransparentSurroundings)
     }
 }
 
-}  // namespace
+} // namespace

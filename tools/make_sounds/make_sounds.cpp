@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kSampleRate = 44100;
-constexpr double kPeak = 0.6;  // about -4.4 dBFS, leaves headroom on phone speakers
+constexpr double kPeak = 0.6; // about -4.4 dBFS, leaves headroom on phone speakers
 
 using Samples = std::vector<double>;
 
@@ -25,8 +25,8 @@ struct Note {
     double startSeconds;
     double lengthSeconds;
     double frequency;
-    double endFrequency;   // equal to frequency for a steady pitch
-    double decayPerSecond;  // exponential decay rate of the amplitude
+    double endFrequency; // equal to frequency for a steady pitch
+    double decayPerSecond; // exponential decay rate of the amplitude
     double gain;
     // Relative gains of the 2nd and 3rd partials: a little brightness, no harshness.
     double second;
@@ -65,9 +65,10 @@ void AddNote(Samples& out, const Note& note)
         // Glides move along a logarithmic pitch curve, which the ear hears as even.
         const double frequency = note.frequency * std::pow(note.endFrequency / note.frequency, progress);
         phase += 2.0 * std::numbers::pi * frequency / kSampleRate;
-        const double tone = std::sin(phase) + note.second * std::sin(2.0 * phase) + note.third * std::sin(3.0 * phase);
-        const double envelope =
-            std::exp(-note.decayPerSecond * t) * Ramp(t, note.lengthSeconds, 0.006, std::min(0.04, note.lengthSeconds / 3));
+        const double tone
+            = std::sin(phase) + note.second * std::sin(2.0 * phase) + note.third * std::sin(3.0 * phase);
+        const double envelope = std::exp(-note.decayPerSecond * t)
+            * Ramp(t, note.lengthSeconds, 0.006, std::min(0.04, note.lengthSeconds / 3));
         out[static_cast<size_t>(first + i)] += note.gain * envelope * tone;
     }
 }
@@ -128,13 +129,13 @@ bool WriteWav(const std::string& path, const Samples& samples)
     bytes += "RIFF";
     PutLe(bytes, 36 + dataBytes, 4);
     bytes += "WAVEfmt ";
-    PutLe(bytes, 16, 4);              // format chunk size
-    PutLe(bytes, 1, 2);               // PCM
-    PutLe(bytes, 1, 2);               // mono
+    PutLe(bytes, 16, 4); // format chunk size
+    PutLe(bytes, 1, 2); // PCM
+    PutLe(bytes, 1, 2); // mono
     PutLe(bytes, kSampleRate, 4);
     PutLe(bytes, kSampleRate * 2, 4); // bytes per second
-    PutLe(bytes, 2, 2);               // block align
-    PutLe(bytes, 16, 2);              // bits per sample
+    PutLe(bytes, 2, 2); // block align
+    PutLe(bytes, 16, 2); // bits per sample
     bytes += "data";
     PutLe(bytes, dataBytes, 4);
     for (double s : samples) {
@@ -146,7 +147,7 @@ bool WriteWav(const std::string& path, const Samples& samples)
     return static_cast<bool>(file);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
