@@ -86,6 +86,8 @@ bool Service::Start(std::string* error)
     catalog_ = std::make_unique<Catalog>(options_.dataFolder);
     RegisterRoutes();
     server_.set_payload_max_length(options_.maxBodyBytes);
+    // Answers are small and written in pieces; waiting to coalesce them only adds latency.
+    server_.set_tcp_nodelay(true);
     if (options_.port == 0) {
         port_ = server_.bind_to_any_port(options_.address);
     } else {
