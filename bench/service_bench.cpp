@@ -1,15 +1,6 @@
 // The service's costly answers beside a no-op endpoint on the same server, over loopback HTTP:
 // the state of an account holding 1000 items, and pack downloads.
 
-#include <benchmark/benchmark.h>
-#include <httplib.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <random>
-
 #include "account_store.h"
 #include "catalog.h"
 #include "platform/crypto.h"
@@ -17,6 +8,14 @@
 #include "platform/zip_archive.h"
 #include "service.h"
 #include "sqlite_db.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <httplib.h>
+#include <memory>
+#include <random>
+#include <stdlib.h>
 
 using namespace wordvane;
 namespace fs = std::filesystem;
@@ -62,17 +61,18 @@ struct BenchService {
         for (uint8_t& byte : voices)
             byte = static_cast<uint8_t>(random());
         std::vector<uint8_t> pack = *platform::ZipSingleEntry("0.ogg", voices);
-        platform::ScramblePackBytes(pack, platform::PackKey(platform::ProductSettings{}, kPackId));
+        platform::ScramblePackBytes(pack, platform::PackKey(platform::ProductSettings {}, kPackId));
         std::ofstream(folder / "packs" / platform::PackFileName(kPackId), std::ios::binary)
             .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
         packBytes = pack.size();
 
         std::string error;
-        auto db = service::OpenDatabase((folder / "catalog.db").string(), service::OpenMode::ReadWriteCreate, &error);
+        auto db = service::OpenDatabase(
+            (folder / "catalog.db").string(), service::OpenMode::ReadWriteCreate, &error);
         service::Execute(db.get(), service::kCatalogSchema);
         service::Execute(db.get(), "INSERT INTO meta VALUES('version', '1'), ('first_version', '1')");
         service::Statement insert(db.get(), "INSERT INTO packs VALUES(?1, 1, ?2)");
-        insert.Bind(1, int64_t{kPackId}).Bind(2, platform::PackFileName(kPackId));
+        insert.Bind(1, int64_t {kPackId}).Bind(2, platform::PackFileName(kPackId));
         insert.Run();
     }
 
@@ -120,7 +120,7 @@ void Check(benchmark::State& state, const httplib::Result& result)
 static void BM_NoopEndpoint(benchmark::State& state)
 {
     auto client = KeepAliveClient();
-    httplib::Params form{{"login", kLogin}, {"token", kToken}};
+    httplib::Params form {{"login", kLogin}, {"token", kToken}};
     for (auto _ : state)
         Check(state, client->Post("/bench/noop", form));
 }
@@ -129,7 +129,7 @@ BENCHMARK(BM_NoopEndpoint)->UseRealTime();
 static void BM_UserStateWith1000Items(benchmark::State& state)
 {
     auto client = KeepAliveClient();
-    httplib::Params form{{"login", kLogin}, {"token", kToken}};
+    httplib::Params form {{"login", kLogin}, {"token", kToken}};
     for (auto _ : state) {
         auto result = client->Post("/wordvanemulti/user/state", form);
         Check(state, result);
@@ -145,7 +145,7 @@ static void BM_PackDownload(benchmark::State& state)
     const std::string path = "/wordvanemulti/base/" + std::string(platform::kDefaultApplicationId) + "/"
         + std::to_string(kPackId);
     for (auto _ : state) {
-        auto result = client->Post(path.c_str(), httplib::Params{});
+        auto result = client->Post(path.c_str(), httplib::Params {});
         Check(state, result);
         if (result && result->body.size() != Shared().packBytes)
             state.SkipWithError("short pack");

@@ -69,9 +69,9 @@ std::optional<std::string> AccountStore::HashToken(std::string_view token)
 
 std::array<uint8_t, 32> AccountStore::TokenMac(std::string_view token) const
 {
-    std::array<uint8_t, 32> mac{};
-    crypto_generichash(mac.data(), mac.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-        macKey_.data(), macKey_.size());
+    std::array<uint8_t, 32> mac {};
+    crypto_generichash(mac.data(), mac.size(), reinterpret_cast<const unsigned char*>(token.data()),
+        token.size(), macKey_.data(), macKey_.size());
     return mac;
 }
 
@@ -98,7 +98,8 @@ AccountStore::Change AccountStore::AddAccount(std::string_view login, std::strin
     Statement insert(db_.get(), "INSERT INTO accounts(login, token_hash) VALUES(?1, ?2)");
     insert.Bind(1, login).Bind(2, *hash);
     if (!insert.Run())
-        return sqlite3_extended_errcode(db_.get()) == SQLITE_CONSTRAINT_UNIQUE ? Change::Exists : Change::Failed;
+        return sqlite3_extended_errcode(db_.get()) == SQLITE_CONSTRAINT_UNIQUE ? Change::Exists
+                                                                               : Change::Failed;
     return Change::Done;
 }
 
@@ -153,7 +154,7 @@ std::optional<int64_t> AccountStore::Verify(std::string_view login, std::string_
     if (result != 0)
         return std::nullopt;
     std::lock_guard lock(cacheMutex_);
-    verified_.insert_or_assign(std::string(login), Verified{storedHash, mac});
+    verified_.insert_or_assign(std::string(login), Verified {storedHash, mac});
     return id;
 }
 
@@ -194,7 +195,8 @@ std::optional<std::vector<uint8_t>> AccountStore::LoadItem(int64_t account, int6
     return query.Blob(0);
 }
 
-AccountStore::Save AccountStore::SaveItem(int64_t account, int64_t item, int64_t counter, const std::string& payload)
+AccountStore::Save AccountStore::SaveItem(
+    int64_t account, int64_t item, int64_t counter, const std::string& payload)
 {
     std::lock_guard lock(mutex_);
     // One statement decides and writes, so two devices saving at once cannot both win.

@@ -2,6 +2,8 @@
 // Accounts and their synchronised items, in <data>/accounts.db. Only a salted slow hash of each
 // account token is stored; the token itself (the MD5 hex of the password) never is.
 
+#include "sqlite_db.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -12,8 +14,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "sqlite_db.h"
 
 namespace wordvane::service {
 
@@ -68,7 +68,7 @@ private:
     };
     std::mutex cacheMutex_;
     std::map<std::string, Verified, std::less<>> verified_;
-    std::array<uint8_t, 32> macKey_{};
+    std::array<uint8_t, 32> macKey_ {};
 };
 
 } // namespace wordvane::service

@@ -58,8 +58,9 @@ Catalog::Changes Catalog::ChangedSince(int64_t clientVersion)
 
 bool IsPlainFileName(std::string_view name)
 {
-    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos
-        && name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+    return !name.empty() && name.find('/') == std::string_view::npos
+        && name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
 }
 
 std::optional<std::string> Catalog::PackPath(int64_t packId)
@@ -78,15 +79,16 @@ std::optional<std::string> Catalog::PackPath(int64_t packId)
     return dataFolder_ + "/packs/" + file;
 }
 
-std::vector<std::pair<std::string, std::string>> Catalog::Translate(std::string_view learned,
-    std::string_view native, const std::vector<std::string>& phrases)
+std::vector<std::pair<std::string, std::string>> Catalog::Translate(
+    std::string_view learned, std::string_view native, const std::vector<std::string>& phrases)
 {
     std::vector<std::pair<std::string, std::string>> found;
     std::lock_guard lock(mutex_);
     sqlite3* db = Database();
     if (!db)
         return found;
-    Statement query(db, "SELECT translation FROM translations WHERE learned = ?1 AND native = ?2 AND phrase = ?3");
+    Statement query(
+        db, "SELECT translation FROM translations WHERE learned = ?1 AND native = ?2 AND phrase = ?3");
     if (!query.Valid())
         return found;
     std::unordered_set<std::string_view> asked;

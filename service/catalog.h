@@ -2,6 +2,8 @@
 // The course catalog the course builder writes into the data folder: the collection version, which
 // pack changed in which version, where each pack file lies, and the dictionary.
 
+#include "sqlite_db.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -9,8 +11,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "sqlite_db.h"
 
 namespace wordvane::service {
 
@@ -38,8 +38,8 @@ public:
     std::optional<std::string> PackPath(int64_t packId);
 
     // The known translations of the phrases, in the order asked, each phrase once.
-    std::vector<std::pair<std::string, std::string>> Translate(std::string_view learned, std::string_view native,
-        const std::vector<std::string>& phrases);
+    std::vector<std::pair<std::string, std::string>> Translate(
+        std::string_view learned, std::string_view native, const std::vector<std::string>& phrases);
 
 private:
     // The catalog may appear (or be rebuilt) while the service runs, so it is opened on first use.

@@ -113,7 +113,8 @@ void Service::Stop()
 
 std::string Service::BaseUrl() const
 {
-    std::string host = options_.address.find(':') != std::string::npos ? "[" + options_.address + "]" : options_.address;
+    std::string host
+        = options_.address.find(':') != std::string::npos ? "[" + options_.address + "]" : options_.address;
     return "http://" + host + ":" + std::to_string(port_) + "/";
 }
 
@@ -125,50 +126,53 @@ void Service::RegisterRoutes()
     const std::string dictionary = kDictionaryPath;
 
     // The collection's version and the packs a client at that version must fetch again.
-    server_.Post(site + R"(info/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<int64_t> version = ParseCount(request.matches[1].str(), std::numeric_limits<int64_t>::max());
-        if (!version)
-            return Malformed(response);
-        Catalog::Changes changes = catalog_->ChangedSince(*version);
-        std::string text = "base|" + std::to_string(changes.version) + "|";
-        for (size_t i = 0; i < changes.packIds.size(); ++i) {
-            if (i > 0)
-                text += ",";
-            text += std::to_string(changes.packIds[i]);
-        }
-        Answer(response, std::move(text));
-    });
+    server_.Post(
+        site + R"(info/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            std::optional<int64_t> version
+                = ParseCount(request.matches[1].str(), std::numeric_limits<int64_t>::max());
+            if (!version)
+                return Malformed(response);
+            Catalog::Changes changes = catalog_->ChangedSince(*version);
+            std::string text = "base|" + std::to_string(changes.version) + "|";
+            for (size_t i = 0; i < changes.packIds.size(); ++i) {
+                if (i > 0)
+                    text += ",";
+                text += std::to_string(changes.packIds[i]);
+            }
+            Answer(response, std::move(text));
+        });
 
     // A pack file exactly as stored; it is already scrambled.
-    server_.Post(site + R"(base/([^/]+)/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<int64_t> packId = ParseCount(request.matches[2].str(), kMaxInt32);
-        if (request.matches[1].str() != options_.applicationId || !packId)
-            return NotFound(response);
-        std::optional<std::string> path = catalog_->PackPath(*packId);
-        if (!path)
-            return NotFound(response);
-        auto file = std::shared_ptr<std::FILE>(std::fopen(path->c_str(), "rb"), [](std::FILE* f) {
-            if (f)
-                std::fclose(f);
-        });
-        std::error_code sizeError;
-        uintmax_t size = std::filesystem::file_size(*path, sizeError);
-        if (!file || sizeError)
-            return NotFound(response);
-        response.status = 200;
-        response.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
-            [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                char chunk[65536];
-                if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0)
-                    return false;
-                size_t want = std::min(length, sizeof chunk);
-                size_t got = std::fread(chunk, 1, want, file.get());
-                // A file that shrank under us ends the answer early rather than sending garbage.
-                if (got == 0)
-                    return false;
-                return sink.write(chunk, got);
+    server_.Post(
+        site + R"(base/([^/]+)/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            std::optional<int64_t> packId = ParseCount(request.matches[2].str(), kMaxInt32);
+            if (request.matches[1].str() != options_.applicationId || !packId)
+                return NotFound(response);
+            std::optional<std::string> path = catalog_->PackPath(*packId);
+            if (!path)
+                return NotFound(response);
+            auto file = std::shared_ptr<std::FILE>(std::fopen(path->c_str(), "rb"), [](std::FILE* f) {
+                if (f)
+                    std::fclose(f);
             });
-    });
+            std::error_code sizeError;
+            uintmax_t size = std::filesystem::file_size(*path, sizeError);
+            if (!file || sizeError)
+                return NotFound(response);
+            response.status = 200;
+            response.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
+                [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                    char chunk[65536];
+                    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0)
+                        return false;
+                    size_t want = std::min(length, sizeof chunk);
+                    size_t got = std::fread(chunk, 1, want, file.get());
+                    // A file that shrank under us ends the answer early rather than sending garbage.
+                    if (got == 0)
+                        return false;
+                    return sink.write(chunk, got);
+                });
+        });
 
     // Translations of the posted phrases, one "phrase=translation" line each.
     server_.Post(dictionary + R"(info/([a-z]{1,8})/([a-z]{1,8}))",
@@ -180,7 +184,8 @@ void Service::RegisterRoutes()
             size_t start = 0;
             for (;;) {
                 size_t comma = list.find(',', start);
-                std::string phrase = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                std::string phrase
+                    = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 // A phrase holding a separator of the answer cannot be answered unambiguously.
                 if (!phrase.empty() && phrase.find_first_of("=\r\n") == std::string::npos)
                     phrases.push_back(std::move(phrase));
@@ -218,24 +223,25 @@ void Service::RegisterRoutes()
         return true;
     };
 
-    server_.Post(site + "user/state", [this, credentials](const httplib::Request& request, httplib::Response& response) {
-        std::optional<int64_t> account;
-        if (!credentials(request, response, account))
-            return;
-        if (!account)
-            return Answer(response, "denied");
-        if (!accounts_->HasApp(*account, options_.applicationId))
-            return Answer(response, "none");
-        std::string text = "ok|";
-        bool first = true;
-        for (const auto& [item, counter] : accounts_->ItemCounters(*account)) {
-            if (!first)
-                text += "&";
-            first = false;
-            text += std::to_string(item) + "=" + std::to_string(counter);
-        }
-        Answer(response, std::move(text));
-    });
+    server_.Post(site + "user/state",
+        [this, credentials](const httplib::Request& request, httplib::Response& response) {
+            std::optional<int64_t> account;
+            if (!credentials(request, response, account))
+                return;
+            if (!account)
+                return Answer(response, "denied");
+            if (!accounts_->HasApp(*account, options_.applicationId))
+                return Answer(response, "none");
+            std::string text = "ok|";
+            bool first = true;
+            for (const auto& [item, counter] : accounts_->ItemCounters(*account)) {
+                if (!first)
+                    text += "&";
+                first = false;
+                text += std::to_string(item) + "=" + std::to_string(counter);
+            }
+            Answer(response, std::move(text));
+        });
 
     server_.Post(site + R"(user/add/([^/]+))",
         [this, credentials](const httplib::Request& request, httplib::Response& response) {
@@ -247,50 +253,54 @@ void Service::RegisterRoutes()
             Answer(response, accounts_->AddApp(*account, options_.applicationId) ? "0" : "1");
         });
 
-    server_.Post(site + "user/load", [this, credentials](const httplib::Request& request, httplib::Response& response) {
-        std::optional<int64_t> account;
-        if (!credentials(request, response, account))
-            return;
-        std::string levelText;
-        if (ReadField(request, "level", levelText) != FieldState::Present)
-            return Malformed(response);
-        std::optional<int64_t> item = ParseCount(levelText, kMaxInt32);
-        if (!item)
-            return Malformed(response);
-        // The load answer is the payload itself, so a refusal can only be an HTTP status.
-        if (!account) {
-            response.status = 403;
-            response.set_content("denied", "text/plain");
-            return;
-        }
-        std::optional<std::vector<uint8_t>> payload;
-        if (accounts_->HasApp(*account, options_.applicationId))
-            payload = accounts_->LoadItem(*account, *item);
-        if (!payload)
-            return NotFound(response);
-        response.status = 200;
-        response.set_content(std::string(payload->begin(), payload->end()), "application/octet-stream");
-    });
+    server_.Post(site + "user/load",
+        [this, credentials](const httplib::Request& request, httplib::Response& response) {
+            std::optional<int64_t> account;
+            if (!credentials(request, response, account))
+                return;
+            std::string levelText;
+            if (ReadField(request, "level", levelText) != FieldState::Present)
+                return Malformed(response);
+            std::optional<int64_t> item = ParseCount(levelText, kMaxInt32);
+            if (!item)
+                return Malformed(response);
+            // The load answer is the payload itself, so a refusal can only be an HTTP status.
+            if (!account) {
+                response.status = 403;
+                response.set_content("denied", "text/plain");
+                return;
+            }
+            std::optional<std::vector<uint8_t>> payload;
+            if (accounts_->HasApp(*account, options_.applicationId))
+                payload = accounts_->LoadItem(*account, *item);
+            if (!payload)
+                return NotFound(response);
+            response.status = 200;
+            response.set_content(std::string(payload->begin(), payload->end()), "application/octet-stream");
+        });
 
-    server_.Post(site + "user/save", [this, credentials](const httplib::Request& request, httplib::Response& response) {
-        std::optional<int64_t> account;
-        if (!credentials(request, response, account))
-            return;
-        std::string levelText;
-        std::string counterText;
-        if (ReadField(request, "level", levelText) != FieldState::Present
-            || ReadField(request, "iter", counterText) != FieldState::Present
-            || request.files.count("data") != 1 || request.has_param("data"))
-            return Malformed(response);
-        std::optional<int64_t> item = ParseCount(levelText, kMaxInt32);
-        std::optional<int64_t> counter = ParseCount(counterText, kMaxInt32);
-        if (!item || !counter)
-            return Malformed(response);
-        if (!account || !accounts_->HasApp(*account, options_.applicationId))
-            return Answer(response, "1");
-        const std::string& payload = request.files.find("data")->second.content;
-        Answer(response, accounts_->SaveItem(*account, *item, *counter, payload) == AccountStore::Save::Saved ? "0" : "1");
-    });
+    server_.Post(site + "user/save",
+        [this, credentials](const httplib::Request& request, httplib::Response& response) {
+            std::optional<int64_t> account;
+            if (!credentials(request, response, account))
+                return;
+            std::string levelText;
+            std::string counterText;
+            if (ReadField(request, "level", levelText) != FieldState::Present
+                || ReadField(request, "iter", counterText) != FieldState::Present
+                || request.files.count("data") != 1 || request.has_param("data"))
+                return Malformed(response);
+            std::optional<int64_t> item = ParseCount(levelText, kMaxInt32);
+            std::optional<int64_t> counter = ParseCount(counterText, kMaxInt32);
+            if (!item || !counter)
+                return Malformed(response);
+            if (!account || !accounts_->HasApp(*account, options_.applicationId))
+                return Answer(response, "1");
+            const std::string& payload = request.files.find("data")->second.content;
+            Answer(response,
+                accounts_->SaveItem(*account, *item, *counter, payload) == AccountStore::Save::Saved ? "0"
+                                                                                                     : "1");
+        });
 }
 
 } // namespace wordvane::service

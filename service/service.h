@@ -2,16 +2,15 @@
 // The product's web service: the info answer, level pack downloads, the dictionary and account
 // sync, all HTTP POST. Runs in its own thread, so tests and benchmarks start it in process.
 
-#include <httplib.h>
-
-#include <cstddef>
-#include <memory>
-#include <string>
-#include <thread>
-
 #include "account_store.h"
 #include "catalog.h"
 #include "platform/product_settings.h"
+
+#include <cstddef>
+#include <httplib.h>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace wordvane::service {
 
@@ -21,7 +20,7 @@ struct ServiceOptions {
     int port = 0;
     // Holds catalog.db and packs/ (written by the course builder) and accounts.db (ours).
     std::string dataFolder;
-    std::string applicationId{platform::kDefaultApplicationId};
+    std::string applicationId {platform::kDefaultApplicationId};
     // Larger request bodies are refused with 413 before they are read.
     size_t maxBodyBytes = 8 * 1024 * 1024;
 };

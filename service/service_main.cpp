@@ -6,19 +6,18 @@
 // The first line on standard output is the URL served; passwords are read from standard input
 // (one line) or, on a terminal, from a prompt without echo.
 
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
+#include "account_store.h"
+#include "platform/crypto.h"
+#include "service.h"
 
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <signal.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
-
-#include "account_store.h"
-#include "platform/crypto.h"
-#include "service.h"
 
 using namespace wordvane;
 

@@ -46,7 +46,8 @@ Statement& Statement::Bind(int index, int64_t value)
 Statement& Statement::Bind(int index, std::string_view text)
 {
     if (statement_
-        && sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT)
+        && sqlite3_bind_text(
+               statement_.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT)
             != SQLITE_OK)
         failed_ = true;
     return *this;
@@ -57,7 +58,8 @@ Statement& Statement::BindBlob(int index, const void* data, size_t size)
     // A zero-length blob must still be a blob, not NULL.
     static const char kEmpty = 0;
     if (statement_
-        && sqlite3_bind_blob64(statement_.get(), index, size ? data : &kEmpty, size, SQLITE_TRANSIENT) != SQLITE_OK)
+        && sqlite3_bind_blob64(statement_.get(), index, size ? data : &kEmpty, size, SQLITE_TRANSIENT)
+            != SQLITE_OK)
         failed_ = true;
     return *this;
 }

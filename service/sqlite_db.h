@@ -2,11 +2,10 @@
 // A thin RAII layer over SQLite for the service's two databases. Values only ever reach SQL as
 // bound parameters.
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <vector>

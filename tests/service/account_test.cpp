@@ -94,7 +94,8 @@ TEST_F(AccountTest, ASaveMustRaiseTheCounter)
         const char* payload;
         const char* answer;
     };
-    const Case cases[] = {{5, "again five", "1"}, {4, "four", "1"}, {0, "zero", "1"}, {6, "six", "0"}, {6, "six b", "1"}};
+    const Case cases[]
+        = {{5, "again five", "1"}, {4, "four", "1"}, {0, "zero", "1"}, {6, "six", "0"}, {6, "six b", "1"}};
     for (const Case& c : cases)
         EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, c.counter, c.payload), c.answer) << c.counter;
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=6");
@@ -136,11 +137,13 @@ TEST_F(AccountTest, MalformedFormsAreRefused)
     EXPECT_EQ(status("load", {{"login", "alice@example.org"}, {"token", alice_}, {"level", "abc"}}), 400);
     EXPECT_EQ(status("load", {{"login", "alice@example.org"}, {"token", alice_}, {"level", "-5"}}), 400);
     // A save needs the payload as an uploaded file and numeric item and counter.
-    EXPECT_EQ(status("save", {{"login", "alice@example.org"}, {"token", alice_}, {"level", "200"}, {"iter", "3"},
-                  {"data", "not a file"}}),
+    EXPECT_EQ(status("save",
+                  {{"login", "alice@example.org"}, {"token", alice_}, {"level", "200"}, {"iter", "3"},
+                      {"data", "not a file"}}),
         400);
-    httplib::MultipartFormDataItems badCounter = {{"login", "alice@example.org", "", ""}, {"token", alice_, "", ""},
-        {"level", "200", "", ""}, {"iter", "three", "", ""}, {"data", "x", "level.dat", "application/octet-stream"}};
+    httplib::MultipartFormDataItems badCounter
+        = {{"login", "alice@example.org", "", ""}, {"token", alice_, "", ""}, {"level", "200", "", ""},
+            {"iter", "three", "", ""}, {"data", "x", "level.dat", "application/octet-stream"}};
     auto result = Client()->Post("/wordvanemulti/user/save", badCounter);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 400);

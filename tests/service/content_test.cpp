@@ -15,7 +15,8 @@ protected:
     {
         ServiceTest::SetUp();
         WriteCatalog(folder_, 3, 1,
-            {{0, 1, "Hello\nGood morning\n"}, {100, 2, "Thank you\n"}, {1203, 3, "Level twelve\n"}, {500, 1, "Five\n"}});
+            {{0, 1, "Hello\nGood morning\n"}, {100, 2, "Thank you\n"}, {1203, 3, "Level twelve\n"},
+                {500, 1, "Five\n"}});
     }
 };
 
@@ -70,10 +71,10 @@ TEST_F(ContentTest, PackDownloadIsTheStoredScrambledFile)
         std::vector<uint8_t> body(result->body.begin(), result->body.end());
         EXPECT_EQ(body, ReadBytes(folder_ / "packs" / platform::PackFileName(packId)));
         // The app's own procedure recovers the archive.
-        platform::ScramblePackBytes(body, platform::PackKey(platform::ProductSettings{}, packId));
+        platform::ScramblePackBytes(body, platform::PackKey(platform::ProductSettings {}, packId));
         auto archive = platform::ZipArchive::OpenMemory(body);
         ASSERT_NE(archive, nullptr) << packId;
-        EXPECT_EQ(archive->EntryNames(), std::vector<std::string>{"phrases.txt"});
+        EXPECT_EQ(archive->EntryNames(), std::vector<std::string> {"phrases.txt"});
     }
 }
 
@@ -86,14 +87,10 @@ TEST_F(ContentTest, UnknownPacksAppsAndPathsAreNotFound)
     sqlite3_close(db);
     StartService();
     for (const std::string& path : {"/wordvanemulti/base/" + kApp + "/7",
-             "/wordvanemulti/base/" + kApp + "/200",
-             std::string("/wordvanemulti/base/com.example.Other/0"),
-             "/wordvanemulti/base/" + kApp + "/x",
-             "/wordvanemulti/base/" + kApp + "/-1",
-             std::string("/wordvanemulti/info/abc"),
-             std::string("/wordvanemulti/unknown"),
-             std::string("/dictionary/info/EN/ru"),
-             std::string("/other/info/0")}) {
+             "/wordvanemulti/base/" + kApp + "/200", std::string("/wordvanemulti/base/com.example.Other/0"),
+             "/wordvanemulti/base/" + kApp + "/x", "/wordvanemulti/base/" + kApp + "/-1",
+             std::string("/wordvanemulti/info/abc"), std::string("/wordvanemulti/unknown"),
+             std::string("/dictionary/info/EN/ru"), std::string("/other/info/0")}) {
         auto result = PostForm(path, {});
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
@@ -116,7 +113,8 @@ TEST_F(ContentTest, DictionaryAnswersOneLinePerKnownPhrase)
     AddTranslation(folder_, "en", "es", "Broken", "a=b");
     StartService();
     // As the app sends it: a leading comma, levels and phrases joined by commas, an empty last line.
-    auto result = PostForm("/dictionary/info/en/es", {{"phrases", ",Hello,Good morning,,Unknown,Broken,Hello,"}});
+    auto result
+        = PostForm("/dictionary/info/en/es", {{"phrases", ",Hello,Good morning,,Unknown,Broken,Hello,"}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->body, "Hello=Hola|Buenos días\nGood morning=Buenos días\n");

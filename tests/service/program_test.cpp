@@ -2,14 +2,13 @@
 
 #include "service_fixture.h"
 
+#include <chrono>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -70,13 +69,14 @@ int WaitExit(pid_t pid)
     return -1;
 }
 
-int RunAccountCommand(const std::string& command, const std::string& login, const std::string& input,
-    const fs::path& folder)
+int RunAccountCommand(
+    const std::string& command, const std::string& login, const std::string& input, const fs::path& folder)
 {
     Child child = Spawn({"account", command, login, "--data", folder.string()});
     if (child.pid < 0)
         return -2;
-    if (!input.empty() && write(child.input, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    if (!input.empty()
+        && write(child.input, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
         return -3;
     close(child.input);
     close(child.output);
@@ -89,7 +89,7 @@ std::string ReadFirstLine(int fd)
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        pollfd wait{fd, POLLIN, 0};
+        pollfd wait {fd, POLLIN, 0};
         if (poll(&wait, 1, 100) <= 0)
             continue;
         char c;
@@ -104,7 +104,8 @@ std::string ReadFirstLine(int fd)
 
 std::string State(httplib::Client& client, const std::string& login, const std::string& password)
 {
-    auto result = client.Post("/wordvanemulti/user/state", httplib::Params{{"login", login}, {"token", Token(password)}});
+    auto result = client.Post(
+        "/wordvanemulti/user/state", httplib::Params {{"login", login}, {"token", Token(password)}});
     return result ? result->body : "<no answer>";
 }
 
@@ -128,7 +129,7 @@ TEST(ServiceProgram, ServesAccountsManagedFromTheCommandLine)
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
 
-    auto info = client.Post("/wordvanemulti/info/0", httplib::Params{});
+    auto info = client.Post("/wordvanemulti/info/0", httplib::Params {});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->body, "base|2|0");
     EXPECT_EQ(State(client, "dana", "first secret"), "none");
@@ -151,10 +152,10 @@ TEST(ServiceProgram, ServesAccountsManagedFromTheCommandLine)
 TEST(ServiceProgram, RefusesUnknownOptions)
 {
     fs::path folder = MakeTempFolder();
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
-             std::vector<std::string>{"--data", folder.string(), "--port", "http"},
-             std::vector<std::string>{"account", "rename", "x", "--data", folder.string()},
-             std::vector<std::string>{"--port", "0"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"--bogus"},
+             std::vector<std::string> {"--data", folder.string(), "--port", "http"},
+             std::vector<std::string> {"account", "rename", "x", "--data", folder.string()},
+             std::vector<std::string> {"--port", "0"}}) {
         Child child = Spawn(args);
         ASSERT_GT(child.pid, 0);
         close(child.input);

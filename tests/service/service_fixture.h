@@ -2,24 +2,23 @@
 // A data folder with a tiny catalog and real scrambled packs, and a service serving it on a free
 // loopback port. Header-only: every test file of this folder shares it.
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <sqlite3.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "account_store.h"
 #include "catalog.h"
 #include "platform/crypto.h"
 #include "platform/pack_format.h"
 #include "platform/zip_archive.h"
 #include "service.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <iterator>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace wordvane::service::testing {
 
@@ -66,20 +65,23 @@ inline void ExecSql(sqlite3* db, const std::string& sql)
 
 // Writes <folder>/catalog.db and <folder>/packs/ the way the course builder does. The values are
 // test constants, so formatting them into SQL here is harmless.
-inline void WriteCatalog(const fs::path& folder, int version, int firstVersion, const std::vector<TinyPack>& packs)
+inline void WriteCatalog(
+    const fs::path& folder, int version, int firstVersion, const std::vector<TinyPack>& packs)
 {
     fs::create_directories(folder / "packs");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "catalog.db").c_str(), &db), SQLITE_OK);
     ExecSql(db, kCatalogSchema);
     ExecSql(db, "INSERT OR REPLACE INTO meta VALUES('version', '" + std::to_string(version) + "')");
-    ExecSql(db, "INSERT OR REPLACE INTO meta VALUES('first_version', '" + std::to_string(firstVersion) + "')");
+    ExecSql(
+        db, "INSERT OR REPLACE INTO meta VALUES('first_version', '" + std::to_string(firstVersion) + "')");
     for (const TinyPack& pack : packs) {
         std::vector<uint8_t> bytes = TinyPackArchive(pack);
-        platform::ScramblePackBytes(bytes, platform::PackKey(platform::ProductSettings{}, pack.packId));
+        platform::ScramblePackBytes(bytes, platform::PackKey(platform::ProductSettings {}, pack.packId));
         std::string file = platform::PackFileName(pack.packId);
         WriteBytes(folder / "packs" / file, bytes);
-        ExecSql(db, "INSERT OR REPLACE INTO packs VALUES(" + std::to_string(pack.packId) + ", "
+        ExecSql(db,
+            "INSERT OR REPLACE INTO packs VALUES(" + std::to_string(pack.packId) + ", "
                 + std::to_string(pack.changedVersion) + ", '" + file + "')");
     }
     sqlite3_close(db);
