@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace wordvane::service {
@@ -14,14 +14,19 @@ Catalog::Catalog(std::string dataFolder)
 
 sqlite3* Catalog::Database()
 {
+    // A rebuilt catalog may replace the file; the old connection would keep reading the old one.
+    std::string path = dataFolder_ + "/catalog.db";
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0) {
+        db_.reset();
+        return nullptr;
+    }
+    if (db_ && (info.st_ino != fileId_.first || info.st_dev != fileId_.second))
+        db_.reset();
     if (!db_) {
         std::string error;
-        std::string path = dataFolder_ + "/catalog.db";
-        std::FILE* probe = std::fopen(path.c_str(), "rb");
-        if (!probe)
-            return nullptr;
-        std::fclose(probe);
         db_ = OpenDatabase(path, OpenMode::ReadOnly, &error);
+        fileId_ = {info.st_ino, info.st_dev};
     }
     return db_.get();
 }

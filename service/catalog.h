@@ -49,6 +49,8 @@ private:
     std::string dataFolder_;
     std::mutex mutex_;
     SqlitePtr db_;
+    // Inode and device of the file db_ reads.
+    std::pair<uint64_t, uint64_t> fileId_;
 };
 
 // Whether a catalog file name may be joined to the packs folder.

@@ -133,3 +133,18 @@ TEST_F(ContentTest, DictionaryAnswersOneLinePerKnownPhrase)
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 400);
 }
+
+TEST_F(ContentTest, ARebuiltCatalogIsSeenWithoutARestart)
+{
+    StartService();
+    auto before = PostForm("/wordvanemulti/info/0", {});
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->body, "base|3|100,1203");
+    // The course builder may write a new catalog beside the old one and move it into place.
+    fs::path rebuilt = folder_ / "rebuilt";
+    WriteCatalog(rebuilt, 4, 1, {{0, 4, "Hello again\n"}});
+    fs::rename(rebuilt / "catalog.db", folder_ / "catalog.db");
+    auto after = PostForm("/wordvanemulti/info/0", {});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->body, "base|4|0");
+}
