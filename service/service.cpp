@@ -78,6 +78,11 @@ Service::~Service()
 
 bool Service::Start(std::string* error)
 {
+    if (options_.dataFolder.empty()) {
+        if (error)
+            *error = "no data folder given";
+        return false;
+    }
     std::error_code ignored;
     std::filesystem::create_directories(options_.dataFolder, ignored);
     accounts_ = AccountStore::Open(options_.dataFolder + "/accounts.db", error);
