@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "core/application.h"
+
+namespace wordvane {
+namespace {
+
+TEST(AppOptions, ParsesTheKnownOptions)
+{
+    std::string error;
+    auto options = ParseAppOptions({"--site-url", "http://127.0.0.1:8080", "--size", "800x600",
+                                    "--headless", "--frames", "12", "--data-dir", "/tmp/d", "--lang", "ru"},
+                                   &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->siteUrl, "http://127.0.0.1:8080");
+    EXPECT_EQ(options->width, 800);
+    EXPECT_EQ(options->height, 600);
+    EXPECT_TRUE(options->headless);
+    EXPECT_EQ(options->frames, 12);
+    EXPECT_EQ(options->dataDir, "/tmp/d");
+    EXPECT_EQ(options->language, "ru");
+    EXPECT_FALSE(options->help);
+}
+
+TEST(AppOptions, RefusesWhatItDoesNotKnow)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"--size", "800"}, {"--size", "0x600"}, {"--size", "800x600x2"},
+        {"--frames", "-1"}, {"--frames", "ten"}, {"--site-url"},
+    };
+    for (const auto& arguments : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseAppOptions(arguments, &error)) << arguments[0];
+        EXPECT_FALSE(error.empty()) << arguments[0];
+    }
+}
+
+TEST(AppOptions, HelpWins)
+{
+    auto options = ParseAppOptions({"--help"}, nullptr);
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->help);
+    EXPECT_NE(AppUsage().find("--site-url"), std::string::npos);
+}
+
+} // namespace
+} // namespace wordvane
