@@ -19,33 +19,6 @@ void main::ScreenClear() {}
 // FIXME: placeholder until screen layout lands.
 void main::ScreenBlock(int) {}
 
-// FIXME: placeholder until storage lands.
-int main::SavesLoad(const std::string& key, int def, bool personal)
-{
-    if (!services.store) {
-        return def;
-    }
-    return services.store->GetInt(personal ? std::to_string(gameUser) + "_" + key : key, def);
-}
-// FIXME: placeholder until storage lands.
-void main::SavesSave(const std::string& key, int val, bool personal)
-{
-    if (services.store) {
-        services.store->SetInt(personal ? std::to_string(gameUser) + "_" + key : key, val);
-    }
-}
-// FIXME: placeholder until storage lands; the fields keep their built-in defaults.
-void main::SavesLoadAll() {}
-
-// FIXME: placeholder until learning lands; loads nothing.
-bool main::DictionaryLoadLevelState(int, int, int& num)
-{
-    num = 0;
-    return false;
-}
-// FIXME: placeholder until learning lands; stores nothing.
-void main::DictionarySaveLevel(int) {}
-
 // FIXME: placeholder until play lands.
 void main::GamePlayLoad() {}
 // FIXME: placeholder until play lands.
