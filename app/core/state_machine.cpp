@@ -4,7 +4,6 @@
 #include "core/controller.h"
 
 #include "online/audio_center_interface.h"
-#include "platform/settings_store.h"
 
 namespace wordvane {
 
@@ -125,12 +124,7 @@ void main::GameSetupInit()
 
 bool main::HasAccount() const
 {
-    if (!services.store) {
-        return false;
-    }
-    std::string prefix = std::to_string(gameUser) + "_";
-    return !services.store->GetString(prefix + "login").empty()
-        && !services.store->GetString(prefix + "pass").empty();
+    return !SavesLoadString("login", true).empty() && !SavesLoadString("pass", true).empty();
 }
 
 void main::GamePartInit(bool recreate)
