@@ -45,3 +45,30 @@ TEST(AppOptions, HelpWins)
 
 } // namespace
 } // namespace wordvane
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace wordvane {
+namespace {
+
+TEST(RunApp, RunsHeadlessWithItsStoreInTheGivenDataFolder)
+{
+    char pattern[] = "/tmp/wordvane-app-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string data = folder + "/data";
+    std::string cache = folder + "/cache";
+    std::vector<std::string> arguments = {"wordvane", "--headless", "--frames", "5", "--data-dir", data,
+                                          "--cache-dir", cache, "--site-url", "http://127.0.0.1:9"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    EXPECT_EQ(RunApp(static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_TRUE(std::filesystem::exists(data + "/settings.db"));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace wordvane
