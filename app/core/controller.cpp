@@ -136,6 +136,13 @@ void main::SetFrameRate()
     }
 }
 
+void main::FrameRateBoost(float until)
+{
+    if (until > boostTime) {
+        boostTime = until;
+    }
+}
+
 // --- Focus ---
 
 void main::OnApplicationFocus(bool focus)

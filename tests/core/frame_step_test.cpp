@@ -71,7 +71,8 @@ TEST(FrameStep, FrameRateIsBoostedWhileTheGameClockIsWithinTheBoost)
     rig.Start();
     main& app = rig.app();
     app.state = 115;
-    app.boostTime = 0.25f;
+    app.FrameRateBoost(0.25f);
+    app.FrameRateBoost(0.15f);
     for (int i = 0; i < 4; ++i) {
         rig.Frame();
     }
