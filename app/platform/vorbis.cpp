@@ -30,6 +30,9 @@ size_t ReadMemory(void* destination, size_t size, size_t count, void* source)
         return 0;
     }
     size_t wanted = std::min(count, (memory->size - memory->position) / size);
+    if (wanted == 0) {
+        return 0;
+    }
     std::memcpy(destination, memory->data + memory->position, wanted * size);
     memory->position += wanted * size;
     return wanted;
