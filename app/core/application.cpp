@@ -5,6 +5,8 @@
 
 #include "core/app_scene.h"
 #include "core/controller.h"
+#include "online/audio_center_interface.h"
+#include "platform/audio_output.h"
 #include "platform/device_language.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
@@ -163,6 +165,19 @@ int RunApp(int argc, char** argv)
         urls = platform::MakeSystemUrlOpener();
     }
 
+    // Headless runs hear nothing but still time their sounds on the host's clock.
+    platform::Clock* hostClock = &host->clock();
+    platform::AudioOutput::TimeSource audioClock = [hostClock] { return hostClock->realtimeSinceStartup(); };
+    std::unique_ptr<platform::AudioOutput> audio = options->headless
+        ? platform::AudioOutput::OpenSilent(audioClock)
+        : platform::AudioOutput::Open(audioClock);
+
+    AudioCenterInterface::Options bridgeOptions;
+    bridgeOptions.resourcesRoot = resources.Root();
+    bridgeOptions.audio = audio.get();
+    // FIXME: the host has no way yet to minimise its window; until then the app stays in front.
+    std::unique_ptr<AudioCenterInterface> bridge = AudioCenterInterface::Create(std::move(bridgeOptions));
+
     Services services;
     services.store = store.get();
     services.clock = &host->clock();
@@ -173,6 +188,7 @@ int RunApp(int argc, char** argv)
     services.resources = &resources;
     services.random = &platform::Random::Shared();
     services.urls = urls.get();
+    services.audio = audio.get();
     services.folders = folders;
     services.deviceLanguage = platform::DetectDeviceLanguage(options->language);
 

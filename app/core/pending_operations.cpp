@@ -3,7 +3,6 @@
 
 #include "core/controller.h"
 
-#include "online/audio_center_interface.h"
 #include "platform/settings_store.h"
 
 namespace wordvane {
@@ -71,12 +70,6 @@ void main::InterfaceLoad() {}
 void main::AudioReset() {}
 // FIXME: placeholder until online lands.
 void main::AudioPlaySound(int) {}
-// FIXME: placeholder until online lands; no sound is loaded.
-int AudioCenterInterface::loadSound(const std::string&) { return -1; }
-// FIXME: placeholder until online lands; the app stays in front.
-bool AudioCenterInterface::TaskToBack() { return false; }
-// FIXME: placeholder until online lands; reports rotation as not allowed.
-int AudioCenterInterface::GetAutorotateSettings() { return 0; }
 
 // FIXME: placeholder until ui lands.
 void main::StylesLoad() {}
