@@ -142,3 +142,23 @@ TEST(StartUp, ReadsTheCurrentProfile)
 
 } // namespace
 } // namespace wordvane
+
+namespace wordvane {
+namespace {
+
+TEST(FrameStep, TheSceneStartsTheControllerAndStepsItEachFrame)
+{
+    testing::ControllerRig rig;
+    rig.clock.Tick();
+    rig.scene.Update();
+    // Start-up found the roots, then the frame built the intro.
+    EXPECT_NE(rig.app().interfaceIntroObj, nullptr);
+    EXPECT_EQ(rig.app().state, 5);
+    EXPECT_EQ(rig.frameRates.size(), 1u);
+    rig.clock.Tick();
+    rig.scene.Update();
+    EXPECT_EQ(rig.frameRates.size(), 2u);
+}
+
+} // namespace
+} // namespace wordvane
