@@ -428,8 +428,8 @@ TEST(Nrbf, RandomBytesAreRejected)
         if (round % 2 == 0) {
             // Start with a valid header so the record parser itself is exercised.
             Bytes header = Hex("00 01000000 FFFFFFFF 01000000 00000000");
-            std::copy(header.begin(), header.end(), noise.begin());
             noise.resize(std::max(noise.size(), header.size()));
+            std::copy(header.begin(), header.end(), noise.begin());
         }
         EXPECT_FALSE(Read(noise).has_value());
     }
