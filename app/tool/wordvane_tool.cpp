@@ -20,6 +20,7 @@
 #include "platform/settings_store.h"
 #include "storage/object_encoding.h"
 #include "storage/records_json.h"
+#include "storage/store_dump.h"
 
 namespace {
 
@@ -117,11 +118,6 @@ bool IsSettingsDatabase(const std::string& path)
         && std::string_view(header, sizeof header) == std::string_view("SQLite format 3\0", 16);
 }
 
-bool IsCredential(std::string_view key)
-{
-    return key.size() >= 5 && key.substr(key.size() - 5) == "_pass";
-}
-
 int Store(const std::vector<std::string>& args)
 {
     if (args.size() < 4 || args[2] != "--store") {
@@ -137,33 +133,18 @@ int Store(const std::vector<std::string>& args)
         std::cerr << "cannot open " << path << "\n";
         return 1;
     }
-    auto print = [](const std::string& key, const SettingsStore::Value& value, bool withKey) {
-        if (withKey) {
-            std::cout << key << '\t';
-        }
-        if (const auto* number = std::get_if<int32_t>(&value)) {
-            std::cout << (withKey ? "int\t" : "") << *number << '\n';
-        } else if (IsCredential(key)) {
-            std::cout << (withKey ? "string\t" : "") << "(credential, not shown)\n";
-        } else {
-            std::cout << (withKey ? "string\t" : "") << std::get<std::string>(value) << '\n';
-        }
-    };
     if (args[1] == "dump" && args.size() == 4) {
-        for (const auto& [key, value] : store->All()) {
-            print(key, value, true);
-        }
+        std::cout << wordvane::storage::DumpStore(*store);
         return 0;
     }
     if (args[1] == "get" && args.size() == 5) {
-        for (const auto& [key, value] : store->All()) {
-            if (key == args[4]) {
-                print(key, value, false);
-                return 0;
-            }
+        std::string value;
+        if (!wordvane::storage::DumpValue(*store, args[4], value)) {
+            std::cerr << "no key " << args[4] << "\n";
+            return 1;
         }
-        std::cerr << "no key " << args[4] << "\n";
-        return 1;
+        std::cout << value << "\n";
+        return 0;
     }
     return Usage();
 }
