@@ -50,6 +50,11 @@ const std::string& main::UserStoredCredentialMark()
     return mark;
 }
 
+std::string main::UserPasswordField() const
+{
+    return SavesHasKey(std::string(storage::kNamePass), true) ? UserStoredCredentialMark() : std::string();
+}
+
 void main::UserIdsLoad()
 {
     userIds = ParseIds(SavesLoadString(std::string(storage::kKeyUids), false));

@@ -98,7 +98,9 @@ TEST(Profiles, EditKeepsOrReplacesOrDropsTheCredential)
         TestController c;
         MakeProfiles(c, {0, 1}, 1);
         c.store->SetString("1_login", "bob");
+        EXPECT_EQ(c->UserPasswordField(), "");
         c.store->SetString("1_pass", token);
+        EXPECT_EQ(c->UserPasswordField(), main::UserStoredCredentialMark());
         c->UserSaveFields(false, "", "bob", k.field);
         EXPECT_EQ(c.store->HasKey("1_pass"), k.expectKey) << k.name;
         EXPECT_EQ(c.store->GetString("1_pass"), k.expected) << k.name;
