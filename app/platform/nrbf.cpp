@@ -333,6 +333,10 @@ size_t PrimitiveSize(uint8_t type)
     }
 }
 
+// Free slots of an object array that the input need not back with bytes of their own; far above the
+// capacity of any stored level (a few dozen records).
+constexpr size_t kMaxUnbackedSlots = 4096;
+
 // Inline objects nest members in members; real streams are at most a few levels deep.
 constexpr int kMaxDepth = 8;
 
@@ -602,9 +606,10 @@ private:
 
     bool ObjectElements(int32_t length, int depth, Object& object)
     {
-        // Null runs can cover many slots in a few bytes, so the length is held to what the input could
-        // plausibly describe.
-        if (length < 0 || static_cast<size_t>(length) > Remaining()) {
+        // Null runs cover many slots in a few bytes: the free slots of a list's capacity. Beyond one slot
+        // per remaining byte, only a modest number of them is believed, so a few bytes cannot ask for
+        // gigabytes of empty records.
+        if (length < 0 || static_cast<size_t>(length) > Remaining() + kMaxUnbackedSlots) {
             return false;
         }
         object.kind = Object::Kind::ObjectArray;

@@ -234,7 +234,8 @@ TEST(Nrbf, ReadsTheHandWorkedListPlainAndPadded)
     Bytes message = HandMessage(Names {});
     Bytes padded = message;
     padded.resize(2048, 0);
-    for (const Bytes* input : {&message, &padded}) {
+    Bytes trailed = Concat({message, Hex("0B 00 FF 07 12 34")});
+    for (const Bytes* input : {&message, &padded, &trailed}) {
         std::optional<NrbfPhraseList> list = Read(*input);
         ASSERT_TRUE(list.has_value());
         ExpectSameList(*list, HandList());
@@ -258,6 +259,21 @@ TEST(Nrbf, EmptyListIs317BytesInA512ByteBuffer)
     std::optional<NrbfPhraseList> back = Read(message);
     ASSERT_TRUE(back.has_value());
     ExpectSameList(*back, empty);
+}
+
+TEST(Nrbf, ClearedListKeepsItsCapacityAsOneNullRun)
+{
+    NrbfPhraseList list = HandList();
+    list.Clear();
+    Bytes message = NrbfWritePhraseList(list);
+    // Header, library, root list and the item array of 4 free slots, then the end.
+    ASSERT_EQ(message.size(), 17u + 69 + 193 + 37 + 2 + 1);
+    EXPECT_EQ(Bytes(message.end() - 3, message.end()), Hex("0D 04 0B"));
+    std::optional<NrbfPhraseList> back = Read(message);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Count(), 0);
+    EXPECT_EQ(back->Capacity(), 4);
+    EXPECT_EQ(back->Version(), 3);
 }
 
 TEST(Nrbf, MessageSizeFollowsTheRecordSizes)
@@ -347,6 +363,7 @@ TEST(Nrbf, StructuralDamageIsRejected)
         {"null run of zero slots", "0D 02", "0D 00"},
         {"null run past the array", "0D 02", "0D 03"},
         {"huge null run", "0D 02 05", "0E FFFFFF7F"},
+        {"huge array of nulls", "04000000 04 11", "FFFFFF7F 04 11"},
         {"slot in use is null", "09 04000000 09 05000000", "0A 0A"},
         {"record shared by two slots", "09 04000000 09 05000000", "09 04000000 09 04000000"},
         {"free slot holds a record", "09 05000000 0D 02", "09 05000000 09 04000000 0A"},
