@@ -268,9 +268,9 @@ StreamWriter WriteMessage(const NrbfPhraseList& list)
         out.Int32(arrayIds[i]);
         out.Int32(bytes.Capacity());
         out.Byte(kPrimitiveByte);
-        // Slots past the count are written as zeros whatever they hold.
-        std::vector<uint8_t> payload(static_cast<size_t>(bytes.Capacity()), 0);
-        std::copy(bytes.begin(), bytes.end(), payload.begin());
+        // The whole backing array, as the runtime writes it. Our lists clear the slots they free, so
+        // past the count this is zeros; a list read from the store keeps whatever it was read with.
+        const std::vector<uint8_t>& payload = bytes.Slots();
         if (!payload.empty()) {
             out.Write(payload.data(), payload.size());
         }
@@ -814,9 +814,8 @@ private:
             || shape.items->kind != Object::Kind::PrimitiveArray || shape.items->primitiveType != kPrimitiveByte) {
             return false;
         }
-        std::vector<uint8_t> slots(shape.items->raw.size(), 0);
-        std::copy_n(shape.items->raw.begin(), shape.count, slots.begin());
-        out = DotNetList<uint8_t>::FromStored(std::move(slots), shape.count, shape.version);
+        // Bytes past the count stay as read, so the list writes back exactly as it came.
+        out = DotNetList<uint8_t>::FromStored(shape.items->raw, shape.count, shape.version);
         return true;
     }
 

@@ -261,6 +261,21 @@ TEST(Nrbf, EmptyListIs317BytesInA512ByteBuffer)
     ExpectSameList(*back, empty);
 }
 
+// A runtime that does not clear freed value slots leaves old history bytes past the count; such a
+// list must still write back byte for byte.
+TEST(Nrbf, StaleBytesPastTheCountSurviveARoundTrip)
+{
+    Bytes message = HandMessage(Names {});
+    Bytes stale = Hex("0F 0C000000 04000000 02 01 00 05 00");
+    auto pos = std::search(message.begin(), message.end(), stale.begin(), stale.end());
+    ASSERT_NE(pos, message.end());
+    *(pos + static_cast<long>(stale.size()) - 1) = 0x2B;
+    std::optional<NrbfPhraseList> list = Read(message);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ((*list)[1].learn.Count(), 3);
+    EXPECT_EQ(NrbfWritePhraseList(*list), message);
+}
+
 TEST(Nrbf, ClearedListKeepsItsCapacityAsOneNullRun)
 {
     NrbfPhraseList list = HandList();
