@@ -1,7 +1,6 @@
 #include "platform/audio_output.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -71,11 +70,11 @@ public:
         AdvanceLocked();
         if (maxInGroup > 0) {
             int inGroup = static_cast<int>(std::count_if(instances_.begin(), instances_.end(),
-                                                         [group](const Instance& i) { return i.group == group; }));
+                [group](const Instance& i) { return i.group == group; }));
             if (inGroup >= maxInGroup) {
                 // Instances are kept in start order: the first of the group is its oldest.
                 auto oldest = std::find_if(instances_.begin(), instances_.end(),
-                                           [group](const Instance& i) { return i.group == group; });
+                    [group](const Instance& i) { return i.group == group; });
                 instances_.erase(oldest);
             }
         }
@@ -85,7 +84,8 @@ public:
         }
         // A clip without a rate would never end; one without frames ends at once.
         if (clip->Frames() > 0 && clip->sampleRate > 0) {
-            instances_.push_back(Instance {group, stream, std::move(clip), 0.0, std::clamp(volume, 0.0f, 1.0f), false});
+            instances_.push_back(
+                Instance {group, stream, std::move(clip), 0.0, std::clamp(volume, 0.0f, 1.0f), false});
         }
         return stream;
     }
@@ -112,7 +112,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         AdvanceLocked();
-        std::erase_if(instances_, [group, clip](const Instance& i) { return i.group == group && i.clip.get() == clip; });
+        std::erase_if(instances_,
+            [group, clip](const Instance& i) { return i.group == group && i.clip.get() == clip; });
     }
 
     bool IsPlaying(uint32_t group)
@@ -120,7 +121,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         AdvanceLocked();
         return std::any_of(instances_.begin(), instances_.end(),
-                           [group](const Instance& i) { return i.group == group && !i.paused; });
+            [group](const Instance& i) { return i.group == group && !i.paused; });
     }
 
 private:
@@ -151,9 +152,8 @@ private:
             }
         }
         // The clock moves in fixed float steps; without the tolerance their sum may stop a hair short.
-        std::erase_if(instances_, [](const Instance& i) {
-            return i.position + 1e-3 >= static_cast<double>(i.clip->Frames());
-        });
+        std::erase_if(instances_,
+            [](const Instance& i) { return i.position + 1e-3 >= static_cast<double>(i.clip->Frames()); });
     }
 
     void MixLocked(float* out, int frames)
@@ -165,7 +165,8 @@ private:
             const AudioClip& clip = *instance.clip;
             const int64_t clipFrames = clip.Frames();
             const double step = static_cast<double>(clip.sampleRate) / deviceRate_;
-            for (int frame = 0; frame < frames && instance.position < static_cast<double>(clipFrames); ++frame) {
+            for (int frame = 0; frame < frames && instance.position < static_cast<double>(clipFrames);
+                 ++frame) {
                 auto index = static_cast<int64_t>(instance.position);
                 double fraction = instance.position - static_cast<double>(index);
                 int64_t next = std::min(index + 1, clipFrames - 1);
@@ -180,7 +181,8 @@ private:
                 instance.position += step;
             }
         }
-        std::erase_if(instances_, [](const Instance& i) { return i.position >= static_cast<double>(i.clip->Frames()); });
+        std::erase_if(instances_,
+            [](const Instance& i) { return i.position >= static_cast<double>(i.clip->Frames()); });
         for (int i = 0; i < frames * deviceChannels_; ++i) {
             out[i] = std::clamp(out[i], -1.0f, 1.0f);
         }
@@ -224,10 +226,13 @@ AudioClipPtr LoadWavClip(const std::string& path)
         return nullptr;
     }
     SDL_AudioCVT convert;
-    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(
+            &convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq)
+        < 0) {
         return nullptr;
     }
-    std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(std::max(1, convert.len_mult)));
+    std::vector<Uint8> buffer(
+        static_cast<size_t>(length) * static_cast<size_t>(std::max(1, convert.len_mult)));
     std::memcpy(buffer.data(), data, length);
     convert.buf = buffer.data();
     convert.len = static_cast<int>(length);
@@ -281,8 +286,8 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
     want.callback = &detail::Mixer::Callback;
     want.userdata = mixer.get();
     SDL_AudioSpec have {};
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device == 0 || have.format != AUDIO_F32SYS || have.channels == 0 || have.freq <= 0) {
         std::string why = device == 0 ? SDL_GetError() : "unusable format";
         if (device != 0) {
@@ -296,9 +301,15 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
     return std::unique_ptr<AudioOutput>(new AudioOutput(std::move(mixer)));
 }
 
-bool AudioOutput::HasDevice() const { return mixer_->HasDevice(); }
+bool AudioOutput::HasDevice() const
+{
+    return mixer_->HasDevice();
+}
 
-std::unique_ptr<VoiceOutput> AudioOutput::CreateVoice() { return std::make_unique<VoiceOutput>(mixer_); }
+std::unique_ptr<VoiceOutput> AudioOutput::CreateVoice()
+{
+    return std::make_unique<VoiceOutput>(mixer_);
+}
 
 std::unique_ptr<SoundPool> AudioOutput::CreateSoundPool(int maxStreams)
 {
@@ -313,7 +324,10 @@ VoiceOutput::VoiceOutput(std::shared_ptr<detail::Mixer> mixer)
 {
 }
 
-VoiceOutput::~VoiceOutput() { mixer_->Stop(group_); }
+VoiceOutput::~VoiceOutput()
+{
+    mixer_->Stop(group_);
+}
 
 void VoiceOutput::PlayOneShot(AudioClipPtr clip, float volume)
 {
@@ -322,10 +336,22 @@ void VoiceOutput::PlayOneShot(AudioClipPtr clip, float volume)
     }
 }
 
-void VoiceOutput::Pause() { mixer_->SetPaused(group_, true); }
-void VoiceOutput::Resume() { mixer_->SetPaused(group_, false); }
-void VoiceOutput::Stop() { mixer_->Stop(group_); }
-bool VoiceOutput::IsPlaying() const { return mixer_->IsPlaying(group_); }
+void VoiceOutput::Pause()
+{
+    mixer_->SetPaused(group_, true);
+}
+void VoiceOutput::Resume()
+{
+    mixer_->SetPaused(group_, false);
+}
+void VoiceOutput::Stop()
+{
+    mixer_->Stop(group_);
+}
+bool VoiceOutput::IsPlaying() const
+{
+    return mixer_->IsPlaying(group_);
+}
 
 // --- Sound pool ---
 
@@ -336,7 +362,10 @@ SoundPool::SoundPool(std::shared_ptr<detail::Mixer> mixer, int maxStreams)
 {
 }
 
-SoundPool::~SoundPool() { mixer_->Stop(group_); }
+SoundPool::~SoundPool()
+{
+    mixer_->Stop(group_);
+}
 
 int SoundPool::Load(AudioClipPtr clip)
 {
@@ -350,7 +379,8 @@ int SoundPool::Load(AudioClipPtr clip)
 
 void SoundPool::Unload(int soundId)
 {
-    auto found = std::find_if(sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
+    auto found = std::find_if(
+        sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
     if (found != sounds_.end()) {
         mixer_->StopClip(group_, found->second.get());
         sounds_.erase(found);
@@ -359,16 +389,29 @@ void SoundPool::Unload(int soundId)
 
 int SoundPool::Play(int soundId, float volume)
 {
-    auto found = std::find_if(sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
+    auto found = std::find_if(
+        sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
     if (found == sounds_.end()) {
         return kInvalidId;
     }
     return mixer_->Start(group_, found->second, volume, maxStreams_);
 }
 
-void SoundPool::PauseAll() { mixer_->SetPaused(group_, true); }
-void SoundPool::ResumeAll() { mixer_->SetPaused(group_, false); }
-void SoundPool::StopAll() { mixer_->Stop(group_); }
-bool SoundPool::IsAnyPlaying() const { return mixer_->IsPlaying(group_); }
+void SoundPool::PauseAll()
+{
+    mixer_->SetPaused(group_, true);
+}
+void SoundPool::ResumeAll()
+{
+    mixer_->SetPaused(group_, false);
+}
+void SoundPool::StopAll()
+{
+    mixer_->Stop(group_);
+}
+bool SoundPool::IsAnyPlaying() const
+{
+    return mixer_->IsPlaying(group_);
+}
 
 } // namespace wordvane::platform

@@ -2,14 +2,14 @@
 // Audio output: clips of float samples mixed by our own mixer onto the SDL audio device, or onto a
 // silent sink that keeps the same timing when there is no device (headless runs, tests, no sound card).
 
+#include "platform/vorbis.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/vorbis.h"
 
 namespace wordvane::platform {
 
@@ -21,7 +21,10 @@ struct AudioClip {
     std::vector<float> samples;
 
     int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
-    double DurationSeconds() const { return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0; }
+    double DurationSeconds() const
+    {
+        return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0;
+    }
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;

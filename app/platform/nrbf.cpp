@@ -3,8 +3,6 @@
 // Sections: record and type numbers; writer; reader (record parser, then graph check).
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,15 +50,20 @@ constexpr int32_t kRootId = 1;
 constexpr int32_t kLibraryId = 2;
 constexpr int32_t kItemsArrayId = 3;
 
-std::string LibraryFullName() { return std::string(kNrbfLibraryName) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"; }
+std::string LibraryFullName()
+{
+    return std::string(kNrbfLibraryName) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+}
 
 std::string RootListTypeName()
 {
-    return "System.Collections.Generic.List`1[[" + std::string(kNrbfRecordTypeName) + ", " + LibraryFullName() + "]]";
+    return "System.Collections.Generic.List`1[[" + std::string(kNrbfRecordTypeName) + ", " + LibraryFullName()
+        + "]]";
 }
 
-const std::string kByteListTypeName = "System.Collections.Generic.List`1[[System.Byte, mscorlib, Version=4.0.0.0, "
-                                      "Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
+const std::string kByteListTypeName
+    = "System.Collections.Generic.List`1[[System.Byte, mscorlib, Version=4.0.0.0, "
+      "Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
 
 // --- Writer ---
 
@@ -79,8 +82,8 @@ public:
     void Int32(int32_t value)
     {
         uint32_t bits = static_cast<uint32_t>(value);
-        uint8_t le[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-                         static_cast<uint8_t>(bits >> 24)};
+        uint8_t le[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+            static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
         Write(le, 4);
     }
     // The length prefix goes out a byte at a time, the text in one write, as the reference writer does.
@@ -201,8 +204,8 @@ StreamWriter WriteMessage(const NrbfPhraseList& list)
             for (const char* name : {"questionIter", "answerIter", "learn", "listen", "state", "btime"}) {
                 out.String(name);
             }
-            for (uint8_t type : {kTypePrimitive, kTypePrimitive, kTypeSystemClass, kTypeSystemClass, kTypePrimitive,
-                                 kTypePrimitive}) {
+            for (uint8_t type : {kTypePrimitive, kTypePrimitive, kTypeSystemClass, kTypeSystemClass,
+                     kTypePrimitive, kTypePrimitive}) {
                 out.Byte(type);
             }
             out.Byte(kPrimitiveInt32);
@@ -404,8 +407,8 @@ private:
         if (Remaining() < 4) {
             return false;
         }
-        uint32_t bits = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8 | uint32_t(data_[pos_ + 2]) << 16
-            | uint32_t(data_[pos_ + 3]) << 24;
+        uint32_t bits = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8
+            | uint32_t(data_[pos_ + 2]) << 16 | uint32_t(data_[pos_ + 3]) << 24;
         pos_ += 4;
         value = static_cast<int32_t>(bits);
         return true;
@@ -573,7 +576,8 @@ private:
         }
         pos_ += size;
         value.kind = Value::Kind::Primitive;
-        value.number = type == kPrimitiveInt32 ? int64_t(static_cast<int32_t>(bits)) : static_cast<int64_t>(bits);
+        value.number
+            = type == kPrimitiveInt32 ? int64_t(static_cast<int32_t>(bits)) : static_cast<int64_t>(bits);
         return true;
     }
 
@@ -686,12 +690,14 @@ private:
         MemberType element;
         // Only single-dimension arrays starting at 0 occur in this graph.
         if (!I32(id) || !U8(arrayType) || arrayType != 0 || !I32(rank) || rank != 1 || !I32(length)
-            || !U8(element.binaryType) || element.binaryType > kTypePrimitiveArray || !AdditionalTypeInfo(element)) {
+            || !U8(element.binaryType) || element.binaryType > kTypePrimitiveArray
+            || !AdditionalTypeInfo(element)) {
             return false;
         }
         Object object;
-        bool ok = element.binaryType == kTypePrimitive ? PrimitiveElements(length, element.primitiveType, object)
-                                                       : ObjectElements(length, depth, object);
+        bool ok = element.binaryType == kTypePrimitive
+            ? PrimitiveElements(length, element.primitiveType, object)
+            : ObjectElements(length, depth, object);
         return ok && Register(id, std::move(object));
     }
 
@@ -708,7 +714,8 @@ private:
     {
         int32_t length = 0;
         Object object;
-        return I32(id) && I32(length) && ObjectElements(length, depth, object) && Register(id, std::move(object));
+        return I32(id) && I32(length) && ObjectElements(length, depth, object)
+            && Register(id, std::move(object));
     }
 
     const uint8_t* data_;
@@ -722,7 +729,10 @@ private:
 
 // --- Reader: graph check ---
 
-bool IsInt32(const MemberType& member) { return member.binaryType == kTypePrimitive && member.primitiveType == kPrimitiveInt32; }
+bool IsInt32(const MemberType& member)
+{
+    return member.binaryType == kTypePrimitive && member.primitiveType == kPrimitiveInt32;
+}
 
 bool IsReferenceType(const MemberType& member)
 {
@@ -811,7 +821,8 @@ private:
     {
         ListShape shape;
         if (value.kind != Value::Kind::Reference || !List(value.id, shape)
-            || shape.items->kind != Object::Kind::PrimitiveArray || shape.items->primitiveType != kPrimitiveByte) {
+            || shape.items->kind != Object::Kind::PrimitiveArray
+            || shape.items->primitiveType != kPrimitiveByte) {
             return false;
         }
         // Bytes past the count stay as read, so the list writes back exactly as it came.

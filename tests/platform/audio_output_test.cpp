@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "platform/audio_output.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-#include "platform/audio_output.h"
 
 using wordvane::platform::AudioClip;
 using wordvane::platform::AudioClipPtr;

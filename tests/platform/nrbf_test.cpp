@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/nrbf.h"
 
 #include <cstdint>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "platform/nrbf.h"
 
 using wordvane::platform::DotNetList;
 using wordvane::platform::NrbfPhraseList;
@@ -35,7 +34,10 @@ Bytes Hex(const std::string& text)
     return out;
 }
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
@@ -86,32 +88,67 @@ Bytes HandMessage(const Names& n)
         // header: root 1, header id -1, version 1.0
         Hex("00 01000000 FFFFFFFF 01000000 00000000"),
         // library 2
-        Hex("0C 02000000 3F"), Text(n.library),
+        Hex("0C 02000000 3F"),
+        Text(n.library),
         // root list 1: system class, 3 members
-        Hex("04 01000000 77"), Text(n.rootList), Hex("03000000"),
-        Hex("06"), Text(n.items), Hex("05"), Text("_size"), Hex("08"), Text("_version"),
+        Hex("04 01000000 77"),
+        Text(n.rootList),
+        Hex("03000000"),
+        Hex("06"),
+        Text(n.items),
+        Hex("05"),
+        Text("_size"),
+        Hex("08"),
+        Text("_version"),
         Hex("04 00 00"), // class, primitive, primitive
-        Hex("13"), Text(n.recordArray), Hex("02000000"), // class type info, library 2
+        Hex("13"),
+        Text(n.recordArray),
+        Hex("02000000"), // class type info, library 2
         Hex("08 08"), // Int32, Int32
         Hex("09 03000000 02000000 02000000"), // items -> 3, size 2, version 2
         // item array 3: single, rank 1, length 4, of class records
-        Hex("07 03000000 00 01000000 04000000 04 11"), Text(n.record), Hex("02000000"),
+        Hex("07 03000000 00 01000000 04000000 04 11"),
+        Text(n.record),
+        Hex("02000000"),
         Hex("09 04000000 09 05000000"), // slots 0 and 1
         Hex("0D 02"), // slots 2 and 3 null
         // record 4 with the class layout
-        Hex("05 04000000 11"), Text(n.record), Hex("06000000"),
-        Hex("0C"), Text("questionIter"), Hex("0A"), Text("answerIter"), Hex("05"), Text("learn"),
-        Hex("06"), Text("listen"), Hex("05"), Text("state"), Hex("05"), Text("btime"),
+        Hex("05 04000000 11"),
+        Text(n.record),
+        Hex("06000000"),
+        Hex("0C"),
+        Text("questionIter"),
+        Hex("0A"),
+        Text("answerIter"),
+        Hex("05"),
+        Text("learn"),
+        Hex("06"),
+        Text("listen"),
+        Hex("05"),
+        Text("state"),
+        Hex("05"),
+        Text("btime"),
         Hex("00 00 03 03 00 00"),
-        Hex("08 08 7D"), Text(n.byteList), Hex("7D"), Text(n.byteList), Hex("02 08"),
+        Hex("08 08 7D"),
+        Text(n.byteList),
+        Hex("7D"),
+        Text(n.byteList),
+        Hex("02 08"),
         Hex("02000000"), // library 2
         Hex("07000000 09000000 09 06000000 09 07000000 00 00000000"),
         // record 5 reuses the layout of 4
         Hex("01 05000000 04000000"),
         Hex("2C010000 2A010000 09 08000000 09 09000000 01 F0DEBC0A"),
         // byte list 6 with the class layout: items -> 10, size 0, version 0
-        Hex("04 06000000 7D"), Text(n.byteList), Hex("03000000"),
-        Hex("06"), Text(n.items), Hex("05"), Text("_size"), Hex("08"), Text("_version"),
+        Hex("04 06000000 7D"),
+        Text(n.byteList),
+        Hex("03000000"),
+        Hex("06"),
+        Text(n.items),
+        Hex("05"),
+        Text("_size"),
+        Hex("08"),
+        Text("_version"),
         Hex("07 00 00 02 08 08"),
         Hex("09 0A000000 00000000 00000000"),
         // byte list 7: items -> 11, size 20, version 25
@@ -185,7 +222,10 @@ void ExpectSameList(const NrbfPhraseList& a, const NrbfPhraseList& b)
     }
 }
 
-std::optional<NrbfPhraseList> Read(const Bytes& bytes) { return NrbfReadPhraseList(bytes.data(), bytes.size()); }
+std::optional<NrbfPhraseList> Read(const Bytes& bytes)
+{
+    return NrbfReadPhraseList(bytes.data(), bytes.size());
+}
 
 Bytes ReadFixture(const std::string& name)
 {
@@ -202,8 +242,10 @@ NrbfPhraseList ListWith(int32_t count, int32_t capacity, const std::vector<int32
         record.questionIter = i;
         int32_t learnCapacity = byteCapacities[static_cast<size_t>(2 * i) % byteCapacities.size()];
         int32_t listenCapacity = byteCapacities[static_cast<size_t>(2 * i + 1) % byteCapacities.size()];
-        record.learn = Stored(std::vector<uint8_t>(static_cast<size_t>(learnCapacity), 0), learnCapacity / 2, i);
-        record.listen = Stored(std::vector<uint8_t>(static_cast<size_t>(listenCapacity), 0), listenCapacity / 2, 0);
+        record.learn
+            = Stored(std::vector<uint8_t>(static_cast<size_t>(learnCapacity), 0), learnCapacity / 2, i);
+        record.listen
+            = Stored(std::vector<uint8_t>(static_cast<size_t>(listenCapacity), 0), listenCapacity / 2, 0);
     }
     return NrbfPhraseList::FromStored(std::move(records), count, 1);
 }
@@ -225,8 +267,8 @@ TEST(Nrbf, BufferIsTheMessagePaddedToTheStreamsBackingSize)
     Bytes buffer = NrbfWritePhraseListBuffer(HandList());
     ASSERT_EQ(buffer.size(), 2048u);
     EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
-    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<long>(message.size()), buffer.end(),
-                            [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(
+        buffer.begin() + static_cast<long>(message.size()), buffer.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(Nrbf, ReadsTheHandWorkedListPlainAndPadded)
@@ -300,7 +342,11 @@ TEST(Nrbf, MessageSizeFollowsTheRecordSizes)
         size_t nullRecord;
     };
     const Case cases[] = {
-        {1, 1, {0}, 0}, {1, 4, {4, 8}, 2}, {3, 4, {0, 32, 4}, 1}, {5, 300, {16}, 5}, {20, 32, {0, 0, 32}, 2},
+        {1, 1, {0}, 0},
+        {1, 4, {4, 8}, 2},
+        {3, 4, {0, 32, 4}, 1},
+        {5, 300, {16}, 5},
+        {20, 32, {0, 0, 32}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -319,8 +365,8 @@ TEST(Nrbf, MessageSizeFollowsTheRecordSizes)
             }
         }
         size_t n = static_cast<size_t>(c.count);
-        size_t expected = 17 + 69 + 193 + 37 + 5 * n + c.nullRecord + 365 + 32 * (n - 1) + 176 + 22 * (2 * n - 1)
-            + arrays + 1;
+        size_t expected = 17 + 69 + 193 + 37 + 5 * n + c.nullRecord + 365 + 32 * (n - 1) + 176
+            + 22 * (2 * n - 1) + arrays + 1;
         Bytes message = NrbfWritePhraseList(list);
         EXPECT_EQ(message.size(), expected);
         size_t buffer = 256;
@@ -404,7 +450,8 @@ TEST(Nrbf, StructuralDamageIsRejected)
         Bytes needle = Hex(c.needle);
         Bytes damaged = good;
         size_t pos = at(c.needle);
-        damaged.erase(damaged.begin() + static_cast<long>(pos), damaged.begin() + static_cast<long>(pos + needle.size()));
+        damaged.erase(damaged.begin() + static_cast<long>(pos),
+            damaged.begin() + static_cast<long>(pos + needle.size()));
         Bytes replacement = Hex(c.replacement);
         damaged.insert(damaged.begin() + static_cast<long>(pos), replacement.begin(), replacement.end());
         EXPECT_FALSE(Read(damaged).has_value());
