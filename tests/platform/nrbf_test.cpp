@@ -266,6 +266,7 @@ TEST(Nrbf, BufferIsTheMessagePaddedToTheStreamsBackingSize)
     Bytes message = HandMessage(Names {});
     Bytes buffer = NrbfWritePhraseListBuffer(HandList());
     ASSERT_EQ(buffer.size(), 2048u);
+    EXPECT_EQ(ReadFixture("small_list_buffer.bin"), buffer);
     EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
     EXPECT_TRUE(std::all_of(
         buffer.begin() + static_cast<long>(message.size()), buffer.end(), [](uint8_t b) { return b == 0; }));
