@@ -1,6 +1,6 @@
 #include "platform/nrbf.h"
 
-// Sections: record and type numbers; writer; reader (record parser, then graph check).
+// Contents: record and type numbers; writer; reader (record parser, then graph check).
 
 #include <algorithm>
 #include <memory>
