@@ -152,6 +152,8 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     }
     const Image* image = object.GetComponent<Image>();
     const Text* text = object.GetComponent<Text>();
+    image = image && image->enabled ? image : nullptr;
+    text = text && text->enabled ? text : nullptr;
     if (!image && !text) {
         return;
     }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 using namespace wordvane::platform;
 using namespace wordvane::test;
@@ -118,4 +120,26 @@ TEST(Driver, ScreenshotsAreWrittenAsPng)
     Rgba pixel = ReadPngPixel(dir.File("a.png"), 63, 31);
     EXPECT_TRUE(Near(pixel, {0, 0, 255, 255})) << Describe(pixel);
     EXPECT_FALSE(driver.SaveScreenshot(dir.File("missing/folder/b.png")));
+}
+
+TEST(Driver, TheFrameLimiterSleepsOutEachFrameInsteadOfSpinning)
+{
+    struct Case {
+        int rate;
+        int waits;
+    };
+    for (Case c : {Case{100, 11}, Case{31, 4}}) {
+        FrameLimiter limiter;
+        limiter.SetTargetFrameRate(c.rate);
+        auto wallStart = std::chrono::steady_clock::now();
+        std::clock_t cpuStart = std::clock();
+        for (int i = 0; i < c.waits; ++i) {
+            limiter.Wait();
+        }
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        double expected = static_cast<double>(c.waits - 1) / c.rate;
+        EXPECT_GE(wall, expected * 0.99) << c.rate;
+        EXPECT_LT(cpu, wall * 0.5) << "waiting must not burn the processor";
+    }
 }

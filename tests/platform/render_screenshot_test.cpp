@@ -147,6 +147,29 @@ TEST(RenderScreenshot, TextsDrawTheirGlyphsInTheirColourAndRotationTurnsPictures
         }
     }
     EXPECT_GT(bright, 20) << "the Cyrillic letters left white pixels";
+
+    // The same glyphs in red leave red pixels and no white ones; disabled, nothing at all.
+    text.color = {1, 0, 0, 1};
+    rig.driver.Step();
+    int red = 0, white = 0;
+    for (int x = -30; x <= 30; ++x) {
+        for (int y = 20; y <= 60; y += 2) {
+            Rgba pixel = rig.At({static_cast<float>(x), static_cast<float>(y)});
+            red += pixel.r > 200 && pixel.g < 40 && pixel.b < 40 ? 1 : 0;
+            white += pixel.g > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(white, 0);
+    text.enabled = false;
+    rig.driver.Step();
+    int lit = 0;
+    for (int x = -30; x <= 30; ++x) {
+        for (int y = 20; y <= 60; y += 2) {
+            lit += rig.At({static_cast<float>(x), static_cast<float>(y)}).r > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lit, 0);
     EXPECT_TRUE(Near(rig.At({-60, -85}), kGreen, 12)) << "the turned bar stands upright";
     EXPECT_TRUE(Near(rig.At({-75, -70}), kBlack, 12));
 }
