@@ -1,8 +1,5 @@
 #include "core/application.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "core/app_scene.h"
 #include "core/controller.h"
 #include "online/audio_center_interface.h"
@@ -15,6 +12,9 @@
 #include "platform/runtime.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
+
+#include <cstdio>
+#include <memory>
 
 namespace wordvane {
 
@@ -91,8 +91,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& argume
             continue;
         }
         bool takesValue = name == "--site-url" || name == "--dictionary-url" || name == "--data-dir"
-            || name == "--cache-dir" || name == "--size" || name == "--frames"
-            || name == "--screenshot-dir" || name == "--lang";
+            || name == "--cache-dir" || name == "--size" || name == "--frames" || name == "--screenshot-dir"
+            || name == "--lang";
         if (!takesValue) {
             return fail("unknown option " + name);
         }
@@ -151,7 +151,8 @@ int RunApp(int argc, char** argv)
     }
 
     platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
-    std::unique_ptr<platform::SettingsStore> store = platform::SettingsStore::Open(folders.dataPath + "settings.db");
+    std::unique_ptr<platform::SettingsStore> store
+        = platform::SettingsStore::Open(folders.dataPath + "settings.db");
     if (!store) {
         std::fprintf(stderr, "wordvane: no settings store can be created; settings last until exit\n");
         store = platform::SettingsStore::OpenInMemory();

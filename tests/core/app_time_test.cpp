@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "controller_rig.h"
 
 #include <chrono>
-
-#include "controller_rig.h"
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {

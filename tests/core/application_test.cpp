@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/application.h"
+
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {
@@ -8,9 +8,9 @@ namespace {
 TEST(AppOptions, ParsesTheKnownOptions)
 {
     std::string error;
-    auto options = ParseAppOptions({"--site-url", "http://127.0.0.1:8080", "--size", "800x600",
-                                    "--headless", "--frames", "12", "--data-dir", "/tmp/d", "--lang", "ru"},
-                                   &error);
+    auto options = ParseAppOptions({"--site-url", "http://127.0.0.1:8080", "--size", "800x600", "--headless",
+                                       "--frames", "12", "--data-dir", "/tmp/d", "--lang", "ru"},
+        &error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->siteUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(options->width, 800);
@@ -25,8 +25,13 @@ TEST(AppOptions, ParsesTheKnownOptions)
 TEST(AppOptions, RefusesWhatItDoesNotKnow)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"--size", "800"}, {"--size", "0x600"}, {"--size", "800x600x2"},
-        {"--frames", "-1"}, {"--frames", "ten"}, {"--site-url"},
+        {"--bogus"},
+        {"--size", "800"},
+        {"--size", "0x600"},
+        {"--size", "800x600x2"},
+        {"--frames", "-1"},
+        {"--frames", "ten"},
+        {"--site-url"},
     };
     for (const auto& arguments : cases) {
         std::string error;
@@ -60,7 +65,7 @@ TEST(RunApp, RunsHeadlessWithItsStoreInTheGivenDataFolder)
     std::string data = folder + "/data";
     std::string cache = folder + "/cache";
     std::vector<std::string> arguments = {"wordvane", "--headless", "--frames", "5", "--data-dir", data,
-                                          "--cache-dir", cache, "--site-url", "http://127.0.0.1:9"};
+        "--cache-dir", cache, "--site-url", "http://127.0.0.1:9"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());

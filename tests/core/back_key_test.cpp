@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controller_rig.h"
+
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {

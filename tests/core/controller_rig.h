@@ -1,16 +1,16 @@
 #pragma once
 // A headless controller on the app's own scene, stepped by hand on a manual clock.
 
-#include <chrono>
-#include <memory>
-#include <vector>
-
 #include "core/app_scene.h"
 #include "core/controller.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/settings_store.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
 
 namespace wordvane::testing {
 

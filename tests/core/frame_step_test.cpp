@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controller_rig.h"
+
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {
@@ -87,8 +87,17 @@ TEST(FrameStep, OnlyHandlerStatesAdvanceTheGameClock)
         bool advances;
     };
     const Case cases[] = {
-        {7, true}, {35, true}, {105, true}, {115, true}, {125, true}, {145, true},
-        {59, false}, {69, false}, {133, false}, {134, false}, {1, false},
+        {7, true},
+        {35, true},
+        {105, true},
+        {115, true},
+        {125, true},
+        {145, true},
+        {59, false},
+        {69, false},
+        {133, false},
+        {134, false},
+        {1, false},
     };
     for (const Case& c : cases) {
         ControllerRig rig;

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "controller_rig.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "controller_rig.h"
 
 namespace wordvane {
 namespace {
@@ -54,7 +53,7 @@ TEST(Gestures, QuestionSwipe)
         int menu;
         int message;
         std::vector<Vec2> moves; // pointer travel from the press, in units; held throughout
-        bool releaseFirst;       // release before the moves
+        bool releaseFirst; // release before the moves
         bool opens;
         int swipeAfter;
     };
@@ -166,7 +165,8 @@ TEST(QuestionMenu, ListsTheNativeTextsAndTheActions)
         std::vector<int> buttonCols;
     };
     const Case cases[] = {
-        {"level lesson", 4, "one|two||three", {"one", "two", "three"}, {21, 22, 22}, {174, 67, 54}, {0, 1, 3}},
+        {"level lesson", 4, "one|two||three", {"one", "two", "three"}, {21, 22, 22}, {174, 67, 54},
+            {0, 1, 3}},
         {"favourites lesson", 991, "one", {"one"}, {21}, {67, 54}, {1, 3}},
         {"empty first piece", 4, "|two", {"two"}, {22}, {174, 67, 54}, {0, 1, 3}},
     };

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controller_rig.h"
+
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {
@@ -45,7 +45,7 @@ TEST(GamePartInit, SyncsWhenDueAndTheProfileHasAnAccount)
     struct Case {
         const char* name;
         bool account;
-        int syncAgo;    // seconds since the last sync; -1: never synced
+        int syncAgo; // seconds since the last sync; -1: never synced
         int stateAfter; // 60 sync, 105 part list shown
     };
     const Case cases[] = {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controller_rig.h"
+
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {
@@ -60,7 +60,7 @@ namespace wordvane {
 namespace {
 
 main::phraseState2 Record(int questionIter, int answerIter, std::vector<uint8_t> learn,
-                          std::vector<uint8_t> listen, uint8_t state, int btime)
+    std::vector<uint8_t> listen, uint8_t state, int btime)
 {
     main::phraseState2 record;
     record.questionIter = questionIter;
@@ -76,7 +76,10 @@ main::phraseState2 Record(int questionIter, int answerIter, std::vector<uint8_t>
     return record;
 }
 
-std::vector<uint8_t> Bytes(const platform::DotNetList<uint8_t>& list) { return {list.begin(), list.end()}; }
+std::vector<uint8_t> Bytes(const platform::DotNetList<uint8_t>& list)
+{
+    return {list.begin(), list.end()};
+}
 
 void ExpectSameRecord(const main::phraseState2& actual, const main::phraseState2& expected, int index)
 {
