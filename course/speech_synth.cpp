@@ -19,6 +19,19 @@ int CollectSamples(short* wav, int count, espeak_EVENT* events)
     return 0;
 }
 
+// espeak-ng is started once per process and never terminated: terminating it and starting it
+// again in the same process hangs inside the library. Its memory goes with the process.
+int EngineSampleRate()
+{
+    static const int rate = [] {
+        int started = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (started > 0)
+            espeak_SetSynthCallback(CollectSamples);
+        return started;
+    }();
+    return rate;
+}
+
 } // namespace
 
 SpeechSynth::SpeechSynth(const std::string& voiceName)
@@ -27,16 +40,14 @@ SpeechSynth::SpeechSynth(const std::string& voiceName)
         error_ = "another speech synthesizer is already running";
         return;
     }
-    int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    int rate = EngineSampleRate();
     if (rate <= 0) {
         error_ = "espeak-ng could not start (is espeak-ng-data installed?)";
         synthAlive = false;
         return;
     }
-    espeak_SetSynthCallback(CollectSamples);
     if (espeak_SetVoiceByName(voiceName.c_str()) != EE_OK) {
         error_ = "espeak-ng has no voice \"" + voiceName + "\"";
-        espeak_Terminate();
         synthAlive = false;
         return;
     }
@@ -47,10 +58,8 @@ SpeechSynth::SpeechSynth(const std::string& voiceName)
 
 SpeechSynth::~SpeechSynth()
 {
-    if (sampleRate_ > 0) {
-        espeak_Terminate();
+    if (sampleRate_ > 0)
         synthAlive = false;
-    }
 }
 
 bool SpeechSynth::Synthesize(const std::string& text, Pcm& pcm)

@@ -12,7 +12,7 @@ struct Pcm {
     std::vector<int16_t> samples; // mono
 };
 
-// espeak-ng keeps global state and is not thread-safe: exactly one SpeechSynth may live at a
+// espeak-ng keeps global state and is not thread-safe: at most one SpeechSynth may live at a
 // time, and it must only be used from the thread that created it.
 class SpeechSynth {
 public:
