@@ -57,9 +57,11 @@ std::unique_ptr<CourseCatalog> CourseCatalog::Open(const std::string& path, std:
         return nullptr;
     }
     std::unique_ptr<CourseCatalog> catalog(new CourseCatalog(db));
-    // A running service may be reading the catalog while the course is rebuilt.
+    // A running service may be reading the catalog while the course is rebuilt. It opens the
+    // file read-only, so the plain rollback journal rather than WAL, whose shared-memory file a
+    // read-only reader cannot always create.
     sqlite3_busy_timeout(db, 5000);
-    if (!catalog->Execute("PRAGMA journal_mode=WAL") || !catalog->Execute(kSchema)) {
+    if (!catalog->Execute("PRAGMA journal_mode=DELETE") || !catalog->Execute(kSchema)) {
         error = "cannot prepare " + path + ": " + catalog->lastError();
         return nullptr;
     }
