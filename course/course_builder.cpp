@@ -340,6 +340,7 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
         result.removedPacks.push_back(packId);
     }
 
+    std::sort(result.builtPacks.begin(), result.builtPacks.end());
     result.ok = true;
     result.version = catalog->Version();
     if (options.progress) {

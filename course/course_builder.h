@@ -33,7 +33,7 @@ struct CourseBuildResult {
     bool ok = false;
     std::string error;
     int version = 0;
-    std::vector<int> builtPacks;
+    std::vector<int> builtPacks; // in id order
     std::vector<int> removedPacks;
 };
 
