@@ -22,7 +22,7 @@ build/bin/wordvane-course --data "$service_dir"
 # The demo account is created once. Its password is shown now and never stored in the clear:
 # the service keeps only its own salted hash.
 account_marker="$demo_dir/demo-account"
-if [ ! -e "$account_marker" ]; then
+if [ ! -e "$account_marker" ] || [ ! -e "$service_dir/accounts.db" ]; then
   password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
   if printf '%s\n' "$password" | build/bin/wordvane-service account add demo --data "$service_dir"; then
     echo "Demo account created: login \"demo\", password \"$password\" (shown only this once)."
