@@ -1,7 +1,6 @@
 #include "course_builder.h"
 
-// --- Sections ---
-// Content hashing, the encoding workers, and BuildCourse itself.
+// Contents: content hashing, the encoding workers, and BuildCourse itself.
 
 #include "course_catalog.h"
 #include "pack_writer.h"
@@ -220,7 +219,7 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     };
     if (options.dataDir.empty())
         return fail("no data folder given");
-    if (options.levels < 1 || options.levels * 100 > 1000000)
+    if (options.levels < 1 || options.levels > 10000)
         return fail("the level count must be between 1 and 10000");
 
     // Pass 1: what the course says.
