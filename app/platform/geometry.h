@@ -34,3 +34,30 @@ struct Color {
 };
 
 } // namespace wordvane::platform
+
+namespace wordvane::platform {
+
+// An axis-aligned rectangle: (x, y) is its lower-left corner in a y-up frame.
+struct Rect {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    float xMax() const { return x + width; }
+    float yMax() const { return y + height; }
+    Vec2 center() const { return {x + width / 2, y + height / 2}; }
+    bool Contains(Vec2 point) const
+    {
+        return point.x >= x && point.x <= x + width && point.y >= y && point.y <= y + height;
+    }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+inline Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
+inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+
+} // namespace wordvane::platform

@@ -1,0 +1,86 @@
+#pragma once
+// Drawing the scene with one SDL renderer, into a window or an offscreen software surface.
+
+#include "platform/scene.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace wordvane::platform {
+
+// A decoded picture (PNG, SVG, ...) shared by the images that show it.
+class Picture {
+public:
+    // Null when the file cannot be read or decoded.
+    static std::shared_ptr<Picture> Load(const std::string& path);
+    // A picture of width x height pixels in one colour, for tests and plain shapes.
+    static std::shared_ptr<Picture> Solid(int width, int height, Color color);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    int width() const;
+    int height() const;
+    SDL_Surface* surface() const { return surface_; }
+    std::uint64_t id() const { return id_; }
+
+private:
+    explicit Picture(SDL_Surface* surface);
+    SDL_Surface* surface_;
+    std::uint64_t id_;
+};
+
+class Renderer {
+public:
+    // Draws through an existing SDL renderer (not owned).
+    explicit Renderer(SDL_Renderer* renderer);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    Color clearColor{0, 0, 0, 1};
+
+    // Clears and draws every active object in tree order, children over parents.
+    void Draw(Scene& scene);
+    void Clear();
+    void Present();
+    // Reads back what was drawn last and writes it as a PNG.
+    bool SaveScreenshot(const std::string& path);
+    // Output size in pixels.
+    int width() const;
+    int height() const;
+    // Forgets cached textures (after the SDL renderer changed).
+    void DropCaches();
+
+    SDL_Renderer* sdl() const { return renderer_; }
+    // Frames drawn since creation; textures not used for a while are released.
+    std::uint64_t frame() const { return frame_; }
+
+private:
+    struct CachedTexture {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    void DrawObject(Scene& scene, Object& object, const Rect* clip);
+    void DrawImage(const Image& image, const Rect* clip);
+    void DrawText(Scene& scene, const Text& text);
+    void DrawCaret(Scene& scene, const InputField& field);
+    SDL_Texture* PictureTexture(const Picture& picture);
+    CachedTexture* TextTexture(Scene& scene, const std::string& line, FontStyle style, int size);
+    void SetClip(const Rect* clip);
+    void EvictUnused();
+
+    SDL_Renderer* renderer_;
+    std::uint64_t frame_ = 0;
+    std::map<std::uint64_t, CachedTexture> pictures_;
+    std::map<std::tuple<int, int, std::string>, CachedTexture> texts_;
+};
+
+} // namespace wordvane::platform

@@ -1,0 +1,89 @@
+#pragma once
+// The app host: owns the scene, the screen (a window or an offscreen surface), the renderer,
+// the clock, input and the frame loop.
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace wordvane::platform {
+
+struct RuntimeOptions {
+    int width = 540;
+    int height = 960;
+    // Headless: dummy video driver, offscreen software surface, manual clock.
+    bool headless = false;
+    double fixedStep = 1.0 / 60;
+    std::string title = "Wordvane Multi";
+    // Empty: WORDVANE_FONT_DIR, then fontconfig.
+    std::string fontDirectory;
+    // Where the screenshot key saves pictures; empty: the current folder.
+    std::string screenshotDirectory;
+};
+
+class Runtime {
+public:
+    // Null (with the reason in error) when SDL or the screen cannot be set up.
+    static std::unique_ptr<Runtime> Create(const RuntimeOptions& options, std::string* error = nullptr);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Scene& scene() { return scene_; }
+    Clock& clock() { return clock_; }
+    Input& input() { return input_; }
+    Renderer& renderer() { return *renderer_; }
+    bool headless() const { return options_.headless; }
+
+    int screenWidth() const { return width_; }
+    int screenHeight() const { return height_; }
+    // Headless: a new surface of this size; windowed: resizes the window.
+    void Resize(int width, int height);
+
+    void SetTargetFrameRate(int framesPerSecond) { limiter_.SetTargetFrameRate(framesPerSecond); }
+    int targetFrameRate() const { return limiter_.targetFrameRate(); }
+
+    // One frame: window events and input, behaviours, removals, drawing, presenting; windowed
+    // frames then wait for the frame limiter. False once the user closed the window.
+    bool Step();
+    // Frames until the window closes (or `frames` frames when positive).
+    void Run(int frames = 0);
+    bool quitRequested() const { return quit_; }
+
+    // Called at the start of each frame after input, before the behaviours.
+    std::function<void()> onFrame;
+    // Called when the window gains focus.
+    std::function<void()> onFocus;
+
+    bool SaveScreenshot(const std::string& path);
+    const std::string& screenshotDirectory() const { return options_.screenshotDirectory; }
+
+private:
+    explicit Runtime(const RuntimeOptions& options);
+    bool Open(std::string* error);
+    bool CreateSurfaceRenderer(std::string* error);
+    void PollEvents();
+
+    RuntimeOptions options_;
+    Scene scene_;
+    Clock clock_;
+    Input input_;
+    FrameLimiter limiter_;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    int width_ = 0;
+    int height_ = 0;
+    bool quit_ = false;
+    bool sdlStarted_ = false;
+};
+
+} // namespace wordvane::platform

@@ -1,0 +1,481 @@
+#pragma once
+// The retained scene tree the app builds its screens from.
+//
+// Sections: transforms, components (Image, Text, Button, InputField, ScrollView, Behaviour),
+// objects, the scene itself (roots, templates, lookup, the after-frame removal queue).
+//
+// Coordinates: the canvas is the screen, origin at its centre, x to the right, y up, in pixels.
+// Every root object is laid out inside the screen rectangle; a child inside its parent's rectangle.
+
+#include "platform/geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+namespace wordvane::platform {
+
+class Object;
+class Scene;
+class FontLibrary;
+class Picture;
+class Runtime;
+
+// --- Transforms ---
+
+// A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Affine2 {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Affine2 operator*(const Affine2& r) const
+    {
+        return {a * r.a + c * r.b, b * r.a + d * r.b, a * r.c + c * r.d, b * r.c + d * r.d,
+                a * r.tx + c * r.ty + tx, b * r.tx + d * r.ty + ty};
+    }
+    Affine2 Inverse() const;
+};
+
+// Anchors are fractions of the parent's rectangle, the pivot a fraction of the object's own rectangle,
+// anchoredPosition the pivot's offset from the anchor reference point (the anchors' span
+// interpolated by the pivot), sizeDelta the object's size minus the anchors' span.
+class RectTransform {
+public:
+    explicit RectTransform(Object& owner) : owner_(owner) {}
+
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{};
+    Vec2 sizeDelta{100, 100};
+    Vec3 localScale{1, 1, 1};
+    float localZ = 0;
+    float rotation = 0; // degrees about the screen axis, counter-clockwise as seen by the user
+
+    // The lower-left and upper-right corners relative to their anchors.
+    Vec2 offsetMin() const;
+    Vec2 offsetMax() const;
+    void SetOffsetMin(Vec2 value);
+    void SetOffsetMax(Vec2 value);
+
+    // Sets sizeDelta so that the rectangle gets this size under the current anchors.
+    void SetSize(Vec2 size);
+    void SetWidth(float width);
+    void SetHeight(float height);
+    Vec2 size() const;
+
+    // The rectangle in the object's own frame: the pivot is at (0, 0).
+    Rect rect() const;
+    // The rectangle of the parent (the screen for a root) in the parent's own frame.
+    Rect parentRect() const;
+
+    // The pivot's position in the parent's frame (relative to the parent's pivot), z included.
+    Vec3 localPosition() const;
+    void SetLocalPosition(Vec3 position);
+
+    // The pivot's position on the canvas.
+    Vec3 position() const;
+    void SetPosition(Vec3 position);
+
+    // Maps the object's own frame to the canvas, and back.
+    Affine2 localToCanvas() const;
+    Affine2 localMatrix() const;
+    // The four corners on the canvas: lower-left, upper-left, upper-right, lower-right.
+    void CanvasCorners(Vec2 corners[4]) const;
+    // The axis-aligned bounds of the rectangle on the canvas.
+    Rect CanvasBounds() const;
+    bool ContainsCanvasPoint(Vec2 point) const;
+
+    // Stretches over the whole parent rectangle (anchors 0..1, no offsets).
+    void StretchToParent();
+
+    Object& object() const { return owner_; }
+
+private:
+    Object& owner_;
+};
+
+// --- Components ---
+
+class Component {
+public:
+    explicit Component(Object& owner) : owner_(owner) {}
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    Object& object() const { return owner_; }
+    RectTransform& rectTransform() const;
+
+private:
+    Object& owner_;
+};
+
+enum class FillMethod { Simple, Radial360 };
+// Where a radial fill begins.
+enum class FillOrigin { Bottom, Right, Top, Left };
+
+// A coloured rectangle, optionally with a picture, a radial fill and tiling.
+class Image : public Component {
+public:
+    using Component::Component;
+    Color color{};
+    std::shared_ptr<Picture> picture;
+    FillMethod fillMethod = FillMethod::Simple;
+    float fillAmount = 1;
+    FillOrigin fillOrigin = FillOrigin::Top;
+    bool fillClockwise = true;
+    // Part of the picture mapped onto the rectangle; widths above 1 tile it.
+    Rect textureRect{0, 0, 1, 1};
+    // A raycast target takes (or swallows) the pointer; a button's own image always counts.
+    bool raycastTarget = true;
+};
+
+enum class FontStyle { Normal, Bold, Italic, BoldItalic };
+enum class TextAlignment {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+// A UTF-8 text drawn inside its rectangle.
+class Text : public Component {
+public:
+    using Component::Component;
+    std::string text;
+    int fontSize = 14; // pixels
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAlignment alignment = TextAlignment::UpperLeft;
+    Color color{0, 0, 0, 1};
+    bool wrap = true; // wrap at the rectangle's width
+    float lineSpacing = 1;
+    bool raycastTarget = false;
+
+    // Widest line without wrapping, and the height of the text wrapped at the current width.
+    float preferredWidth() const;
+    float preferredHeight() const;
+    // Lines as they are laid out at the current width.
+    std::vector<std::string> Lines() const;
+};
+
+// Clickable object: a click is press and release on the same object.
+class Button : public Component {
+public:
+    using Component::Component;
+    using Listener = std::function<void()>;
+    void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+    void RemoveAllListeners() { listeners_.clear(); }
+    size_t listenerCount() const { return listeners_.size(); }
+    void Click();
+    bool interactable = true;
+
+private:
+    std::vector<Listener> listeners_;
+};
+
+enum class ContentType { Standard, Password };
+
+// Single-line text entry. Limits, validation and masking count UTF-8 characters, not bytes.
+class InputField : public Component {
+public:
+    using Component::Component;
+    // Returns the character to insert, or 0 to refuse it.
+    using Validator = std::function<char32_t(char32_t)>;
+
+    Text* textComponent = nullptr;
+    Text* placeholder = nullptr;
+    int characterLimit = 0; // 0: unlimited
+    ContentType contentType = ContentType::Standard;
+    Validator validator;
+    Color caretColor{0, 0, 0, 1};
+    Color selectionColor{0.65f, 0.8f, 1, 0.75f};
+    float caretWidth = 1;
+    char32_t maskCharacter = U'*';
+    std::function<void(const std::string&)> onValueChanged;
+
+    const std::string& text() const { return text_; }
+    // Sets the text as given (no validation, as a program would), trimmed to the limit.
+    void SetText(const std::string& text);
+    // Inserts typed or pasted text at the caret, replacing the selection, character by character.
+    void Insert(std::string_view utf8);
+    void Backspace();
+    void Delete();
+    void MoveCaret(int characters, bool extendSelection);
+    void MoveCaretToEnd(bool extendSelection);
+    void SelectAll();
+    int caretPosition() const { return caret_; }
+    int selectionAnchor() const { return anchor_; }
+    int characterCount() const;
+
+    bool focused() const { return focused_; }
+    void Focus();
+    void Blur();
+
+    // Pushes text or placeholder into the child text elements; the scene calls it before drawing.
+    void Refresh();
+
+private:
+    void DeleteSelection();
+    std::string text_;
+    int caret_ = 0;
+    int anchor_ = 0;
+    bool focused_ = false;
+};
+
+// A viewport that clips a content object moved vertically, with a vertical scrollbar and handle.
+// The content's reference point is its top: anchors (0,1)-(1,1), pivot (0,1); its anchored y is
+// the scroll offset (0 at the top).
+class ScrollView : public Component {
+public:
+    using Component::Component;
+    Object* viewport = nullptr;
+    Object* content = nullptr;
+    Object* verticalScrollbar = nullptr;
+    Object* handle = nullptr;
+    float scrollSensitivity = 40; // pixels per wheel step
+    bool vertical = true;
+
+    // Builds "Viewport", "Viewport/Content", "Scrollbar" and "Scrollbar/Handle" under the object.
+    static ScrollView& Build(Object& object);
+
+    // 1 at the top, 0 at the bottom.
+    float verticalNormalizedPosition() const;
+    void SetVerticalNormalizedPosition(float value);
+    void ScrollToTop();
+    void ScrollBy(float pixels);
+    float scrollRange() const;
+    void SetScrollbarWidth(float width);
+
+    // Clamps the content and places the handle; the scene calls it before drawing.
+    void Refresh();
+};
+
+// A piece of per-frame logic owned by its object.
+class Behaviour : public Component {
+public:
+    using Component::Component;
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+private:
+    friend class Scene;
+    friend class Object;
+    bool enabled_ = true;
+    bool started_ = false;
+    bool enableNotified_ = false;
+};
+
+// --- Objects ---
+
+// A reference that turns null once its object is deleted.
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    explicit ObjectRef(const std::shared_ptr<Object*>& token) : token_(token) {}
+    Object* get() const
+    {
+        auto token = token_.lock();
+        return token ? *token : nullptr;
+    }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    std::weak_ptr<Object*> token_;
+};
+
+class Object {
+public:
+    Object(Scene& scene, std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    Object* parent() const { return parent_; }
+    // Keeps the local layout values; the object is appended as the last child.
+    void SetParent(Object* parent);
+    const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Object& child(size_t index) const { return *children_.at(index); }
+    int siblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+
+    // A direct child by name, or a slash path of names below this object; objects being
+    // destroyed are skipped.
+    Object* Child(std::string_view name) const;
+    Object* Find(std::string_view path) const;
+
+    Object& CreateChild(std::string name);
+
+    // Children are drawn and hit only inside this object's rectangle (a scroll view's viewport).
+    bool clipsChildren() const { return clipsChildren_; }
+    void SetClipsChildren(bool clips) { clipsChildren_ = clips; }
+
+    RectTransform& rectTransform() { return rect_; }
+    const RectTransform& rectTransform() const { return rect_; }
+
+    template <class T, class... Args> T& AddComponent(Args&&... args)
+    {
+        auto component = std::make_unique<T>(*this, std::forward<Args>(args)...);
+        T& result = *component;
+        components_.push_back(std::move(component));
+        ComponentAdded(result);
+        return result;
+    }
+    template <class T> T* GetComponent() const
+    {
+        for (const auto& component : components_) {
+            if (auto* found = dynamic_cast<T*>(component.get())) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // This object first, then its descendants depth-first; inactive ones included.
+    template <class T> T* GetComponentInChildren() const
+    {
+        if (T* own = GetComponent<T>()) {
+            return own;
+        }
+        for (const auto& child : children_) {
+            if (T* found = child->GetComponentInChildren<T>()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // This object first, then its ancestors.
+    template <class T> T* GetComponentInParent() const
+    {
+        for (const Object* node = this; node; node = node->parent_) {
+            if (T* found = node->GetComponent<T>()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Queued: the object leaves lookups, drawing and input at once and is deleted after the frame.
+    void Destroy();
+    bool beingDestroyed() const { return destroyed_; }
+
+    Scene& scene() const { return scene_; }
+    ObjectRef ref() const { return ObjectRef(token_); }
+    // Slash path from its root, for messages.
+    std::string Path() const;
+
+private:
+    friend class Scene;
+    void ComponentAdded(Component& component);
+    std::unique_ptr<Object> Detach();
+
+    Scene& scene_;
+    std::string name_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    bool clipsChildren_ = false;
+    Object* parent_ = nullptr;
+    std::vector<std::unique_ptr<Object>> children_;
+    RectTransform rect_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::shared_ptr<Object*> token_;
+};
+
+// --- The scene ---
+
+// A named C++ function that builds an object subtree: the builder receives the new root object
+// (already named after the template) and adds its components and children.
+struct Template {
+    std::string name;
+    std::function<void(Object&)> build;
+    explicit operator bool() const { return static_cast<bool>(build); }
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The screen every root is laid out in.
+    Vec2 screenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+
+    // A new root object; roots are drawn in creation order.
+    Object& CreateRoot(std::string name);
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+    // "Canvas/List/ButtonsArea": the first segment names a root.
+    Object* Find(std::string_view path) const;
+
+    void RegisterTemplate(std::string name, std::function<void(Object&)> build);
+    const Template* FindTemplate(std::string_view name) const;
+    // Builds the template under the parent (a new root when the parent is null).
+    Object& Instantiate(const Template& source, Object* parent);
+    Object* Instantiate(std::string_view templateName, Object* parent);
+
+    // One frame of logic: starts new behaviours, runs Update on every active behaviour in tree
+    // order, then deletes the objects queued for destruction.
+    void Update();
+    // Deletes the objects queued for destruction (Update does it at the end of every frame).
+    void ApplyDestroyQueue();
+    size_t pendingDestroyCount() const { return destroyQueue_.size(); }
+
+    // Brings input fields and scroll views up to date before drawing or hit testing.
+    void RefreshLayout();
+
+    // Visits active, not destroyed objects in drawing order (parents before children), with the
+    // canvas rectangle that clips each one (null when nothing does).
+    void VisitDrawOrder(const std::function<void(Object&, const Rect* clip)>& visit) const;
+
+    // The host that runs this scene (null for a bare scene in tests); behaviours reach the clock,
+    // input and screen through it.
+    Runtime* runtime() const { return runtime_; }
+    void SetRuntime(Runtime* runtime) { runtime_ = runtime; }
+
+    FontLibrary& fonts();
+    void SetFonts(std::shared_ptr<FontLibrary> fonts) { fonts_ = std::move(fonts); }
+
+    // The focused input field, if any.
+    InputField* focusedField() const { return focused_; }
+    void SetFocusedField(InputField* field);
+
+private:
+    friend class Object;
+    void QueueDestroy(Object& object);
+    void HierarchyActiveChanged(Object& object, bool nowActive);
+    void ObjectDeleting(Object& object);
+
+    Vec2 screenSize_{540, 960};
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<Template> templates_;
+    std::vector<ObjectRef> destroyQueue_;
+    std::shared_ptr<FontLibrary> fonts_;
+    InputField* focused_ = nullptr;
+    Runtime* runtime_ = nullptr;
+};
+
+// UTF-8 helpers shared by texts and input fields.
+std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(std::u32string_view text);
+std::string EncodeUtf8(char32_t character);
+
+} // namespace wordvane::platform
