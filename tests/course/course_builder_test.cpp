@@ -3,6 +3,7 @@
 
 #include "course_builder.h"
 #include "platform/pack_format.h"
+#include "platform/vorbis.h"
 #include "platform/zip_archive.h"
 
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <set>
 #include <sqlite3.h>
 #include <sstream>
-#include <vorbis/vorbisfile.h>
 
 namespace wordvane::course {
 namespace {
@@ -30,79 +30,50 @@ std::vector<uint8_t> ReadBytes(const fs::path& path)
 
 // --- Reading a pack back ---
 
-struct MemoryStream {
-    const std::vector<uint8_t>* data;
-    size_t position = 0;
-};
-
-size_t ReadMemory(void* target, size_t size, size_t count, void* source)
+bool DecodesAsVoice(const std::vector<uint8_t>& bytes, std::string& problem)
 {
-    auto* stream = static_cast<MemoryStream*>(source);
-    size_t wanted = size * count;
-    size_t available = stream->data->size() - stream->position;
-    size_t taken = std::min(wanted, available);
-    std::memcpy(target, stream->data->data() + stream->position, taken);
-    stream->position += taken;
-    return size == 0 ? 0 : taken / size;
-}
-
-struct DecodedVoice {
-    bool ok = false;
-    int channels = 0;
-    long rate = 0;
-    long frames = 0;
-};
-
-DecodedVoice DecodeVoice(const std::vector<uint8_t>& bytes)
-{
-    DecodedVoice voice;
-    MemoryStream stream {&bytes};
-    OggVorbis_File file;
-    ov_callbacks callbacks {ReadMemory, nullptr, nullptr, nullptr};
-    if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0)
-        return voice;
-    vorbis_info* info = ov_info(&file, -1);
-    voice.channels = info->channels;
-    voice.rate = info->rate;
-    int section = 0;
-    for (;;) {
-        float** pcm = nullptr;
-        long got = ov_read_float(&file, &pcm, 4096, &section);
-        if (got < 0) {
-            ov_clear(&file);
-            return voice;
-        }
-        if (got == 0)
-            break;
-        voice.frames += got;
+    platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes.data(), bytes.size());
+    if (decoded.status != platform::VorbisStatus::Ok) {
+        problem = platform::VorbisStatusName(decoded.status);
+        return false;
     }
-    ov_clear(&file);
-    voice.ok = true;
-    return voice;
+    const platform::DecodedAudio& audio = decoded.audio;
+    // Every phrase is at least a spoken word: a tenth of a second or more of mono sound.
+    if (audio.channels != 1 || audio.sampleRate < 8000 || audio.frames < audio.sampleRate / 10) {
+        problem = std::to_string(audio.channels) + " channels, " + std::to_string(audio.sampleRate) + " Hz, "
+            + std::to_string(audio.frames) + " frames";
+        return false;
+    }
+    return true;
 }
 
 struct PackContents {
     bool opened = false;
-    std::vector<std::string> names;
-    std::map<std::string, std::vector<uint8_t>> entries;
+    std::map<std::string, std::vector<uint8_t>> files;
 };
 
+// The way the app reads a stored pack: unscrambled into "zip" in an emptied cache folder, then
+// extracted beside it.
 PackContents OpenPack(const fs::path& packsDir, int packId)
 {
     PackContents contents;
-    std::vector<uint8_t> bytes = ReadBytes(packsDir / platform::PackFileName(packId));
+    fs::path cache = packsDir.parent_path() / "cache";
+    std::error_code error;
+    fs::remove_all(cache, error);
+    fs::create_directories(cache);
     std::vector<uint8_t> key = platform::PackKey(platform::ProductSettings {}, packId);
-    platform::ScramblePackBytes(bytes, key, 0);
-    std::unique_ptr<platform::ZipArchive> archive = platform::ZipArchive::OpenMemory(std::move(bytes));
-    if (!archive)
+    fs::path zip = cache / "zip";
+    if (!platform::ScramblePackFile((packsDir / platform::PackFileName(packId)).string(), zip.string(), key))
+        return contents;
+    std::unique_ptr<platform::ZipArchive> archive = platform::ZipArchive::OpenFile(zip.string());
+    if (!archive || archive->ExtractAll(cache.string()) != platform::ZipOutcome::Ok)
         return contents;
     contents.opened = true;
-    contents.names = archive->EntryNames();
-    for (size_t i = 0; i < contents.names.size(); ++i) {
-        std::optional<std::vector<uint8_t>> entry = archive->ReadEntry(i);
-        if (entry)
-            contents.entries[contents.names[i]] = *entry;
+    for (const fs::directory_entry& entry : fs::directory_iterator(cache)) {
+        if (entry.path().filename() != "zip")
+            contents.files[entry.path().filename().string()] = ReadBytes(entry.path());
     }
+    fs::remove_all(cache, error);
     return contents;
 }
 
@@ -212,8 +183,8 @@ TEST_F(CourseBuilderTest, PacksHoldThePhraseListAndOneDecodableVoicePerPhrase)
         int packId = platform::PackId(level, kCourseLanguage);
         PackContents pack = OpenPack(PacksDir(), packId);
         ASSERT_TRUE(pack.opened);
-        ASSERT_EQ(pack.entries.count("phrases.txt"), 1u);
-        const std::vector<uint8_t>& list = pack.entries["phrases.txt"];
+        ASSERT_EQ(pack.files.count("phrases.txt"), 1u);
+        const std::vector<uint8_t>& list = pack.files["phrases.txt"];
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(list.back(), '\n');
         std::vector<std::string> lines = PhraseLines(list);
@@ -221,16 +192,12 @@ TEST_F(CourseBuilderTest, PacksHoldThePhraseListAndOneDecodableVoicePerPhrase)
         for (size_t k = 0; k < lines.size(); ++k)
             EXPECT_EQ(lines[k], WrittenPhrases()[level * kPhrasesPerLevel + k].text);
 
-        EXPECT_EQ(pack.names.size(), static_cast<size_t>(kPhrasesPerLevel) + 1);
+        EXPECT_EQ(pack.files.size(), static_cast<size_t>(kPhrasesPerLevel) + 1);
         for (int k = 0; k < kPhrasesPerLevel; ++k) {
             std::string name = std::to_string(k) + ".ogg";
-            ASSERT_EQ(pack.entries.count(name), 1u) << name;
-            DecodedVoice voice = DecodeVoice(pack.entries[name]);
-            EXPECT_TRUE(voice.ok) << name;
-            EXPECT_EQ(voice.channels, 1) << name;
-            EXPECT_GT(voice.rate, 8000) << name;
-            // Every phrase is at least a spoken word: a tenth of a second or more.
-            EXPECT_GT(voice.frames, voice.rate / 10) << name;
+            ASSERT_EQ(pack.files.count(name), 1u) << name;
+            std::string problem;
+            EXPECT_TRUE(DecodesAsVoice(pack.files[name], problem)) << name << ": " << problem;
         }
     }
 }
@@ -324,7 +291,7 @@ TEST_F(CourseBuilderTest, ChangingOneLevelBumpsTheVersionAndMarksOnlyItsPack)
     auto packs = catalog.Packs();
     EXPECT_EQ(packs[0].first, 1);
     EXPECT_EQ(packs[100].first, 2);
-    std::vector<std::string> lines = PhraseLines(OpenPack(PacksDir(), 100).entries["phrases.txt"]);
+    std::vector<std::string> lines = PhraseLines(OpenPack(PacksDir(), 100).files["phrases.txt"]);
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[3], "where is the museum");
     EXPECT_EQ(
