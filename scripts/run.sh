@@ -66,14 +66,8 @@ if [ -z "$url" ]; then
 fi
 echo "Service running at $url"
 
-app_args=()
-# An app built before it learned these options would refuse them.
-if grep -qa -e '--site-url' build/bin/wordvane; then
-  app_args+=(--site-url "${url}wordvanemulti/")
-fi
-if grep -qa -e '--dictionary-url' build/bin/wordvane; then
-  app_args+=(--dictionary-url "${url}dictionary/")
-fi
+# The app puts its own paths ("wordvanemulti/", "dictionary/") below the service's root.
+app_args=(--site-url "$url")
 status=0
 build/bin/wordvane "${app_args[@]}" "$@" || status=$?
 exit "$status"
