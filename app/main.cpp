@@ -13,13 +13,13 @@ using namespace wordvane::platform;
 
 namespace {
 
-const char* const kUsage =
-    "Usage: wordvane [options]\n"
-    "  --help                 show this text\n"
-    "  --size WxH             window or screen size in pixels (default 540x960)\n"
-    "  --headless             draw offscreen with a fixed frame time, no display needed\n"
-    "  --frames N             stop after N frames (headless default 1)\n"
-    "  --screenshot-dir D     folder for screenshots; headless runs save the last frame there\n";
+const char* const kUsage
+    = "Usage: wordvane [options]\n"
+      "  --help                 show this text\n"
+      "  --size WxH             window or screen size in pixels (default 540x960)\n"
+      "  --headless             draw offscreen with a fixed frame time, no display needed\n"
+      "  --frames N             stop after N frames (headless default 1)\n"
+      "  --screenshot-dir D     folder for screenshots; headless runs save the last frame there\n";
 
 struct Options {
     RuntimeOptions runtime;

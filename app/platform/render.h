@@ -43,7 +43,7 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    Color clearColor{0, 0, 0, 1};
+    Color clearColor {0, 0, 0, 1};
 
     // Clears and draws every active object in tree order, children over parents.
     void Draw(Scene& scene);

@@ -1,11 +1,10 @@
 #include "platform/headless_driver.h"
 #include "support/headless_app.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <gtest/gtest.h>
 
 using namespace wordvane::platform;
 using namespace wordvane::test;
@@ -70,7 +69,7 @@ TEST(Driver, ResizingTheScreenLaysTheRootsOutAgain)
 
     driver.Resize(960, 540);
     EXPECT_EQ(driver.runtime().screenWidth(), 960);
-    EXPECT_EQ(driver.scene().screenSize(), (Vec2{960, 540}));
+    EXPECT_EQ(driver.scene().screenSize(), (Vec2 {960, 540}));
     EXPECT_NEAR(corner.rectTransform().position().x, 480, 1e-3);
     EXPECT_NEAR(corner.rectTransform().position().y, 270, 1e-3);
     EXPECT_TRUE(driver.Click("Canvas/Wide").accepted());
@@ -128,7 +127,7 @@ TEST(Driver, TheFrameLimiterSleepsOutEachFrameInsteadOfSpinning)
         int rate;
         int waits;
     };
-    for (Case c : {Case{100, 11}, Case{31, 4}}) {
+    for (Case c : {Case {100, 11}, Case {31, 4}}) {
         FrameLimiter limiter;
         limiter.SetTargetFrameRate(c.rate);
         auto wallStart = std::chrono::steady_clock::now();

@@ -11,11 +11,11 @@ using namespace wordvane::test;
 
 namespace {
 
-const Rgba kBlack{0, 0, 0, 255};
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kYellow{255, 255, 0, 255};
+const Rgba kBlack {0, 0, 0, 255};
+const Rgba kRed {255, 0, 0, 255};
+const Rgba kGreen {0, 255, 0, 255};
+const Rgba kBlue {0, 0, 255, 255};
+const Rgba kYellow {255, 255, 0, 255};
 
 // A picture red on its left half and blue on its right, written as a PNG so that loading is
 // exercised too.
@@ -40,7 +40,7 @@ std::shared_ptr<Picture> TwoColourPicture(const TempDir& dir)
 //   a scroll view at (0, -60) of 100 x 40 holding yellow content 200 high.
 struct RenderRig {
     TempDir dir;
-    HeadlessDriver driver{200, 200};
+    HeadlessDriver driver {200, 200};
     Object* canvas;
     RenderRig()
     {

@@ -107,8 +107,23 @@ TEST(TextLayout, LineBreaksAndWrappingOffAreHonoured)
     f.text->text = "first line\nsecond line\n\nfourth";
     f.text->wrap = false;
     f.SetWidth(10);
-    EXPECT_EQ(f.text->Lines(), (std::vector<std::string>{"first line", "second line", "", "fourth"}));
+    EXPECT_EQ(f.text->Lines(), (std::vector<std::string> {"first line", "second line", "", "fourth"}));
     f.text->text.clear();
     EXPECT_EQ(f.text->preferredHeight(), 0);
     EXPECT_EQ(f.text->preferredWidth(), 0);
+}
+
+TEST(TextLayout, AFontFolderSettingReplacesFontconfig)
+{
+    FontLibrary found;
+    ASSERT_TRUE(found.ok());
+    std::string folder = found.path(FontStyle::Normal).substr(0, found.path(FontStyle::Normal).rfind('/'));
+    FontLibrary configured(folder);
+    EXPECT_TRUE(configured.ok()) << configured.error();
+    EXPECT_EQ(configured.path(FontStyle::Bold), folder + "/DejaVuSans-Bold.ttf");
+
+    FontLibrary missing("/nonexistent-font-folder");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("/nonexistent-font-folder"), std::string::npos);
+    EXPECT_EQ(missing.Width("text", FontStyle::Normal, 20), 0) << "measuring without fonts is harmless";
 }
