@@ -15,6 +15,15 @@ HeadlessDriver::HeadlessDriver(int width, int height, double fixedStep)
     runtime_ = Runtime::Create(options, &error_);
 }
 
+HeadlessDriver::HeadlessDriver(RuntimeOptions options, const std::function<void(Runtime&)>& build)
+{
+    options.headless = true;
+    runtime_ = Runtime::Create(options, &error_);
+    if (runtime_ && build) {
+        build(*runtime_);
+    }
+}
+
 HeadlessDriver::HeadlessDriver(std::unique_ptr<Runtime> runtime)
     : runtime_(std::move(runtime))
 {

@@ -3,6 +3,7 @@
 
 #include "platform/runtime.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct ClickResult {
 class HeadlessDriver {
 public:
     explicit HeadlessDriver(int width = 540, int height = 960, double fixedStep = 1.0 / 60);
+    // A headless host with these options (headless is forced), then `build` fills its scene the
+    // way the app does at start-up.
+    HeadlessDriver(RuntimeOptions options, const std::function<void(Runtime&)>& build);
     // Drives a host built elsewhere (it must be headless).
     explicit HeadlessDriver(std::unique_ptr<Runtime> runtime);
 

@@ -63,6 +63,10 @@ void Input::SetClipboardText(const std::string& text)
 
 Object* Input::HitTest(const Scene& scene, Vec2 canvasPoint)
 {
+    Vec2 screen = scene.screenSize();
+    if (!Rect {-screen.x / 2, -screen.y / 2, screen.x, screen.y}.Contains(canvasPoint)) {
+        return nullptr;
+    }
     Object* hit = nullptr;
     scene.VisitDrawOrder([&](Object& object, const Rect* clip) {
         if (clip && !clip->Contains(canvasPoint)) {

@@ -47,6 +47,17 @@ public:
     // Headless: a new surface of this size; windowed: resizes the window.
     void Resize(int width, int height);
 
+    // Orientations the device may rotate to. A desktop window rotates by resizing, so this is
+    // only kept for the app to read back.
+    struct Orientations {
+        bool portrait = true;
+        bool portraitUpsideDown = true;
+        bool landscapeLeft = true;
+        bool landscapeRight = true;
+    };
+    void SetAllowedOrientations(Orientations allowed) { orientations_ = allowed; }
+    Orientations allowedOrientations() const { return orientations_; }
+
     void SetTargetFrameRate(int framesPerSecond) { limiter_.SetTargetFrameRate(framesPerSecond); }
     int targetFrameRate() const { return limiter_.targetFrameRate(); }
 
@@ -83,6 +94,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool quit_ = false;
+    Orientations orientations_;
     bool sdlStarted_ = false;
 };
 

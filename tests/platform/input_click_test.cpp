@@ -98,6 +98,17 @@ TEST_F(ClickFixture, InactiveCoveredAndDestroyedObjectsNeverGetTheClick)
     }
 }
 
+TEST_F(ClickFixture, AButtonWhoseCentreIsOffTheScreenCannotBeClicked)
+{
+    button->rectTransform().anchoredPosition = {0, 200}; // the screen ends at y = 150
+    ClickResult result = driver.Click("Canvas/Button");
+    EXPECT_TRUE(result.found);
+    EXPECT_FALSE(result.accepted());
+    EXPECT_EQ(clicks, 0);
+    button->rectTransform().anchoredPosition = {0, 140}; // half on screen
+    EXPECT_TRUE(driver.Click("Canvas/Button").accepted());
+}
+
 TEST_F(ClickFixture, ADestroyedObjectDisappearsAtOnceAndIsGoneAfterTheFrame)
 {
     ObjectRef ref = button->ref();
