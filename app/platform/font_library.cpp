@@ -13,6 +13,9 @@ namespace {
 const char* const kFileNames[4]
     = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"};
 const char* const kStyleNames[4] = {"Book", "Bold", "Oblique", "Bold Oblique"};
+// A rectangle sized to a measured width comes back from float arithmetic a hair narrower; that
+// must not wrap the text it was sized for.
+constexpr float kFitTolerance = 0.05f;
 
 bool Readable(const std::string& path)
 {
@@ -180,6 +183,9 @@ std::vector<std::string> FontLibrary::Wrap(
     std::string_view text, FontStyle style, int pixelSize, float maxWidth)
 {
     std::vector<std::string> lines;
+    if (maxWidth > 0) {
+        maxWidth += kFitTolerance;
+    }
     size_t start = 0;
     while (true) {
         size_t end = text.find('\n', start);

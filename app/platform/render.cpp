@@ -193,7 +193,7 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     if (text) {
         InputField* field = scene.focusedField();
         bool caret = field && field->textComponent == text && field->object().activeInHierarchy();
-        DrawText(scene, *text);
+        DrawText(scene, *text, visible);
         if (caret) {
             DrawCaret(scene, *field);
         }
@@ -368,7 +368,7 @@ LinePlacement PlaceLine(
 
 } // namespace
 
-void Renderer::DrawText(Scene& scene, const Text& text)
+void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
 {
     if (text.text.empty() || text.color.a <= 0 || text.fontSize <= 0) {
         return;
@@ -393,6 +393,14 @@ void Renderer::DrawText(Scene& scene, const Text& text)
         float lineWidth = fonts.Width(lines[i], text.fontStyle, text.fontSize);
         LinePlacement at = PlaceLine(text, r, lineWidth, i, lines.size(), lineHeight);
         float w = static_cast<float>(cached->width), h = static_cast<float>(cached->height);
+        if (axisAligned) {
+            Vec2 lineTopLeft = toCanvas.Apply({at.x, at.top});
+            Vec2 lineBottomRight = toCanvas.Apply({at.x + w, at.top - h});
+            if (lineBottomRight.x < visible.x || lineTopLeft.x > visible.xMax() || lineTopLeft.y < visible.y ||
+                lineBottomRight.y > visible.yMax()) {
+                continue;
+            }
+        }
         SDL_FPoint corners[4] = {canvas.ToScreen(toCanvas.Apply({at.x, at.top - h})),
             canvas.ToScreen(toCanvas.Apply({at.x, at.top})),
             canvas.ToScreen(toCanvas.Apply({at.x + w, at.top})),

@@ -70,7 +70,7 @@ private:
     };
     void DrawObject(Scene& scene, Object& object, const Rect* clip);
     void DrawImage(const Image& image, const Rect* clip);
-    void DrawText(Scene& scene, const Text& text);
+    void DrawText(Scene& scene, const Text& text, const Rect& visible);
     void DrawCaret(Scene& scene, const InputField& field);
     SDL_Texture* PictureTexture(const Picture& picture);
     CachedTexture* TextTexture(Scene& scene, const std::string& line, FontStyle style, int size);

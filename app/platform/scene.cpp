@@ -263,8 +263,12 @@ Rect RectTransform::CanvasBounds() const
 
 bool RectTransform::ContainsCanvasPoint(Vec2 point) const
 {
-    Vec2 local = localToCanvas().Inverse().Apply(point);
-    return rect().Contains(local);
+    Affine2 toCanvas = localToCanvas();
+    // A rectangle scaled to nothing covers nothing.
+    if (toCanvas.a * toCanvas.d - toCanvas.b * toCanvas.c == 0) {
+        return false;
+    }
+    return rect().Contains(toCanvas.Inverse().Apply(point));
 }
 
 void RectTransform::StretchToParent()

@@ -127,3 +127,24 @@ TEST(TextLayout, AFontFolderSettingReplacesFontconfig)
     EXPECT_NE(missing.error().find("/nonexistent-font-folder"), std::string::npos);
     EXPECT_EQ(missing.Width("text", FontStyle::Normal, 20), 0) << "measuring without fonts is harmless";
 }
+
+TEST(TextLayout, ATextSizedToItsPreferredWidthStaysOnOneLine)
+{
+    Scene scene;
+    scene.SetScreenSize({333.3f, 777.7f});
+    Object& root = scene.CreateRoot("Root");
+    root.rectTransform().StretchToParent();
+    for (const char* words : {"Settings and profile", "Настройки профиля", "Réglages du profil"}) {
+        for (Vec2 anchorMax : {Vec2{0.5f, 0.5f}, Vec2{0.9f, 0.5f}}) {
+            Object& label = root.CreateChild("Label");
+            label.rectTransform().anchorMin = {0.1f, 0.5f};
+            label.rectTransform().anchorMax = anchorMax;
+            Text& text = label.AddComponent<Text>();
+            text.text = words;
+            text.fontSize = 23;
+            label.rectTransform().SetSize({text.preferredWidth(), 40});
+            EXPECT_EQ(text.Lines().size(), 1u) << words;
+            label.Destroy();
+        }
+    }
+}
