@@ -135,16 +135,19 @@ TEST(TextLayout, ATextSizedToItsPreferredWidthStaysOnOneLine)
     Object& root = scene.CreateRoot("Root");
     root.rectTransform().StretchToParent();
     for (const char* words : {"Settings and profile", "Настройки профиля", "Réglages du profil"}) {
-        for (Vec2 anchorMax : {Vec2{0.5f, 0.5f}, Vec2{0.9f, 0.5f}}) {
-            Object& label = root.CreateChild("Label");
-            label.rectTransform().anchorMin = {0.1f, 0.5f};
-            label.rectTransform().anchorMax = anchorMax;
-            Text& text = label.AddComponent<Text>();
-            text.text = words;
-            text.fontSize = 23;
-            label.rectTransform().SetSize({text.preferredWidth(), 40});
-            EXPECT_EQ(text.Lines().size(), 1u) << words;
-            label.Destroy();
+        for (float anchorMax : {0.1f, 0.37f, 0.53f, 0.91f}) {
+            for (int fontSize = 10; fontSize <= 40; ++fontSize) {
+                Object& label = root.CreateChild("Label");
+                label.rectTransform().anchorMin = {0.1f, 0.5f};
+                label.rectTransform().anchorMax = {anchorMax, 0.5f};
+                Text& text = label.AddComponent<Text>();
+                text.text = words;
+                text.fontSize = fontSize;
+                label.rectTransform().SetSize({text.preferredWidth(), 40});
+                EXPECT_EQ(text.Lines().size(), 1u) << words << " at " << fontSize << " px";
+                label.Destroy();
+            }
         }
+        scene.ApplyDestroyQueue();
     }
 }
