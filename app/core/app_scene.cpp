@@ -1,0 +1,51 @@
+#include "core/app_scene.h"
+
+namespace wordvane {
+
+namespace {
+
+platform::Object& StretchedChild(platform::Object& parent, const char* name)
+{
+    platform::Object& child = parent.CreateChild(name);
+    child.rectTransform().StretchToParent();
+    return child;
+}
+
+} // namespace
+
+platform::Object& BuildCanvas(platform::Scene& scene)
+{
+    platform::Object& canvas = scene.CreateRoot("Canvas");
+    canvas.rectTransform().StretchToParent();
+
+    // Children draw in order: the background lies under every screen, the blocking layer on top.
+    platform::Object& background = StretchedChild(canvas, "Background");
+    background.AddComponent<platform::Image>().raycastTarget = false;
+
+    StretchedChild(canvas, "Intro");
+    platform::Object& list = StretchedChild(canvas, "List");
+    platform::Object& buttonsArea = StretchedChild(list, "ButtonsArea");
+    platform::ScrollView::Build(buttonsArea);
+    platform::Object& game = StretchedChild(canvas, "Game");
+    StretchedChild(game, "Buttons");
+    StretchedChild(canvas, "Result");
+    StretchedChild(canvas, "Menu");
+    StretchedChild(canvas, "Message");
+
+    // Swallows every press while a menu slides (a transparent picture still takes the pointer);
+    // hidden otherwise.
+    platform::Object& blocking = StretchedChild(canvas, "BlockingLayer");
+    platform::Image& blocker = blocking.AddComponent<platform::Image>();
+    blocker.color = {0, 0, 0, 0};
+    blocker.raycastTarget = true;
+    blocking.SetActive(false);
+    return canvas;
+}
+
+main& AddController(platform::Scene& scene, const Services& services)
+{
+    platform::Object& owner = scene.CreateRoot("Main");
+    return owner.AddComponent<main>(services);
+}
+
+} // namespace wordvane

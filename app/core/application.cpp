@@ -1,0 +1,221 @@
+#include "core/application.h"
+
+#include "core/app_scene.h"
+#include "core/controller.h"
+#include "online/audio_center_interface.h"
+#include "platform/audio_output.h"
+#include "platform/device_language.h"
+#include "platform/files.h"
+#include "platform/http_client.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/settings_store.h"
+#include "platform/url_opener.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace wordvane {
+
+namespace {
+
+constexpr int kHeadlessDefaultFrames = 60;
+
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    int w = 0;
+    int h = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool ParseCount(const std::string& text, int& value)
+{
+    int parsed = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c", &parsed, &extra) != 1 || parsed < 0) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+std::string WithoutTrailingSlash(std::string url)
+{
+    while (!url.empty() && url.back() == '/') {
+        url.pop_back();
+    }
+    return url;
+}
+
+} // namespace
+
+std::string AppUsage()
+{
+    return "Usage: wordvane [options]\n"
+           "  --site-url URL        base address of the web service (the app's paths go below it)\n"
+           "  --dictionary-url URL  address of the translation requests\n"
+           "  --data-dir DIR        folder for the settings store and the level packs\n"
+           "  --cache-dir DIR       folder for temporary files\n"
+           "  --size WxH            window size in pixels (default 540x960)\n"
+           "  --headless            run without a window, on a manual clock\n"
+           "  --frames N            stop after N frames (headless default: 60)\n"
+           "  --screenshot-dir DIR  where the screenshot key saves pictures\n"
+           "  --lang CODE           use this language instead of the device's (\"ru\", \"es\", ...)\n"
+           "  --help                show this text\n";
+}
+
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& arguments, std::string* error)
+{
+    AppOptions options;
+    auto fail = [&](const std::string& message) -> std::optional<AppOptions> {
+        if (error) {
+            *error = message;
+        }
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        bool takesValue = name == "--site-url" || name == "--dictionary-url" || name == "--data-dir"
+            || name == "--cache-dir" || name == "--size" || name == "--frames" || name == "--screenshot-dir"
+            || name == "--lang";
+        if (!takesValue) {
+            return fail("unknown option " + name);
+        }
+        if (i + 1 >= arguments.size()) {
+            return fail(name + " needs a value");
+        }
+        const std::string& value = arguments[++i];
+        if (name == "--site-url") {
+            options.siteUrl = value;
+        } else if (name == "--dictionary-url") {
+            options.dictionaryUrl = value;
+        } else if (name == "--data-dir") {
+            options.dataDir = value;
+        } else if (name == "--cache-dir") {
+            options.cacheDir = value;
+        } else if (name == "--size") {
+            if (!ParseSize(value, options.width, options.height)) {
+                return fail("--size wants WxH, for example 540x960");
+            }
+        } else if (name == "--frames") {
+            if (!ParseCount(value, options.frames)) {
+                return fail("--frames wants a number of frames");
+            }
+        } else if (name == "--screenshot-dir") {
+            options.screenshotDir = value;
+        } else {
+            options.language = value;
+        }
+    }
+    return options;
+}
+
+int RunApp(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string error;
+    std::optional<AppOptions> options = ParseAppOptions(arguments, &error);
+    if (!options) {
+        std::fprintf(stderr, "wordvane: %s\n%s", error.c_str(), AppUsage().c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(AppUsage().c_str(), stdout);
+        return 0;
+    }
+
+    platform::RuntimeOptions hostOptions;
+    hostOptions.width = options->width;
+    hostOptions.height = options->height;
+    hostOptions.headless = options->headless;
+    hostOptions.screenshotDirectory = options->screenshotDir;
+    std::unique_ptr<platform::Runtime> host = platform::Runtime::Create(hostOptions, &error);
+    if (!host) {
+        std::fprintf(stderr, "wordvane: cannot open the screen: %s\n", error.c_str());
+        return 1;
+    }
+
+    platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
+    std::unique_ptr<platform::SettingsStore> store
+        = platform::SettingsStore::Open(folders.dataPath + "settings.db");
+    if (!store) {
+        std::fprintf(stderr, "wordvane: no settings store can be created; settings last until exit\n");
+        store = platform::SettingsStore::OpenInMemory();
+    }
+    platform::HttpClient http;
+    platform::Resources resources = platform::Resources::Find();
+    std::unique_ptr<platform::UrlOpener> urls;
+    if (options->headless) {
+        urls = std::make_unique<platform::RecordingUrlOpener>();
+    } else {
+        urls = platform::MakeSystemUrlOpener();
+    }
+
+    // Headless runs hear nothing but still time their sounds on the host's clock.
+    platform::Clock* hostClock = &host->clock();
+    platform::AudioOutput::TimeSource audioClock = [hostClock] { return hostClock->realtimeSinceStartup(); };
+    std::unique_ptr<platform::AudioOutput> audio = options->headless
+        ? platform::AudioOutput::OpenSilent(audioClock)
+        : platform::AudioOutput::Open(audioClock);
+
+    AudioCenterInterface::Options bridgeOptions;
+    bridgeOptions.resourcesRoot = resources.Root();
+    bridgeOptions.audio = audio.get();
+    // FIXME: the host has no way yet to minimise its window; until then the app stays in front.
+    std::unique_ptr<AudioCenterInterface> bridge = AudioCenterInterface::Create(std::move(bridgeOptions));
+
+    Services services;
+    services.store = store.get();
+    services.clock = &host->clock();
+    services.input = &host->input();
+    platform::Runtime* runtime = host.get();
+    services.setTargetFrameRate = [runtime](int rate) { runtime->SetTargetFrameRate(rate); };
+    services.http = &http;
+    services.resources = &resources;
+    services.random = &platform::Random::Shared();
+    services.urls = urls.get();
+    services.audio = audio.get();
+    services.folders = folders;
+    services.deviceLanguage = platform::DetectDeviceLanguage(options->language);
+
+    BuildCanvas(host->scene());
+    main& controller = AddController(host->scene(), services);
+    if (!options->siteUrl.empty()) {
+        std::string base = WithoutTrailingSlash(options->siteUrl);
+        controller.siteUrl = base + "/wordvanemulti/";
+        controller.dataUrl = base + "/account/";
+        controller.privacyUrl = base + "/wordvanemulti/privacy-policy.html";
+        controller.dictionaryUrl = base + "/dictionary/";
+    }
+    if (!options->dictionaryUrl.empty()) {
+        controller.dictionaryUrl = options->dictionaryUrl;
+    }
+
+    host->onFrame = [&http] { http.Poll(); };
+    host->onFocus = [&controller] { controller.OnApplicationFocus(true); };
+    int frames = options->frames;
+    if (options->headless && frames == 0) {
+        frames = kHeadlessDefaultFrames;
+    }
+    host->Run(frames);
+    // The requests and the scene go before the services they borrow.
+    http.AbortAll();
+    return 0;
+}
+
+} // namespace wordvane

@@ -1,0 +1,93 @@
+// Operations the application core calls whose subsystems have not landed yet. Each entry goes
+// away when its subsystem defines the operation for real.
+
+#include "core/controller.h"
+
+namespace wordvane {
+
+// FIXME: placeholder until screen layout lands; only remembers the size so a resize is seen once.
+void main::ScreenInit()
+{
+    screenSize = object().scene().screenSize();
+}
+// FIXME: placeholder until screen layout lands.
+void main::ScreenUpdate(bool) { }
+// FIXME: placeholder until screen layout lands.
+void main::InterfaceSwitch() { }
+// FIXME: placeholder until screen layout lands.
+void main::ScreenClear() { }
+// FIXME: placeholder until screen layout lands.
+void main::ScreenBlock(int) { }
+
+// FIXME: placeholder until play lands.
+void main::GamePlayLoad() { }
+// FIXME: placeholder until play lands.
+void main::GamePlay() { }
+// FIXME: placeholder until play lands.
+void main::PlayActionFav() { }
+// FIXME: placeholder until play lands.
+void main::PlayActionExclude() { }
+// FIXME: placeholder until play lands.
+void main::ResultHeadCreate() { }
+// FIXME: placeholder until play lands.
+void main::ResultContinueCreate() { }
+// FIXME: placeholder until play lands.
+void main::ResultStateCreate() { }
+// FIXME: placeholder until play lands.
+void main::ResultDetailsCreate() { }
+// FIXME: placeholder until play lands.
+void main::ResultTotalCreate() { }
+
+// FIXME: placeholder until screens land.
+void main::IntroCreate() { }
+// FIXME: placeholder until screens land.
+void main::PartHeadCreate() { }
+// FIXME: placeholder until screens land.
+void main::PartListCreate() { }
+// FIXME: placeholder until screens land.
+void main::LevelHeadCreate() { }
+// FIXME: placeholder until screens land.
+void main::LevelListCreate() { }
+// FIXME: placeholder until screens land.
+void main::ModeHeadCreate() { }
+// FIXME: placeholder until screens land.
+void main::ModeListCreate() { }
+
+// FIXME: placeholder until online lands; reports "other failure", so the intro does not wait.
+int main::Info()
+{
+    return -4;
+}
+// FIXME: placeholder until online lands.
+void main::GameLoadInit(bool) { }
+// FIXME: placeholder until online lands.
+void main::GameLoad() { }
+// FIXME: placeholder until online lands.
+void main::GameDownload() { }
+// FIXME: placeholder until online lands.
+void main::GameSyncInit() { }
+// FIXME: placeholder until online lands.
+void main::GameSync() { }
+// FIXME: placeholder until online lands.
+void main::InterfaceLoad() { }
+// FIXME: placeholder until online lands.
+void main::AudioReset() { }
+// FIXME: placeholder until online lands.
+void main::AudioPlaySound(int) { }
+
+// FIXME: placeholder until ui lands.
+void main::StylesLoad() { }
+// FIXME: placeholder until ui lands.
+void main::MenuOpen(int, int) { }
+// FIXME: placeholder until ui lands.
+void main::MenuClose() { }
+// FIXME: placeholder until ui lands.
+void main::MenuRemove() { }
+// FIXME: placeholder until ui lands; shows nothing.
+void main::Message(const std::string&, const std::string&, Action, const std::string&, Action) { }
+// FIXME: placeholder until ui lands.
+void main::MessageOff() { }
+// FIXME: placeholder until ui lands.
+void main::MessageExt() { }
+
+} // namespace wordvane

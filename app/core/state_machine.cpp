@@ -1,0 +1,300 @@
+// The state table: which initialiser or per-frame handler runs for each state number, and the
+// initialisers and clock-only handlers of the navigation and results screens.
+
+#include "core/controller.h"
+#include "online/audio_center_interface.h"
+
+namespace wordvane {
+
+namespace {
+
+constexpr int kFavouritesLevel = 991;
+constexpr int kTestMode = 10;
+
+} // namespace
+
+bool main::RunInitialiser()
+{
+    switch (state) {
+    case 0:
+        GameIntroInit();
+        return true;
+    case 30:
+        GameSetupInit();
+        return true;
+    case 50:
+        GameLoadInit(false);
+        return true;
+    case 60:
+        GameSyncInit();
+        return true;
+    case 100:
+        GamePartInit(false);
+        return true;
+    case 110:
+        GameLevelInit();
+        return true;
+    case 120:
+        GameModeInit();
+        return true;
+    case 130:
+        GamePlayInit();
+        return true;
+    case 140:
+        GameResultInit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void main::RunHandler()
+{
+    switch (state) {
+    case 5:
+    case 6:
+    case 7:
+        GameIntro();
+        break;
+    case 35:
+        GameSetup();
+        break;
+    case 45:
+        GameDownload();
+        break;
+    case 55:
+    case 56:
+        GameLoad();
+        break;
+    case 65:
+    case 66:
+        GameSync();
+        break;
+    case 105:
+        GamePart();
+        break;
+    case 115:
+        GameLevel();
+        break;
+    case 125:
+        GameMode();
+        break;
+    case 132:
+        GamePlayLoad();
+        break;
+    case 135:
+    case 136:
+        GamePlay();
+        break;
+    case 145:
+        GameResult();
+        break;
+    default:
+        break; // states that wait for a message button run nothing
+    }
+}
+
+// --- Per-frame handlers ---
+
+void main::GameIntro()
+{
+    gameTime += FrameDuration();
+    if (state != 7 && Info() != 0) {
+        if (state == 5) {
+            state = 7;
+        } else if (state == 6) {
+            state = 30;
+        }
+    }
+}
+
+void main::GameSetup()
+{
+    gameTime += FrameDuration();
+}
+void main::GamePart()
+{
+    gameTime += FrameDuration();
+}
+void main::GameLevel()
+{
+    gameTime += FrameDuration();
+}
+void main::GameMode()
+{
+    gameTime += FrameDuration();
+}
+void main::GameResult()
+{
+    gameTime += FrameDuration();
+}
+
+void main::GameClose()
+{
+    AudioCenterInterface::TaskToBack();
+}
+
+// --- Initialisers ---
+
+void main::GameIntroInit()
+{
+    infoData.state = 0;
+    state = 0;
+    AudioReset();
+    ScreenInit();
+    InterfaceSwitch();
+    IntroCreate();
+    ScreenUpdate(false);
+    state = 5;
+}
+
+void main::GameSetupInit()
+{
+    if (gameLangSrc != 0 || gameLangDest != 0) {
+        ScreenClear();
+        state = 50;
+        return;
+    }
+    // First start of a profile: the native language follows the device, the learner chooses.
+    state = 30;
+    AudioReset();
+    ScreenInit();
+    InterfaceSwitch();
+    const std::string& language = services.deviceLanguage.language;
+    int previous = gameLangSrc;
+    if (language == "ru") {
+        gameLangSrc = 1;
+    } else if (language == "fr") {
+        gameLangSrc = 3;
+    } else if (language == "pt") {
+        gameLangSrc = 6;
+    } else {
+        gameLangSrc = 2;
+    }
+    SavesSave("src", gameLangSrc, true);
+    SavesSave("dest", gameLangDest, true);
+    ScreenClear();
+    if (gameLangSrc != previous) {
+        InterfaceLoad();
+    }
+    MenuOpen(120, 0);
+    state = 35;
+}
+
+bool main::HasAccount() const
+{
+    return !SavesLoadString("login", true).empty() && !SavesLoadString("pass", true).empty();
+}
+
+void main::GamePartInit(bool recreate)
+{
+    if (recreate) {
+        PartHeadCreate();
+        PartListCreate();
+        return;
+    }
+    long long now = AppTime();
+    if (now >= static_cast<long long>(SavesLoad("sync", 0, true)) + syncPeriod && HasAccount()) {
+        state = 60;
+        return;
+    }
+    int infoTime = SavesLoad("info_time", 0, false);
+    if (infoTime != 1 && now >= static_cast<long long>(infoTime) + infoReqPeriod) {
+        GameLoadInit(true);
+        return;
+    }
+    state = 100;
+    AudioReset();
+    ScreenInit();
+    InterfaceSwitch();
+    PartHeadCreate();
+    PartListCreate();
+    ScreenUpdate(false);
+    helpMess = false;
+    state = 105;
+}
+
+void main::GameLevelInit()
+{
+    state = 110;
+    AudioReset();
+    ScreenInit();
+    InterfaceSwitch();
+    LevelHeadCreate();
+    LevelListCreate();
+    ScreenUpdate(false);
+    helpMess = false;
+    state = 115;
+}
+
+void main::GameModeInit()
+{
+    state = 120;
+    AudioReset();
+    ScreenInit();
+    InterfaceSwitch();
+    ModeHeadCreate();
+    ModeListCreate();
+    ScreenUpdate(false);
+    state = 125;
+}
+
+main::levelState main::LevelSummary(int level) const
+{
+    if (level == kFavouritesLevel) {
+        return favState;
+    }
+    if (level >= 0 && static_cast<size_t>(level) < levelStates.size()) {
+        return levelStates[static_cast<size_t>(level)];
+    }
+    return {};
+}
+
+void main::GamePlayInit()
+{
+    state = 130;
+    phrasesLoc.clear();
+    primaryIter = gameIter;
+    if (gameMode < kTestMode) {
+        primaryState = LevelSummary(gameLevel);
+    } else {
+        primaryState = levelState {0, 0, 0, 1};
+    }
+    resultText = 0;
+    resultVoice = 0;
+    AudioReset();
+    ScreenInit();
+    InterfaceSwitch();
+    // FIXME: take the lesson's progress bar ("Head/Progress/Background") once the play header
+    // and its progress behaviour exist.
+    progressscript = nullptr;
+    ScreenClear();
+    // A favourites lesson shows no hints: it counts as already having shown one.
+    helpMess = gameMode <= 9 && gameLevel == kFavouritesLevel;
+    state = 132;
+}
+
+void main::GameResultInit()
+{
+    state = 140;
+    AudioReset();
+    ScreenInit();
+    InterfaceSwitch();
+    ResultHeadCreate();
+    ResultContinueCreate();
+    if (gameMode == kTestMode) {
+        ResultStateCreate();
+    } else {
+        ResultDetailsCreate();
+    }
+    ResultTotalCreate();
+    ScreenUpdate(false);
+    bool levelOk = gameMode == kTestMode ? primaryState.state == 1
+                                         : LevelSummary(gameLevel).total == 100 && primaryState.total < 100;
+    if (levelOk) {
+        AudioPlaySound(2);
+    }
+    state = 145;
+}
+
+} // namespace wordvane

@@ -1,0 +1,339 @@
+#include "platform/http_client.h"
+
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace wordvane::platform {
+namespace {
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MimeFree {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Escape(CURL* easy, const std::string& text)
+{
+    if (text.empty())
+        return {};
+    char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
+    if (!escaped)
+        return {};
+    std::string result = escaped;
+    curl_free(escaped);
+    return result;
+}
+
+std::string UrlEncodedBody(CURL* easy, const FormFields& fields)
+{
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty())
+            body += '&';
+        body += Escape(easy, name);
+        body += '=';
+        body += Escape(easy, value);
+    }
+    return body;
+}
+
+bool IsConnectionFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FormFields FormFromFlatList(const std::vector<std::string>& flat)
+{
+    FormFields fields;
+    for (size_t i = 0; i + 1 < flat.size(); i += 2)
+        fields.emplace_back(flat[i], flat[i + 1]);
+    return fields;
+}
+
+// --- The transfer behind a running request ---
+
+struct HttpRequest::Transfer {
+    ~Transfer()
+    {
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy.get());
+        // The easy handle goes before the form and headers it still points to.
+        easy.reset();
+    }
+
+    static size_t OnData(char* data, size_t size, size_t count, void* user)
+    {
+        auto* request = static_cast<HttpRequest*>(user);
+        Transfer& transfer = *request->transfer_;
+        size_t length = size * count;
+        if (transfer.temp) {
+            if (!transfer.temp->Append(data, length)) {
+                transfer.writeFailed = true;
+                return 0;
+            }
+            return length;
+        }
+        if (length > transfer.maxBytes - std::min(transfer.maxBytes, request->body_.size())) {
+            transfer.overBound = true;
+            return 0;
+        }
+        request->body_.append(data, length);
+        return length;
+    }
+
+    CURLM* multi = nullptr; // borrowed from the client while the transfer is attached
+    std::unique_ptr<CURL, EasyCleanup> easy;
+    std::unique_ptr<curl_mime, MimeFree> mime;
+    std::unique_ptr<curl_slist, ListFree> headers;
+    std::string postBody;
+    std::optional<files::TempFile> temp;
+    size_t maxBytes = kDefaultMaxAnswerBytes;
+    bool overBound = false;
+    bool writeFailed = false;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+HttpRequest::HttpRequest() = default;
+
+HttpRequest::~HttpRequest()
+{
+    transfer_.reset();
+}
+
+void HttpRequest::Finish(HttpResult result, std::string error)
+{
+    result_ = result;
+    error_ = std::move(error);
+    if (result != HttpResult::Success)
+        body_.clear();
+    if (transfer_ && transfer_->temp)
+        transfer_->temp->Discard();
+    transfer_.reset();
+}
+
+void HttpRequest::Abort()
+{
+    if (Done())
+        return;
+    aborted_ = true;
+    Finish(HttpResult::OtherFailure, "aborted");
+}
+
+// --- The client ---
+
+struct HttpClient::Multi {
+    Multi()
+        : handle(curl_multi_init())
+    {
+    }
+    ~Multi()
+    {
+        if (handle)
+            curl_multi_cleanup(handle);
+    }
+    CURLM* handle;
+};
+
+HttpClient::HttpClient()
+{
+    InitCurlOnce();
+    multi_ = std::make_unique<Multi>();
+}
+
+HttpClient::~HttpClient()
+{
+    AbortAll();
+}
+
+size_t HttpClient::RunningCount() const
+{
+    return static_cast<size_t>(std::count_if(
+        running_.begin(), running_.end(), [](const auto& request) { return !request->Done(); }));
+}
+
+void HttpClient::AbortAll()
+{
+    for (auto& request : running_)
+        request->Abort();
+    running_.clear();
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Post(HttpPost post)
+{
+    std::shared_ptr<HttpRequest> request(new HttpRequest());
+    request->transfer_ = std::make_unique<HttpRequest::Transfer>();
+    HttpRequest::Transfer& transfer = *request->transfer_;
+    transfer.maxBytes = post.maxAnswerBytes;
+
+    transfer.easy.reset(curl_easy_init());
+    CURL* easy = transfer.easy.get();
+    if (!easy || !multi_->handle) {
+        request->Finish(HttpResult::OtherFailure, "the HTTP library could not start a request");
+        return request;
+    }
+    if (!post.targetPath.empty()) {
+        transfer.temp.emplace(post.targetPath);
+        if (!transfer.temp->Valid()) {
+            request->Finish(
+                HttpResult::DataProcessingError, "cannot create a file beside " + post.targetPath);
+            return request;
+        }
+    }
+
+    curl_easy_setopt(easy, CURLOPT_URL, post.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "WordvaneMulti/1.0");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, post.connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, post.totalTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    if (!transfer.temp)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    // Waiting for "100 Continue" would only add a round trip to every upload.
+    transfer.headers.reset(curl_slist_append(nullptr, "Expect:"));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
+
+    if (post.file) {
+        transfer.mime.reset(curl_mime_init(easy));
+        curl_mime* mime = transfer.mime.get();
+        for (const auto& [name, value] : post.fields) {
+            curl_mimepart* part = curl_mime_addpart(mime);
+            curl_mime_name(part, name.c_str());
+            curl_mime_data(part, value.data(), value.size());
+        }
+        curl_mimepart* part = curl_mime_addpart(mime);
+        curl_mime_name(part, post.file->fieldName.c_str());
+        curl_mime_filename(part, post.file->fileName.c_str());
+        curl_mime_type(part, post.file->contentType.c_str());
+        curl_mime_data(part, reinterpret_cast<const char*>(post.file->bytes.data()), post.file->bytes.size());
+        curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+    } else {
+        transfer.postBody = UrlEncodedBody(easy, post.fields);
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(
+            easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.postBody.c_str());
+    }
+
+    if (curl_multi_add_handle(multi_->handle, easy) != CURLM_OK) {
+        request->Finish(HttpResult::OtherFailure, "the HTTP library refused the request");
+        return request;
+    }
+    transfer.multi = multi_->handle;
+    running_.push_back(request);
+    return request;
+}
+
+void HttpClient::Poll()
+{
+    // Nobody can see the answer of a request the caller dropped, so it need not run on.
+    for (auto& request : running_) {
+        if (request.use_count() == 1)
+            request->Abort();
+    }
+    std::erase_if(running_, [](const auto& request) { return request->Done(); });
+    if (running_.empty())
+        return;
+
+    int stillRunning = 0;
+    curl_multi_perform(multi_->handle, &stillRunning);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_->handle, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* easy = message->easy_handle;
+        int code = message->data.result;
+        char* owner = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+        if (owner)
+            Complete(*reinterpret_cast<HttpRequest*>(owner), code);
+    }
+    std::erase_if(running_, [](const auto& request) { return request->Done(); });
+}
+
+void HttpClient::Complete(HttpRequest& request, int curlCode)
+{
+    HttpRequest::Transfer& transfer = *request.transfer_;
+    auto code = static_cast<CURLcode>(curlCode);
+    long status = 0;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    request.status_ = status;
+    std::string detail = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
+
+    // An error status decides the outcome even when the error page itself could not be kept.
+    if (status >= 400
+        && (code == CURLE_OK || code == CURLE_WRITE_ERROR || code == CURLE_PARTIAL_FILE
+            || code == CURLE_FILESIZE_EXCEEDED || code == CURLE_HTTP_RETURNED_ERROR)) {
+        request.Finish(HttpResult::ProtocolError, "HTTP status " + std::to_string(status));
+        return;
+    }
+    if (code == CURLE_OK) {
+        if (transfer.temp && !transfer.temp->Commit()) {
+            request.Finish(HttpResult::DataProcessingError, "the downloaded file could not be put in place");
+            return;
+        }
+        request.Finish(HttpResult::Success, {});
+        return;
+    }
+    if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && transfer.overBound)) {
+        request.Finish(HttpResult::DataProcessingError,
+            "the answer is larger than " + std::to_string(transfer.maxBytes) + " bytes");
+        return;
+    }
+    if (code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING) {
+        request.Finish(HttpResult::DataProcessingError, detail);
+        return;
+    }
+    if (IsConnectionFailure(code)) {
+        request.Finish(HttpResult::ConnectionError, detail);
+        return;
+    }
+    request.Finish(HttpResult::OtherFailure, detail);
+}
+
+} // namespace wordvane::platform
