@@ -275,6 +275,14 @@ void Runtime::Run(int frames)
     }
 }
 
+void Runtime::MoveToBackground()
+{
+    ++backgroundRequests_;
+    if (window_) {
+        SDL_MinimizeWindow(window_);
+    }
+}
+
 bool Runtime::SaveScreenshot(const std::string& path)
 {
     // A window's back buffer is undefined after presenting, so the frame is drawn again to be read.

@@ -73,6 +73,10 @@ public:
     // Called when the window gains focus.
     std::function<void()> onFocus;
 
+    // Moves the app to the background (minimises the window); headless only counts the calls.
+    void MoveToBackground();
+    int backgroundRequests() const { return backgroundRequests_; }
+
     bool SaveScreenshot(const std::string& path);
     const std::string& screenshotDirectory() const { return options_.screenshotDirectory; }
 
@@ -95,6 +99,7 @@ private:
     int height_ = 0;
     bool quit_ = false;
     Orientations orientations_;
+    int backgroundRequests_ = 0;
     bool sdlStarted_ = false;
 };
 
