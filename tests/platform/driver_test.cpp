@@ -142,3 +142,27 @@ TEST(Driver, TheFrameLimiterSleepsOutEachFrameInsteadOfSpinning)
         EXPECT_LT(cpu, wall * 0.5) << "waiting must not burn the processor";
     }
 }
+
+TEST(Driver, BuildsAHostWithTheAppsSetupAndReportsWhyAHostCannotOpen)
+{
+    RuntimeOptions options;
+    options.width = 320;
+    options.height = 240;
+    HeadlessDriver driver(options, [](Runtime& host) {
+        Object& canvas = AddCanvas(host.scene());
+        AddBox(canvas, "Title", {0, 0}, {10, 10});
+    });
+    ASSERT_TRUE(driver.ok()) << driver.error();
+    EXPECT_TRUE(driver.runtime().headless()) << "a driver never opens a window";
+    EXPECT_NE(driver.Find("Canvas/Title"), nullptr);
+    EXPECT_EQ(driver.runtime().screenWidth(), 320);
+    driver.runtime().MoveToBackground();
+    EXPECT_EQ(driver.runtime().backgroundRequests(), 1);
+
+    RuntimeOptions noFonts;
+    noFonts.headless = true;
+    noFonts.fontDirectory = "/nonexistent-font-folder";
+    std::string error;
+    EXPECT_EQ(Runtime::Create(noFonts, &error), nullptr);
+    EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
+}
