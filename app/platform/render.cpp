@@ -49,9 +49,30 @@ Picture::~Picture()
     SDL_FreeSurface(surface_);
 }
 
+namespace {
+
+std::shared_ptr<Picture> FromLoaded(SDL_Surface* loaded);
+
+} // namespace
+
 std::shared_ptr<Picture> Picture::Load(const std::string& path)
 {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    return FromLoaded(IMG_Load(path.c_str()));
+}
+
+std::shared_ptr<Picture> Picture::Decode(std::string_view bytes)
+{
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return stream ? FromLoaded(IMG_Load_RW(stream, 1)) : nullptr;
+}
+
+namespace {
+
+std::shared_ptr<Picture> FromLoaded(SDL_Surface* loaded)
+{
     if (!loaded) {
         return nullptr;
     }
@@ -60,7 +81,14 @@ std::shared_ptr<Picture> Picture::Load(const std::string& path)
     if (!converted) {
         return nullptr;
     }
-    return std::shared_ptr<Picture>(new Picture(converted));
+    return Picture::Adopt(converted);
+}
+
+} // namespace
+
+std::shared_ptr<Picture> Picture::Adopt(SDL_Surface* surface)
+{
+    return std::shared_ptr<Picture>(new Picture(surface));
 }
 
 std::shared_ptr<Picture> Picture::Solid(int width, int height, Color color)
@@ -396,8 +424,8 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
         if (axisAligned) {
             Vec2 lineTopLeft = toCanvas.Apply({at.x, at.top});
             Vec2 lineBottomRight = toCanvas.Apply({at.x + w, at.top - h});
-            if (lineBottomRight.x < visible.x || lineTopLeft.x > visible.xMax() || lineTopLeft.y < visible.y ||
-                lineBottomRight.y > visible.yMax()) {
+            if (lineBottomRight.x < visible.x || lineTopLeft.x > visible.xMax() || lineTopLeft.y < visible.y
+                || lineBottomRight.y > visible.yMax()) {
                 continue;
             }
         }

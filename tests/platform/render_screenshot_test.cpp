@@ -5,7 +5,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace wordvane::platform;
 using namespace wordvane::test;
@@ -221,4 +223,27 @@ TEST(RenderScreenshot, InputFieldsShowPlaceholderCaretAndMaskedText)
     EXPECT_GT(count(white, -80, -80 + typedWidth), 5) << "three masks are drawn";
     EXPECT_EQ(count(white, -80 + typedWidth + 4, 80), 0);
     EXPECT_GT(count(red, -80 + typedWidth - 1, -80 + typedWidth + 2), 10) << "the caret follows the masks";
+}
+
+TEST(RenderScreenshot, PicturesLoadFromFilesAndMemoryAndRefuseGarbage)
+{
+    TempDir dir;
+    HeadlessDriver driver(32, 32);
+    std::shared_ptr<Picture> fromFile = TwoColourPicture(dir);
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->width(), 16);
+    std::ifstream file(dir.File("two.png"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::shared_ptr<Picture> fromMemory = Picture::Decode(bytes);
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(fromMemory->height(), 16);
+    EXPECT_EQ(Picture::Decode("not a picture"), nullptr);
+    EXPECT_EQ(Picture::Decode(""), nullptr);
+    EXPECT_EQ(Picture::Load(dir.File("missing.png")), nullptr);
+
+    Image& image = AddBox(AddCanvas(driver.scene()), "Box", {0, 0}, {32, 32}).AddComponent<Image>();
+    image.picture = fromMemory;
+    driver.Step();
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {-8, 0}), kRed, 12));
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {8, 0}), kBlue, 12));
 }
