@@ -166,3 +166,18 @@ TEST(Driver, BuildsAHostWithTheAppsSetupAndReportsWhyAHostCannotOpen)
     EXPECT_EQ(Runtime::Create(noFonts, &error), nullptr);
     EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
 }
+
+TEST(Driver, DraggingTheScrollbarHandleMovesTheContentAgainstIt)
+{
+    HeadlessDriver driver(400, 400);
+    Object& list = AddBox(AddCanvas(driver.scene()), "List", {0, 0}, {200, 200});
+    ScrollView& view = ScrollView::Build(list);
+    view.SetScrollbarWidth(10); // from x = 90 to 100
+    view.content->rectTransform().SetHeight(600);
+    driver.Step();
+    // The handle shows a third of the content and can travel two thirds of the bar, 133 px, for 400 px.
+    driver.Drag({95, 80}, {95, 30}, 5);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 150, 0.01);
+    driver.Drag({95, 30}, {95, -300}, 5);
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0) << "held at the end";
+}
