@@ -121,7 +121,8 @@ bool main::TranslationRequestPoll()
     if (!request.Done()) {
         return false;
     }
-    infoData.siteData = request.Result() == platform::HttpResult::Success ? request.TakeText() : std::string();
+    infoData.siteData
+        = request.Result() == platform::HttpResult::Success ? request.TakeText() : std::string();
     infoData.siteState = request.ResultCode();
     // Dropping the last handle releases the request.
     translationRequest.reset();

@@ -1,5 +1,4 @@
 #include "online/voice_player.h"
-
 #include "platform/files.h"
 #include "platform/pack_format.h"
 
@@ -194,7 +193,8 @@ TEST_F(VoicePlayerTest, DecodesOnlyTheAskedVoicesAndHandsOutTheTexts)
 TEST_F(VoicePlayerTest, PlaysForTheClipDurationAndPausesInTheMiddle)
 {
     WritePack(300,
-        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"1.ogg", EncodeVoice(1, 8000)}, {"2.ogg", EncodeVoice(1, 4000)}});
+        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"1.ogg", EncodeVoice(1, 8000)},
+            {"2.ogg", EncodeVoice(1, 4000)}});
     ASSERT_EQ(player_->LanguagesInit(0, {3001, 5000, 3002}), 1);
     WritePack(500, {{"phrases.txt", Bytes("x\n")}});
     ASSERT_EQ(LoadAll(), (std::vector<int> {1, 1, 1, 0}));
