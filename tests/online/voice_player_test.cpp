@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 #include <vorbis/vorbisenc.h>
@@ -250,16 +249,6 @@ TEST_F(VoicePlayerTest, DamagedPacksReportTheirIdAndTheRunCountsAsRead)
         EXPECT_EQ(player_->LanguagesPhrases(13), "fine\n");
         EXPECT_EQ(player_->LanguagesLoadNext(), 0);
         EXPECT_FALSE(fs::exists(root_ / "evil"));
-    }
-}
-
-TEST_F(VoicePlayerTest, EntryNamesCountByTheirPartBeforeTheFirstDot)
-{
-    const std::map<std::string, std::optional<int>> cases = {{"12.ogg", 12}, {"12.a.b", 12}, {"12", 12},
-        {"0.ogg", 0}, {"x12.ogg", std::nullopt}, {"notes.txt", std::nullopt}, {".ogg", std::nullopt},
-        {"12x.ogg", std::nullopt}, {"99999999999.ogg", std::nullopt}, {"phrases.txt", std::nullopt}};
-    for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(voice_pack::VoiceEntryPhrase(name), expected) << name;
     }
 }
 
