@@ -46,6 +46,24 @@ public:
         deviceChannels_ = channels;
     }
 
+    // The host takes the mix itself instead of a device; the clips then move on by what it takes.
+    void AttachPull(int rate, int channels)
+    {
+        pulled_ = true;
+        deviceRate_ = rate;
+        deviceChannels_ = channels;
+    }
+
+    void Pull(float* out, int frames)
+    {
+        std::fill(out, out + static_cast<size_t>(frames) * static_cast<size_t>(deviceChannels_), 0.0f);
+        if (!pulled_) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        MixLocked(out, frames);
+    }
+
     bool HasDevice() const { return device_ != 0; }
 
     static void Callback(void* self, Uint8* stream, int length)
@@ -137,7 +155,7 @@ private:
     // The silent sink: every clip that is not paused moves on by the clock's elapsed time.
     void AdvanceLocked()
     {
-        if (device_ != 0) {
+        if (device_ != 0 || pulled_) {
             return;
         }
         double now = clock_();
@@ -192,6 +210,7 @@ private:
     AudioOutput::TimeSource clock_;
     double lastTime_ = 0;
     SDL_AudioDeviceID device_ = 0;
+    bool pulled_ = false;
     int deviceRate_ = 48000;
     int deviceChannels_ = 2;
     uint32_t nextGroup_ = 1;
@@ -299,6 +318,20 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
     mixer->AttachDevice(device, have.freq, have.channels);
     SDL_PauseAudioDevice(device, 0);
     return std::unique_ptr<AudioOutput>(new AudioOutput(std::move(mixer)));
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::OpenPulled(int sampleRate, int channels)
+{
+    auto mixer = std::make_shared<detail::Mixer>(TimeSource {});
+    mixer->AttachPull(std::max(1, sampleRate), std::clamp(channels, 1, 8));
+    return std::unique_ptr<AudioOutput>(new AudioOutput(std::move(mixer)));
+}
+
+void AudioOutput::Pull(float* out, int frames)
+{
+    if (out != nullptr && frames > 0) {
+        mixer_->Pull(out, frames);
+    }
 }
 
 bool AudioOutput::HasDevice() const

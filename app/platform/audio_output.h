@@ -51,12 +51,17 @@ public:
     // once on stderr; never fails.
     static std::unique_ptr<AudioOutput> Open(TimeSource clock = {});
     static std::unique_ptr<AudioOutput> OpenSilent(TimeSource clock = {});
+    // An output whose mix the host pulls itself (`Pull`), e.g. to write it to a file or check it;
+    // clips move on by the frames pulled.
+    static std::unique_ptr<AudioOutput> OpenPulled(int sampleRate, int channels);
 
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     bool HasDevice() const;
+    // For an output from OpenPulled: mixes the next `frames` frames (interleaved) into out.
+    void Pull(float* out, int frames);
 
     std::unique_ptr<VoiceOutput> CreateVoice();
     std::unique_ptr<SoundPool> CreateSoundPool(int maxStreams);

@@ -1,6 +1,6 @@
 #include "platform/nrbf.h"
 
-// Sections: record and type numbers; writer; reader (record parser, then graph check).
+// Contents: record and type numbers; writer; reader (record parser, then graph check).
 
 #include <algorithm>
 #include <memory>
@@ -336,8 +336,9 @@ size_t PrimitiveSize(uint8_t type)
     }
 }
 
-// Free slots of an object array that the input need not back with bytes of their own; far above the
-// capacity of any stored level (a few dozen records).
+// Object-array slots, over the whole stream, that the input need not back with bytes of their own:
+// null runs cover the free slots of a list's capacity in a few bytes. Far above the capacity of any
+// stored level (a few dozen records).
 constexpr size_t kMaxUnbackedSlots = 4096;
 
 // Inline objects nest members in members; real streams are at most a few levels deep.
@@ -610,12 +611,12 @@ private:
 
     bool ObjectElements(int32_t length, int depth, Object& object)
     {
-        // Null runs cover many slots in a few bytes: the free slots of a list's capacity. Beyond one slot
-        // per remaining byte, only a modest number of them is believed, so a few bytes cannot ask for
-        // gigabytes of empty records.
-        if (length < 0 || static_cast<size_t>(length) > Remaining() + kMaxUnbackedSlots) {
+        // All object arrays together get one slot per input byte plus a modest allowance, so a few
+        // bytes cannot ask for gigabytes of empty slots.
+        if (length < 0 || static_cast<size_t>(length) > slotBudget_) {
             return false;
         }
+        slotBudget_ -= static_cast<size_t>(length);
         object.kind = Object::Kind::ObjectArray;
         object.values.resize(static_cast<size_t>(length));
         size_t slot = 0;
@@ -721,6 +722,7 @@ private:
     const uint8_t* data_;
     size_t end_;
     size_t pos_ = 0;
+    size_t slotBudget_ = end_ + kMaxUnbackedSlots;
     int32_t rootId_ = 0;
     std::unordered_set<int32_t> libraries_;
     std::unordered_map<int32_t, std::shared_ptr<const ClassLayout>> layouts_;

@@ -319,6 +319,25 @@ TEST(Nrbf, StaleBytesPastTheCountSurviveARoundTrip)
     EXPECT_EQ(NrbfWritePhraseList(*list), message);
 }
 
+// Arrays of nothing but nulls are cheap to describe; together they must stay within what the input
+// justifies, even when nothing refers to them.
+TEST(Nrbf, NullOnlyArraysCannotAddUpToAHugeAllocation)
+{
+    const Bytes good = HandMessage(Names {});
+    auto withNullArrays = [&good](int arrays) {
+        Bytes message(good.begin(), good.begin() + 17);
+        for (int i = 0; i < arrays; ++i) {
+            Bytes array = Hex("10 00000000 00080000 0E 00080000"); // object array of 2048 nulls
+            array[1] = static_cast<uint8_t>(100 + i);
+            message.insert(message.end(), array.begin(), array.end());
+        }
+        message.insert(message.end(), good.begin() + 17, good.end());
+        return message;
+    };
+    EXPECT_TRUE(Read(withNullArrays(1)).has_value());
+    EXPECT_FALSE(Read(withNullArrays(4)).has_value());
+}
+
 TEST(Nrbf, ClearedListKeepsItsCapacityAsOneNullRun)
 {
     NrbfPhraseList list = HandList();
