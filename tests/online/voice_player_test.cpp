@@ -258,5 +258,25 @@ TEST_F(VoicePlayerTest, NamesTheAppAndItsDataFolder)
     EXPECT_EQ(player_->GetDataPath(), folders_.dataPath);
 }
 
+TEST_F(VoicePlayerTest, TheAppsPlayerUsesItsFoldersAndItsAudioOutput)
+{
+    std::unique_ptr<platform::AudioOutput> audio = platform::AudioOutput::OpenSilent([this] { return now_; });
+    Services services;
+    services.folders.dataPath = folders_.dataPath.substr(0, folders_.dataPath.size() - 1);
+    services.folders.cachePath = folders_.cachePath;
+    services.audio = audio.get();
+    platform::Scene scene;
+    BgPlayer& player = AddVoicePlayer(scene.CreateRoot("Main"), services);
+    EXPECT_EQ(player.GetDataPath(), folders_.dataPath);
+
+    WritePack(700, {{"phrases.txt", Bytes("a\n")}, {"0.ogg", EncodeVoice(1, 8000)}});
+    ASSERT_EQ(player.LanguagesInit(0, {7000}), 1);
+    ASSERT_EQ(player.LanguagesLoadNext(), 1);
+    player.LanguagesPlay(7, 0, 1.0f);
+    EXPECT_TRUE(player.LanguagesIsPlaying());
+    now_ += 1.01;
+    EXPECT_FALSE(player.LanguagesIsPlaying());
+}
+
 } // namespace
 } // namespace wordvane
