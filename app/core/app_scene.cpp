@@ -1,5 +1,7 @@
 #include "core/app_scene.h"
 
+#include "online/voice_player.h"
+
 namespace wordvane {
 
 namespace {
@@ -45,6 +47,8 @@ platform::Object& BuildCanvas(platform::Scene& scene)
 main& AddController(platform::Scene& scene, const Services& services)
 {
     platform::Object& owner = scene.CreateRoot("Main");
+    // The controller takes the voice player from its own object when it is made.
+    AddVoicePlayer(owner, services);
     return owner.AddComponent<main>(services);
 }
 
