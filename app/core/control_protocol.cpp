@@ -54,7 +54,8 @@ std::optional<long long> ParseInteger(std::string_view text, long long lowest, l
 {
     long long value = 0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < lowest || value > highest) {
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < lowest
+        || value > highest) {
         return std::nullopt;
     }
     return value;
@@ -114,7 +115,8 @@ std::string Hex(platform::Color color)
     static const char* const kHex = "0123456789ABCDEF";
     std::string out;
     for (float channel : {color.r, color.g, color.b, color.a}) {
-        int value = static_cast<int>(std::lround(std::clamp(std::isfinite(channel) ? channel : 0.0f, 0.0f, 1.0f) * 255));
+        int value = static_cast<int>(
+            std::lround(std::clamp(std::isfinite(channel) ? channel : 0.0f, 0.0f, 1.0f) * 255));
         out.push_back(kHex[value >> 4]);
         out.push_back(kHex[value & 0x0F]);
     }
@@ -233,7 +235,8 @@ std::string ErrorAnswer(std::string_view message)
 
 // --- The session ---
 
-ControlSession::ControlSession(platform::HeadlessDriver& driver, main& controller, platform::SettingsStore& store)
+ControlSession::ControlSession(
+    platform::HeadlessDriver& driver, main& controller, platform::SettingsStore& store)
     : driver_(driver)
     , controller_(controller)
     , store_(store)
@@ -320,7 +323,8 @@ std::string ControlSession::UntilState(const Arguments& arguments)
         }
     }
     if (!target || !limit) {
-        return Usage("until-state STATE [MAXFRAMES] (MAXFRAMES 0 to " + std::to_string(kMaxFramesPerCommand) + ")");
+        return Usage(
+            "until-state STATE [MAXFRAMES] (MAXFRAMES 0 to " + std::to_string(kMaxFramesPerCommand) + ")");
     }
     long long frames = 0;
     while (controller_.state != *target && frames < *limit) {
@@ -376,7 +380,9 @@ std::string ControlSession::Pointer(std::string_view command, const Arguments& a
         return Usage(std::string(command) + " X Y");
     }
     using Kind = platform::InputEvent::Kind;
-    Kind kind = command == "press" ? Kind::PointerDown : command == "move" ? Kind::PointerMove : Kind::PointerUp;
+    Kind kind = command == "press" ? Kind::PointerDown
+        : command == "move"        ? Kind::PointerMove
+                                   : Kind::PointerUp;
     platform::Input& input = driver_.runtime().input();
     int clicksBefore = input.clickCount();
     platform::Vec2 point {*x, *y};
@@ -446,8 +452,10 @@ std::string ControlSession::Type(std::string_view text)
 std::string ControlSession::Resize(const Arguments& arguments)
 {
     constexpr long long kLargest = 16384;
-    std::optional<long long> width = arguments.size() == 2 ? ParseInteger(arguments[0], 1, kLargest) : std::nullopt;
-    std::optional<long long> height = arguments.size() == 2 ? ParseInteger(arguments[1], 1, kLargest) : std::nullopt;
+    std::optional<long long> width
+        = arguments.size() == 2 ? ParseInteger(arguments[0], 1, kLargest) : std::nullopt;
+    std::optional<long long> height
+        = arguments.size() == 2 ? ParseInteger(arguments[1], 1, kLargest) : std::nullopt;
     if (!width || !height) {
         return Usage("resize W H (1 to " + std::to_string(kLargest) + ")");
     }
