@@ -150,6 +150,54 @@ protected:
         }
     }
 
+    // The question once its answer buttons are in place (hints closed on the way).
+    Json AwaitQuestion()
+    {
+        Json question;
+        for (int wait = 0; wait < 100; ++wait) {
+            DismissMessages();
+            question = Ask("inspect");
+            if (question["state"].Int() != 135 || question["questionState"].Int() != 0)
+                break;
+            Ask("frames 10"); // the answer buttons slide in
+        }
+        return question;
+    }
+
+    // The path of an answer button whose phrase reads as the asked one; empty (with a failure)
+    // when none does.
+    std::string RightAnswer(const Json& question)
+    {
+        int asked = question["gameQuestion"].Int();
+        const std::vector<Json>& phrases = question["phrasesDest"].items;
+        if (asked < 0 || static_cast<size_t>(asked) >= phrases.size()) {
+            ADD_FAILURE() << "the asked phrase " << asked << " is not among the " << phrases.size()
+                          << " phrases";
+            return {};
+        }
+        Json buttons = Ask("tree Canvas/Game/Buttons");
+        std::vector<const Json*> answers;
+        Collect(
+            buttons,
+            [](const Json& node) {
+                return node["active"].boolean && node["name"].string.rfind("Button_answer_", 0) == 0;
+            },
+            answers);
+        for (const Json* button : answers) {
+            int id = std::stoi((*button)["name"].string.substr(14));
+            if (id < 0 || static_cast<size_t>(id) >= phrases.size()
+                || !EqualsIgnoringAsciiCase(phrases[id].string, phrases[asked].string))
+                continue;
+            bool offered = false;
+            for (const Json& listed : question["gameAnswerList"].items)
+                offered = offered || listed.Int() == id;
+            EXPECT_TRUE(offered) << id << " has a button but is not among the offered answers";
+            return (*button)["path"].string;
+        }
+        ADD_FAILURE() << "no answer button carries the asked phrase \"" << phrases[asked].string << "\"";
+        return {};
+    }
+
     void Click(const std::string& path)
     {
         Json hit = Ask("click " + path);
@@ -214,10 +262,10 @@ TEST_F(ControlProgramTest, TheEndOfTheInputEndsTheApp)
     EXPECT_EQ(app_->Wait(30s), std::optional<int>(0)) << Diagnostics();
 }
 
-// From the first start to the first answered question of a lesson, pressing buttons by name as a
-// user would. Each step says which screen it needs; a step whose screen is not built yet skips
-// the rest of the walk with that message.
-TEST_F(ControlProgramTest, WalksFromTheIntroToAnAnsweredQuestion)
+// From the first start through a whole lesson, pressing buttons by name as a user would and
+// answering by what the controller reports. Each step says which screen it needs; a step whose screen is not
+// built yet skips the rest of the walk with that message.
+TEST_F(ControlProgramTest, WalksFromTheIntroThroughALesson)
 {
     Launch();
 
@@ -305,49 +353,19 @@ TEST_F(ControlProgramTest, WalksFromTheIntroToAnAnsweredQuestion)
         }
         FAIL() << "no question was asked: " << lesson["error"].string << Diagnostics();
     }
-    DismissMessages();
-    Json question = Ask("inspect");
-    for (int wait = 0; wait < 100 && question["questionState"].Int() == 0; ++wait) {
-        Ask("frames 10"); // the answer buttons slide in
-        DismissMessages();
-        question = Ask("inspect");
-    }
+    Json question = AwaitQuestion();
     ASSERT_EQ(question["state"].Int(), 135);
     EXPECT_EQ(question["gameMode"].Int(), 1);
     EXPECT_EQ(question["gameLevel"].Int(), 0);
-
-    // The right answer is the button whose phrase reads as the asked one.
     int asked = question["gameQuestion"].Int();
-    const std::vector<Json>& phrases = question["phrasesDest"].items;
-    ASSERT_LT(static_cast<size_t>(asked), phrases.size());
     ASSERT_LT(static_cast<size_t>(asked), question["phrasesLoc"].items.size());
     EXPECT_EQ(question["phrasesLoc"][asked].Int() / 1000, 0) << "the phrase is not of level 0";
-    Json buttons = Ask("tree Canvas/Game/Buttons");
-    std::vector<const Json*> answers;
-    Collect(
-        buttons,
-        [](const Json& node) {
-            return node["active"].boolean && node["name"].string.rfind("Button_answer_", 0) == 0;
-        },
-        answers);
-    ASSERT_FALSE(answers.empty());
-    std::string right;
-    for (const Json* button : answers) {
-        int id = std::stoi(button->operator[]("name").string.substr(14));
-        if (id >= 0 && static_cast<size_t>(id) < phrases.size()
-            && EqualsIgnoringAsciiCase(phrases[id].string, phrases[asked].string)) {
-            right = button->operator[]("path").string;
-            bool listed = question["gameAnswerList"].items.empty();
-            for (const Json& offered : question["gameAnswerList"].items)
-                listed = listed || offered.Int() == id;
-            EXPECT_TRUE(listed) << id << " is not among the offered answers";
-        }
-    }
-    ASSERT_FALSE(right.empty()) << "no answer button carries the asked phrase";
+    std::string right = RightAnswer(question);
+    ASSERT_FALSE(right.empty());
     Click(right);
     Ask("frames 5");
     Json answered = Ask("inspect");
-    EXPECT_TRUE(answered["state"].Int() == 136 || answered["state"].Int() == 140) << answered["state"].Int();
+    EXPECT_TRUE(answered["state"].Int() == 136 || answered["state"].Int() == 145) << answered["state"].Int();
     EXPECT_EQ(answered["gameProgress"].Int(), question["gameProgress"].Int() + 1);
 
     // The first start stored the chosen languages of profile 0.
@@ -356,6 +374,36 @@ TEST_F(ControlProgramTest, WalksFromTheIntroToAnAnsweredQuestion)
     EXPECT_EQ(store["0_src"].Int(), 2);
     EXPECT_EQ(store["0_dest"].kind, Json::Kind::Number);
     EXPECT_EQ(store["0_dest"].Int(), 0);
+
+    // The rest of the lesson the same way, every answer right; its end stores the level's records.
+    int questions = question["gameProgressMax"].Int();
+    ASSERT_GT(questions, 0);
+    for (int count = 1; count < 3 * questions; ++count) {
+        Json now = Ask("inspect");
+        for (int wait = 0; wait < 300 && now["state"].Int() == 136; ++wait) {
+            now = Ask("frames 10");
+        }
+        if (now["state"].Int() == 145)
+            break;
+        Json next = AwaitQuestion();
+        ASSERT_EQ(next["state"].Int(), 135) << "question " << count;
+        std::string path = RightAnswer(next);
+        ASSERT_FALSE(path.empty()) << "question " << count;
+        Click(path);
+    }
+    ASSERT_FALSE(UntilState(145, 600).Has("error")) << "the lesson did not end in the results";
+    Json results = Ask("inspect");
+    EXPECT_EQ(results["gameProgress"].Int(), results["gameProgressMax"].Int());
+    ASSERT_FALSE(results["levelStates"].items.empty());
+    EXPECT_GT(results["levelStates"][0]["total"].Int(), 0);
+    int iterations = results["gameIter"].Int();
+    EXPECT_GE(iterations, questions);
+    store = Ask("store");
+    EXPECT_EQ(store["0_iter"].kind, Json::Kind::Number);
+    EXPECT_EQ(store["0_iter"].Int(), iterations);
+    EXPECT_EQ(store["0_0_level_0_iter"].Int(), iterations);
+    EXPECT_EQ(store["0_0_level_0"].kind, Json::Kind::String);
+    EXPECT_FALSE(store["0_0_level_0"].string.empty()) << "the level's records were not stored";
     Quit();
 }
 
