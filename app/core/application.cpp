@@ -17,6 +17,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -207,6 +208,8 @@ int RunApp(int argc, char** argv)
             std::fprintf(stderr, "wordvane: cannot set up the answer stream\n");
             return 1;
         }
+        // A reader that went away ends the session through a failed write, not a signal.
+        std::signal(SIGPIPE, SIG_IGN);
     }
     if (options->seed) {
         platform::Random::Shared().Seed(*options->seed);
