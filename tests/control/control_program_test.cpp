@@ -7,8 +7,10 @@
 #include "service.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
@@ -314,30 +316,30 @@ TEST_F(ControlProgramTest, WalksFromTheIntroThroughALesson)
         }
         FAIL() << "the part list did not appear: " << parts["error"].string << Diagnostics();
     }
-    DismissMessages();
+    ASSERT_NO_FATAL_FAILURE(DismissMessages());
     const std::string list = "Canvas/List/ButtonsArea/Viewport/Content/";
     if (Ask("tree " + list + "Button_part_0").Has("error")) {
         Quit();
         GTEST_SKIP() << "the part list is not built yet; the walk stops in state 105";
     }
     Ask("frames 40");
-    Click(list + "Button_part_0");
+    ASSERT_NO_FATAL_FAILURE(Click(list + "Button_part_0"));
     ASSERT_FALSE(UntilState(115, 600).Has("error"));
-    DismissMessages();
+    ASSERT_NO_FATAL_FAILURE(DismissMessages());
     if (Ask("tree " + list + "Button_level_0").Has("error")) {
         Quit();
         GTEST_SKIP() << "the level list is not built yet; the walk stops in state 115";
     }
     Ask("frames 40");
-    Click(list + "Button_level_0");
+    ASSERT_NO_FATAL_FAILURE(Click(list + "Button_level_0"));
     ASSERT_FALSE(UntilState(125, 600).Has("error"));
-    DismissMessages();
+    ASSERT_NO_FATAL_FAILURE(DismissMessages());
     if (Ask("tree " + list + "Button_mode_1").Has("error")) {
         Quit();
         GTEST_SKIP() << "the mode list is not built yet; the walk stops in state 125";
     }
     Ask("frames 40");
-    Click(list + "Button_mode_1");
+    ASSERT_NO_FATAL_FAILURE(Click(list + "Button_mode_1"));
 
     // The lesson loads its level (downloading the pack from the service) and asks.
     Json lesson = UntilState(135, 6000);
@@ -362,7 +364,7 @@ TEST_F(ControlProgramTest, WalksFromTheIntroThroughALesson)
     EXPECT_EQ(question["phrasesLoc"][asked].Int() / 1000, 0) << "the phrase is not of level 0";
     std::string right = RightAnswer(question);
     ASSERT_FALSE(right.empty());
-    Click(right);
+    ASSERT_NO_FATAL_FAILURE(Click(right));
     Ask("frames 5");
     Json answered = Ask("inspect");
     EXPECT_TRUE(answered["state"].Int() == 136 || answered["state"].Int() == 145) << answered["state"].Int();
@@ -389,7 +391,7 @@ TEST_F(ControlProgramTest, WalksFromTheIntroThroughALesson)
         ASSERT_EQ(next["state"].Int(), 135) << "question " << count;
         std::string path = RightAnswer(next);
         ASSERT_FALSE(path.empty()) << "question " << count;
-        Click(path);
+        ASSERT_NO_FATAL_FAILURE(Click(path));
     }
     ASSERT_FALSE(UntilState(145, 600).Has("error")) << "the lesson did not end in the results";
     Json results = Ask("inspect");
