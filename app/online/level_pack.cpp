@@ -40,7 +40,8 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
         return pack;
     }
     if (!platform::ScramblePackFile(source, archivePath, request.key)) {
-        pack.status = platform::files::Exists(archivePath) ? PackReadStatus::CacheFailed : PackReadStatus::Unreadable;
+        pack.status
+            = platform::files::Exists(archivePath) ? PackReadStatus::CacheFailed : PackReadStatus::Unreadable;
         return pack;
     }
 
@@ -54,7 +55,8 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
     const platform::ZipOutcome extracted = archive->ExtractAll(pack.folder);
     archive.reset();
     if (extracted != platform::ZipOutcome::Ok) {
-        pack.status = extracted == platform::ZipOutcome::Damaged ? PackReadStatus::Damaged : PackReadStatus::CacheFailed;
+        pack.status = extracted == platform::ZipOutcome::Damaged ? PackReadStatus::Damaged
+                                                                 : PackReadStatus::CacheFailed;
         return pack;
     }
 
@@ -65,7 +67,8 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
         pack.status = PackReadStatus::Damaged;
         return pack;
     }
-    std::optional<std::string> phrases = platform::files::ReadText(pack.folder + std::string(kPackPhrasesEntry));
+    std::optional<std::string> phrases
+        = platform::files::ReadText(pack.folder + std::string(kPackPhrasesEntry));
     if (!phrases) {
         pack.status = PackReadStatus::CacheFailed;
         return pack;
@@ -129,9 +132,13 @@ std::vector<PackVoice> DecodePackVoices(const LevelPackFiles& pack, const std::v
             voices[slot].status = VoiceStatus::Ok;
             voices[slot].audio = std::move(decoded.audio);
             break;
-        case platform::VorbisStatus::InputOutputError: voices[slot] = PackVoice {}; break;
+        case platform::VorbisStatus::InputOutputError:
+            voices[slot] = PackVoice {};
+            break;
         case platform::VorbisStatus::NotVorbis:
-        case platform::VorbisStatus::Damaged: voices[slot].status = VoiceStatus::Damaged; break;
+        case platform::VorbisStatus::Damaged:
+            voices[slot].status = VoiceStatus::Damaged;
+            break;
         }
     }
     return voices;

@@ -49,7 +49,8 @@ TEST(Download, ALessonsMissingPacksArriveInOrderAndCanBeRead)
     for (int frame = 0; frame < 3000 && app.state == 45; ++frame) {
         rig.Frame();
         for (int id : {0, 100, 200}) {
-            if (Marked(app, id) && std::find(markedOrder.begin(), markedOrder.end(), id) == markedOrder.end()) {
+            if (Marked(app, id)
+                && std::find(markedOrder.begin(), markedOrder.end(), id) == markedOrder.end()) {
                 markedOrder.push_back(id);
             }
         }

@@ -19,7 +19,10 @@ void StoreLevel(main& app, int level, int excluded)
     app.DictionarySaveLevel(level);
 }
 
-std::string LevelKey(int level) { return "0_level_" + std::to_string(level); }
+std::string LevelKey(int level)
+{
+    return "0_level_" + std::to_string(level);
+}
 
 TEST(LevelOverview, SummarisesEveryLevelAtMostAHundredPerFrame)
 {

@@ -6,15 +6,14 @@
 #include "platform/files.h"
 #include "platform/pack_format.h"
 
-#include <vorbis/vorbisenc.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <vorbis/vorbisenc.h>
+#include <zip.h>
 
 namespace wordvane::online::testing {
 
@@ -59,7 +58,8 @@ inline std::vector<uint8_t> EncodeTone(int channels, long rate, long frames)
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
             for (long i = 0; i < count; ++i) {
                 for (int c = 0; c < channels; ++c) {
-                    buffer[c][i] = 0.2f * std::sin(static_cast<float>(written + i) * 0.04f * static_cast<float>(c + 1));
+                    buffer[c][i] = 0.2f
+                        * std::sin(static_cast<float>(written + i) * 0.04f * static_cast<float>(c + 1));
                 }
             }
             vorbis_analysis_wrote(&dsp, static_cast<int>(count));
@@ -101,7 +101,10 @@ struct PackEntry {
     bool stored = false;
 };
 
-inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+inline std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // The archive of the entries, in order; empty on failure. workFolder receives a scratch file.
 inline std::vector<uint8_t> BuildArchive(const std::string& workFolder, const std::vector<PackEntry>& entries)
@@ -120,7 +123,8 @@ inline std::vector<uint8_t> BuildArchive(const std::string& workFolder, const st
             zip_discard(archive);
             return {};
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        zip_set_file_compression(
+            archive, static_cast<zip_uint64_t>(index), entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
     if (zip_close(archive) != 0) {
         zip_discard(archive);
@@ -132,7 +136,8 @@ inline std::vector<uint8_t> BuildArchive(const std::string& workFolder, const st
 }
 
 // Stores the archive scrambled with key as the pack's file in dataPath.
-inline bool StorePack(const std::string& dataPath, int packId, std::vector<uint8_t> archive, const std::vector<uint8_t>& key)
+inline bool StorePack(
+    const std::string& dataPath, int packId, std::vector<uint8_t> archive, const std::vector<uint8_t>& key)
 {
     platform::ScramblePackBytes(archive, key);
     return platform::files::Write(platform::PackFilePath(dataPath, packId), archive);

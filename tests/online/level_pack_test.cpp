@@ -51,7 +51,8 @@ TEST_F(LevelPackTest, UnscramblingCountsFileOffsetsAcrossReadChunks)
     for (uint8_t& byte : noise) {
         byte = static_cast<uint8_t>(random());
     }
-    const std::vector<uint8_t> plain = Store(1203, {{"phrases.txt", Bytes("a\nb\n")}, {"noise.bin", noise, true}});
+    const std::vector<uint8_t> plain
+        = Store(1203, {{"phrases.txt", Bytes("a\nb\n")}, {"noise.bin", noise, true}});
     ASSERT_GT(plain.size(), 20001u);
 
     const std::vector<uint8_t> scrambled = *platform::files::ReadBytes(Data() + "1203.dat");
@@ -74,9 +75,18 @@ TEST_F(LevelPackTest, UnscramblingCountsFileOffsetsAcrossReadChunks)
 TEST(PackEntryPhrase, OnlyTheNumberBeforeTheFirstDotCounts)
 {
     const std::vector<std::pair<const char*, std::optional<int>>> cases = {
-        {"12.ogg", 12}, {"12.a.b", 12}, {"12", 12}, {"0.ogg", 0}, {"x12.ogg", std::nullopt},
-        {"notes.txt", std::nullopt}, {"phrases.txt", std::nullopt}, {"zip", std::nullopt}, {".ogg", std::nullopt},
-        {"-1.ogg", std::nullopt}, {"1 2.ogg", std::nullopt}, {"99999999999.ogg", std::nullopt},
+        {"12.ogg", 12},
+        {"12.a.b", 12},
+        {"12", 12},
+        {"0.ogg", 0},
+        {"x12.ogg", std::nullopt},
+        {"notes.txt", std::nullopt},
+        {"phrases.txt", std::nullopt},
+        {"zip", std::nullopt},
+        {".ogg", std::nullopt},
+        {"-1.ogg", std::nullopt},
+        {"1 2.ogg", std::nullopt},
+        {"99999999999.ogg", std::nullopt},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(PackEntryPhrase(name), expected) << name;
@@ -88,14 +98,11 @@ TEST_F(LevelPackTest, OnlyTheAskedPhrasesVoicesAreDecoded)
     const std::vector<uint8_t> voice = EncodeTone(1, 16000, 1600);
     const std::vector<uint8_t> stereo = EncodeTone(2, 22050, 3000);
     const std::vector<uint8_t> garbage = Bytes("this is not a voice");
-    Store(0, {
-                 {"phrases.txt", Bytes("p0\np1\n")},
-                 {"12.ogg", voice},
-                 {"5.a.b", stereo},
-                 {"x12.ogg", garbage},
-                 {"notes.txt", garbage},
-                 {"7.ogg", garbage}, // a phrase the lesson does not ask for
-             });
+    Store(0,
+        {
+            {"phrases.txt", Bytes("p0\np1\n")}, {"12.ogg", voice}, {"5.a.b", stereo}, {"x12.ogg", garbage},
+            {"notes.txt", garbage}, {"7.ogg", garbage}, // a phrase the lesson does not ask for
+        });
 
     const LevelPackFiles pack = ReadLevelPack(Request(0));
     ASSERT_EQ(pack.status, PackReadStatus::Ok);
@@ -122,9 +129,12 @@ TEST_F(LevelPackTest, UnusablePacksFailTheWholeRead)
         PackReadStatus expected;
     };
     const std::vector<Case> cases = {
-        {"an entry named like the temporary archive", {{"phrases.txt", phrases}, {"zip", phrases}}, PackReadStatus::Damaged},
-        {"an entry outside the folder", {{"phrases.txt", phrases}, {"../evil", phrases}}, PackReadStatus::Damaged},
-        {"an entry in a sub-folder", {{"phrases.txt", phrases}, {"a/1.ogg", phrases}}, PackReadStatus::Damaged},
+        {"an entry named like the temporary archive", {{"phrases.txt", phrases}, {"zip", phrases}},
+            PackReadStatus::Damaged},
+        {"an entry outside the folder", {{"phrases.txt", phrases}, {"../evil", phrases}},
+            PackReadStatus::Damaged},
+        {"an entry in a sub-folder", {{"phrases.txt", phrases}, {"a/1.ogg", phrases}},
+            PackReadStatus::Damaged},
         {"no phrase texts", {{"1.ogg", EncodeTone(1, 16000, 160)}}, PackReadStatus::Damaged},
     };
     for (const Case& c : cases) {
