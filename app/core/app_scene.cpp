@@ -32,11 +32,13 @@ platform::Object& BuildCanvas(platform::Scene& scene)
     StretchedChild(canvas, "Menu");
     StretchedChild(canvas, "Message");
 
-    // Swallows every press while a menu slides; a transparent picture still takes the pointer.
+    // Swallows every press while a menu slides (a transparent picture still takes the pointer);
+    // hidden otherwise.
     platform::Object& blocking = StretchedChild(canvas, "BlockingLayer");
     platform::Image& blocker = blocking.AddComponent<platform::Image>();
     blocker.color = {0, 0, 0, 0};
     blocker.raycastTarget = true;
+    blocking.SetActive(false);
     return canvas;
 }
 

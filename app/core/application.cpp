@@ -1,10 +1,9 @@
 #include "core/application.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "core/app_scene.h"
 #include "core/controller.h"
+#include "online/audio_center_interface.h"
+#include "platform/audio_output.h"
 #include "platform/device_language.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
@@ -13,6 +12,9 @@
 #include "platform/runtime.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
+
+#include <cstdio>
+#include <memory>
 
 namespace wordvane {
 
@@ -89,8 +91,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& argume
             continue;
         }
         bool takesValue = name == "--site-url" || name == "--dictionary-url" || name == "--data-dir"
-            || name == "--cache-dir" || name == "--size" || name == "--frames"
-            || name == "--screenshot-dir" || name == "--lang";
+            || name == "--cache-dir" || name == "--size" || name == "--frames" || name == "--screenshot-dir"
+            || name == "--lang";
         if (!takesValue) {
             return fail("unknown option " + name);
         }
@@ -149,7 +151,8 @@ int RunApp(int argc, char** argv)
     }
 
     platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
-    std::unique_ptr<platform::SettingsStore> store = platform::SettingsStore::Open(folders.dataPath + "settings.db");
+    std::unique_ptr<platform::SettingsStore> store
+        = platform::SettingsStore::Open(folders.dataPath + "settings.db");
     if (!store) {
         std::fprintf(stderr, "wordvane: no settings store can be created; settings last until exit\n");
         store = platform::SettingsStore::OpenInMemory();
@@ -163,6 +166,19 @@ int RunApp(int argc, char** argv)
         urls = platform::MakeSystemUrlOpener();
     }
 
+    // Headless runs hear nothing but still time their sounds on the host's clock.
+    platform::Clock* hostClock = &host->clock();
+    platform::AudioOutput::TimeSource audioClock = [hostClock] { return hostClock->realtimeSinceStartup(); };
+    std::unique_ptr<platform::AudioOutput> audio = options->headless
+        ? platform::AudioOutput::OpenSilent(audioClock)
+        : platform::AudioOutput::Open(audioClock);
+
+    AudioCenterInterface::Options bridgeOptions;
+    bridgeOptions.resourcesRoot = resources.Root();
+    bridgeOptions.audio = audio.get();
+    // FIXME: the host has no way yet to minimise its window; until then the app stays in front.
+    std::unique_ptr<AudioCenterInterface> bridge = AudioCenterInterface::Create(std::move(bridgeOptions));
+
     Services services;
     services.store = store.get();
     services.clock = &host->clock();
@@ -173,6 +189,7 @@ int RunApp(int argc, char** argv)
     services.resources = &resources;
     services.random = &platform::Random::Shared();
     services.urls = urls.get();
+    services.audio = audio.get();
     services.folders = folders;
     services.deviceLanguage = platform::DetectDeviceLanguage(options->language);
 

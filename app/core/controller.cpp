@@ -2,10 +2,10 @@
 
 #include "core/controller.h"
 
-#include <chrono>
-
 #include "online/audio_center_interface.h"
 #include "platform/clock.h"
+
+#include <chrono>
 
 namespace wordvane {
 
@@ -18,7 +18,8 @@ constexpr int kTimeIntervalCount = 128;
 } // namespace
 
 main::main(platform::Object& owner, const Services& services)
-    : platform::Behaviour(owner), services(services)
+    : platform::Behaviour(owner)
+    , services(services)
 {
     // FIXME: take bgplayerscript from this object once the voice player exists.
 }
@@ -27,14 +28,20 @@ main::~main() = default;
 
 // --- Clock ---
 
-int main::AppTimeOf(long long unixSeconds) { return static_cast<int>(unixSeconds - kAppEpochUnixSeconds); }
+int main::AppTimeOf(long long unixSeconds)
+{
+    return static_cast<int>(unixSeconds - kAppEpochUnixSeconds);
+}
 
 float main::RealTime() const
 {
     return services.clock ? static_cast<float>(services.clock->realtimeSinceStartup()) : 0.0f;
 }
 
-float main::FrameDuration() const { return services.clock ? services.clock->deltaTime() : 0.0f; }
+float main::FrameDuration() const
+{
+    return services.clock ? services.clock->deltaTime() : 0.0f;
+}
 
 int main::AppTime() const
 {
@@ -63,9 +70,8 @@ void main::Start()
     long long utcSeconds = 0;
     double real = 0;
     if (services.clock) {
-        utcSeconds = std::chrono::floor<std::chrono::seconds>(services.clock->utcNow())
-                         .time_since_epoch()
-                         .count();
+        utcSeconds
+            = std::chrono::floor<std::chrono::seconds>(services.clock->utcNow()).time_since_epoch().count();
         real = services.clock->realtimeSinceStartup();
     }
     globalTime = AppTimeOf(utcSeconds) - static_cast<int>(real);
@@ -133,6 +139,13 @@ void main::SetFrameRate()
     int rate = gameTime <= boostTime ? maxFrameRate : minFrameRate;
     if (services.setTargetFrameRate) {
         services.setTargetFrameRate(rate);
+    }
+}
+
+void main::FrameRateBoost(float until)
+{
+    if (until > boostTime) {
+        boostTime = until;
     }
 }
 

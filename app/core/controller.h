@@ -11,18 +11,18 @@
 //   --- Scene-supplied handles ---
 //   --- Operations ---          one fragment per subsystem; each defines its part in its own folder
 
+#include "core/services.h"
+#include "platform/dotnet_list.h"
+#include "platform/geometry.h"
+#include "platform/nrbf.h"
+#include "platform/scene.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "core/services.h"
-#include "platform/dotnet_list.h"
-#include "platform/geometry.h"
-#include "platform/nrbf.h"
-#include "platform/scene.h"
 
 namespace wordvane {
 
@@ -232,8 +232,8 @@ public:
     // --- Tunables ---
 
     std::vector<int> gameLevelsMax {186, 0, 0, 0, -1, -1, 0};
-    std::vector<int> gamePartSizeArray {10, 22, 34, 50, 66, 82, 98, 114, 130, 150,
-                                        170, 190, 210, 230, 250, 270, 290, 310, 330, 350};
+    std::vector<int> gamePartSizeArray {
+        10, 22, 34, 50, 66, 82, 98, 114, 130, 150, 170, 190, 210, 230, 250, 270, 290, 310, 330, 350};
     int maxLevelItems = 30;
     int testQuestionsMax = 60;
     int testLevelsNum = 5;
@@ -405,11 +405,11 @@ public:
     // --- Operations ---
 
 #include "core/core_operations.inc"
-#include "storage/storage_operations.inc"
 #include "learning/learning_operations.inc"
+#include "online/online_operations.inc"
 #include "play/play_operations.inc"
 #include "screens/screens_operations.inc"
-#include "online/online_operations.inc"
+#include "storage/storage_operations.inc"
 #include "ui/ui_operations.inc"
 };
 

@@ -1,11 +1,10 @@
 // Swipes with the primary pointer, the back key and the question menu.
 
 #include "core/controller.h"
-
-#include <cmath>
-
 #include "online/audio_center_interface.h"
 #include "platform/input.h"
+
+#include <cmath>
 
 namespace wordvane {
 
@@ -13,7 +12,10 @@ namespace {
 
 constexpr float kSteepness = 1.25f;
 
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+bool InRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
 
 } // namespace
 

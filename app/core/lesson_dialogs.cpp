@@ -14,7 +14,10 @@ std::string main::InterfaceText(int n) const
 
 namespace {
 
-bool IsLessonMode(int mode) { return mode >= 1 && mode <= 4; }
+bool IsLessonMode(int mode)
+{
+    return mode >= 1 && mode <= 4;
+}
 
 } // namespace
 
@@ -29,8 +32,9 @@ std::string main::LessonDialogText(int textId) const
 
 void main::GameBreak()
 {
-    Message(LessonDialogText(48), InterfaceText(42), [this] { GameBreakOk(); }, InterfaceText(51),
-            [this] { MessageOff(); });
+    Message(
+        LessonDialogText(48), InterfaceText(42), [this] { GameBreakOk(); }, InterfaceText(51),
+        [this] { MessageOff(); });
 }
 
 void main::GameBreakOk()
@@ -44,8 +48,9 @@ void main::GameBreakOk()
 
 void main::GameReplay()
 {
-    Message(LessonDialogText(49), InterfaceText(41), [this] { GameReplayOk(); }, InterfaceText(51),
-            [this] { MessageOff(); });
+    Message(
+        LessonDialogText(49), InterfaceText(41), [this] { GameReplayOk(); }, InterfaceText(51),
+        [this] { MessageOff(); });
 }
 
 void main::GameReplayOk()
@@ -58,8 +63,9 @@ void main::GameReplayOk()
 
 void main::GameRestore()
 {
-    Message(LessonDialogText(71), InterfaceText(70), [this] { GameRestoreOk(); }, InterfaceText(51),
-            [this] { MessageOff(); });
+    Message(
+        LessonDialogText(71), InterfaceText(70), [this] { GameRestoreOk(); }, InterfaceText(51),
+        [this] { MessageOff(); });
 }
 
 void main::GameRestoreOk()

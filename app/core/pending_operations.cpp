@@ -3,121 +3,91 @@
 
 #include "core/controller.h"
 
-#include "online/audio_center_interface.h"
-#include "platform/settings_store.h"
-
 namespace wordvane {
 
 // FIXME: placeholder until screen layout lands; only remembers the size so a resize is seen once.
-void main::ScreenInit() { screenSize = object().scene().screenSize(); }
-// FIXME: placeholder until screen layout lands.
-void main::ScreenUpdate(bool) {}
-// FIXME: placeholder until screen layout lands.
-void main::InterfaceSwitch() {}
-// FIXME: placeholder until screen layout lands.
-void main::ScreenClear() {}
-// FIXME: placeholder until screen layout lands.
-void main::ScreenBlock(int) {}
-
-// FIXME: placeholder until storage lands.
-int main::SavesLoad(const std::string& key, int def, bool personal)
+void main::ScreenInit()
 {
-    if (!services.store) {
-        return def;
-    }
-    return services.store->GetInt(personal ? std::to_string(gameUser) + "_" + key : key, def);
+    screenSize = object().scene().screenSize();
 }
-// FIXME: placeholder until storage lands.
-void main::SavesSave(const std::string& key, int val, bool personal)
-{
-    if (services.store) {
-        services.store->SetInt(personal ? std::to_string(gameUser) + "_" + key : key, val);
-    }
-}
-// FIXME: placeholder until storage lands; the fields keep their built-in defaults.
-void main::SavesLoadAll() {}
-
-// FIXME: placeholder until learning lands; loads nothing.
-bool main::DictionaryLoadLevelState(int, int, int& num)
-{
-    num = 0;
-    return false;
-}
-// FIXME: placeholder until learning lands; stores nothing.
-void main::DictionarySaveLevel(int) {}
+// FIXME: placeholder until screen layout lands.
+void main::ScreenUpdate(bool) { }
+// FIXME: placeholder until screen layout lands.
+void main::InterfaceSwitch() { }
+// FIXME: placeholder until screen layout lands.
+void main::ScreenClear() { }
+// FIXME: placeholder until screen layout lands.
+void main::ScreenBlock(int) { }
 
 // FIXME: placeholder until play lands.
-void main::GamePlayLoad() {}
+void main::GamePlayLoad() { }
 // FIXME: placeholder until play lands.
-void main::GamePlay() {}
+void main::GamePlay() { }
 // FIXME: placeholder until play lands.
-void main::PlayActionFav() {}
+void main::PlayActionFav() { }
 // FIXME: placeholder until play lands.
-void main::PlayActionExclude() {}
+void main::PlayActionExclude() { }
 // FIXME: placeholder until play lands.
-void main::ResultHeadCreate() {}
+void main::ResultHeadCreate() { }
 // FIXME: placeholder until play lands.
-void main::ResultContinueCreate() {}
+void main::ResultContinueCreate() { }
 // FIXME: placeholder until play lands.
-void main::ResultStateCreate() {}
+void main::ResultStateCreate() { }
 // FIXME: placeholder until play lands.
-void main::ResultDetailsCreate() {}
+void main::ResultDetailsCreate() { }
 // FIXME: placeholder until play lands.
-void main::ResultTotalCreate() {}
+void main::ResultTotalCreate() { }
 
 // FIXME: placeholder until screens land.
-void main::IntroCreate() {}
+void main::IntroCreate() { }
 // FIXME: placeholder until screens land.
-void main::PartHeadCreate() {}
+void main::PartHeadCreate() { }
 // FIXME: placeholder until screens land.
-void main::PartListCreate() {}
+void main::PartListCreate() { }
 // FIXME: placeholder until screens land.
-void main::LevelHeadCreate() {}
+void main::LevelHeadCreate() { }
 // FIXME: placeholder until screens land.
-void main::LevelListCreate() {}
+void main::LevelListCreate() { }
 // FIXME: placeholder until screens land.
-void main::ModeHeadCreate() {}
+void main::ModeHeadCreate() { }
 // FIXME: placeholder until screens land.
-void main::ModeListCreate() {}
+void main::ModeListCreate() { }
 
 // FIXME: placeholder until online lands; reports "other failure", so the intro does not wait.
-int main::Info() { return -4; }
+int main::Info()
+{
+    return -4;
+}
 // FIXME: placeholder until online lands.
-void main::GameLoadInit(bool) {}
+void main::GameLoadInit(bool) { }
 // FIXME: placeholder until online lands.
-void main::GameLoad() {}
+void main::GameLoad() { }
 // FIXME: placeholder until online lands.
-void main::GameDownload() {}
+void main::GameDownload() { }
 // FIXME: placeholder until online lands.
-void main::GameSyncInit() {}
+void main::GameSyncInit() { }
 // FIXME: placeholder until online lands.
-void main::GameSync() {}
+void main::GameSync() { }
 // FIXME: placeholder until online lands.
-void main::InterfaceLoad() {}
+void main::InterfaceLoad() { }
 // FIXME: placeholder until online lands.
-void main::AudioReset() {}
+void main::AudioReset() { }
 // FIXME: placeholder until online lands.
-void main::AudioPlaySound(int) {}
-// FIXME: placeholder until online lands; no sound is loaded.
-int AudioCenterInterface::loadSound(const std::string&) { return -1; }
-// FIXME: placeholder until online lands; the app stays in front.
-bool AudioCenterInterface::TaskToBack() { return false; }
-// FIXME: placeholder until online lands; reports rotation as not allowed.
-int AudioCenterInterface::GetAutorotateSettings() { return 0; }
+void main::AudioPlaySound(int) { }
 
 // FIXME: placeholder until ui lands.
-void main::StylesLoad() {}
+void main::StylesLoad() { }
 // FIXME: placeholder until ui lands.
-void main::MenuOpen(int, int) {}
+void main::MenuOpen(int, int) { }
 // FIXME: placeholder until ui lands.
-void main::MenuClose() {}
+void main::MenuClose() { }
 // FIXME: placeholder until ui lands.
-void main::MenuRemove() {}
+void main::MenuRemove() { }
 // FIXME: placeholder until ui lands; shows nothing.
-void main::Message(const std::string&, const std::string&, Action, const std::string&, Action) {}
+void main::Message(const std::string&, const std::string&, Action, const std::string&, Action) { }
 // FIXME: placeholder until ui lands.
-void main::MessageOff() {}
+void main::MessageOff() { }
 // FIXME: placeholder until ui lands.
-void main::MessageExt() {}
+void main::MessageExt() { }
 
 } // namespace wordvane

@@ -4,10 +4,10 @@
 // the controller's own object. A headless test leaves out what it does not need: a missing
 // service reads as "nothing there".
 
-#include <functional>
-
 #include "platform/device_language.h"
 #include "platform/files.h"
+
+#include <functional>
 
 namespace wordvane::platform {
 class SettingsStore;

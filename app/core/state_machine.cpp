@@ -2,9 +2,7 @@
 // initialisers and clock-only handlers of the navigation and results screens.
 
 #include "core/controller.h"
-
 #include "online/audio_center_interface.h"
-#include "platform/settings_store.h"
 
 namespace wordvane {
 
@@ -18,16 +16,35 @@ constexpr int kTestMode = 10;
 bool main::RunInitialiser()
 {
     switch (state) {
-    case 0: GameIntroInit(); return true;
-    case 30: GameSetupInit(); return true;
-    case 50: GameLoadInit(false); return true;
-    case 60: GameSyncInit(); return true;
-    case 100: GamePartInit(false); return true;
-    case 110: GameLevelInit(); return true;
-    case 120: GameModeInit(); return true;
-    case 130: GamePlayInit(); return true;
-    case 140: GameResultInit(); return true;
-    default: return false;
+    case 0:
+        GameIntroInit();
+        return true;
+    case 30:
+        GameSetupInit();
+        return true;
+    case 50:
+        GameLoadInit(false);
+        return true;
+    case 60:
+        GameSyncInit();
+        return true;
+    case 100:
+        GamePartInit(false);
+        return true;
+    case 110:
+        GameLevelInit();
+        return true;
+    case 120:
+        GameModeInit();
+        return true;
+    case 130:
+        GamePlayInit();
+        return true;
+    case 140:
+        GameResultInit();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -36,21 +53,44 @@ void main::RunHandler()
     switch (state) {
     case 5:
     case 6:
-    case 7: GameIntro(); break;
-    case 35: GameSetup(); break;
-    case 45: GameDownload(); break;
+    case 7:
+        GameIntro();
+        break;
+    case 35:
+        GameSetup();
+        break;
+    case 45:
+        GameDownload();
+        break;
     case 55:
-    case 56: GameLoad(); break;
+    case 56:
+        GameLoad();
+        break;
     case 65:
-    case 66: GameSync(); break;
-    case 105: GamePart(); break;
-    case 115: GameLevel(); break;
-    case 125: GameMode(); break;
-    case 132: GamePlayLoad(); break;
+    case 66:
+        GameSync();
+        break;
+    case 105:
+        GamePart();
+        break;
+    case 115:
+        GameLevel();
+        break;
+    case 125:
+        GameMode();
+        break;
+    case 132:
+        GamePlayLoad();
+        break;
     case 135:
-    case 136: GamePlay(); break;
-    case 145: GameResult(); break;
-    default: break; // states that wait for a message button run nothing
+    case 136:
+        GamePlay();
+        break;
+    case 145:
+        GameResult();
+        break;
+    default:
+        break; // states that wait for a message button run nothing
     }
 }
 
@@ -68,13 +108,31 @@ void main::GameIntro()
     }
 }
 
-void main::GameSetup() { gameTime += FrameDuration(); }
-void main::GamePart() { gameTime += FrameDuration(); }
-void main::GameLevel() { gameTime += FrameDuration(); }
-void main::GameMode() { gameTime += FrameDuration(); }
-void main::GameResult() { gameTime += FrameDuration(); }
+void main::GameSetup()
+{
+    gameTime += FrameDuration();
+}
+void main::GamePart()
+{
+    gameTime += FrameDuration();
+}
+void main::GameLevel()
+{
+    gameTime += FrameDuration();
+}
+void main::GameMode()
+{
+    gameTime += FrameDuration();
+}
+void main::GameResult()
+{
+    gameTime += FrameDuration();
+}
 
-void main::GameClose() { AudioCenterInterface::TaskToBack(); }
+void main::GameClose()
+{
+    AudioCenterInterface::TaskToBack();
+}
 
 // --- Initialisers ---
 
@@ -125,12 +183,7 @@ void main::GameSetupInit()
 
 bool main::HasAccount() const
 {
-    if (!services.store) {
-        return false;
-    }
-    std::string prefix = std::to_string(gameUser) + "_";
-    return !services.store->GetString(prefix + "login").empty()
-        && !services.store->GetString(prefix + "pass").empty();
+    return !SavesLoadString("login", true).empty() && !SavesLoadString("pass", true).empty();
 }
 
 void main::GamePartInit(bool recreate)
@@ -236,9 +289,8 @@ void main::GameResultInit()
     }
     ResultTotalCreate();
     ScreenUpdate(false);
-    bool levelOk = gameMode == kTestMode
-        ? primaryState.state == 1
-        : LevelSummary(gameLevel).total == 100 && primaryState.total < 100;
+    bool levelOk = gameMode == kTestMode ? primaryState.state == 1
+                                         : LevelSummary(gameLevel).total == 100 && primaryState.total < 100;
     if (levelOk) {
         AudioPlaySound(2);
     }

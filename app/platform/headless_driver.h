@@ -10,9 +10,15 @@
 namespace wordvane::platform {
 
 struct ClickResult {
-    bool found = false;     // the path names an active object on screen
-    Object* taken = nullptr; // the button that took the click; null when it was swallowed
-    bool accepted() const { return found && taken != nullptr; }
+    bool found = false;  // the object exists, is active and not being destroyed
+    std::string target;  // path of the object aimed at
+    std::string takenBy; // path of the button that took the click; empty when it was swallowed
+    // The aimed object (or the button it is part of) took the click.
+    bool accepted() const
+    {
+        return found && !takenBy.empty() &&
+               (takenBy == target || target.compare(0, takenBy.size() + 1, takenBy + "/") == 0);
+    }
 };
 
 class HeadlessDriver {

@@ -14,6 +14,7 @@ enum class Key { Back, Screenshot, Backspace, Delete, Left, Right, Home, End, En
 
 struct InputEvent {
     enum class Kind { PointerDown, PointerUp, PointerMove, Wheel, KeyDown, Text, Paste };
+    explicit InputEvent(Kind kind, Vec2 position = {}) : kind(kind), position(position) {}
     Kind kind;
     Vec2 position{}; // canvas coordinates
     float wheel = 0; // steps, positive away from the user (scrolls up)
@@ -36,8 +37,8 @@ public:
 
     void Queue(InputEvent event) { queue_.push_back(std::move(event)); }
 
-    // The object that took the last click, for tests and automation; null when it was swallowed.
-    Object* lastClicked() const { return lastClicked_.get(); }
+    // Path of the button that took the last release's click; empty when the release clicked nothing.
+    const std::string& lastClickPath() const { return lastClickPath_; }
     int clickCount() const { return clicks_; }
 
     // Applies the queued events: updates the frame state, delivers clicks, scrolls and text.
@@ -49,8 +50,9 @@ public:
     // The button that receives a click on this hit: the hit itself or its nearest button ancestor.
     static Object* ClickTarget(Object* hit);
 
-    // Clipboard access; headless keeps an in-process clipboard.
+    // The system clipboard when a real video driver runs; otherwise an in-process one.
     static std::string ClipboardText();
+    static void SetClipboardText(const std::string& text);
 
 private:
     void PointerDown(Scene& scene, Vec2 position);
@@ -70,10 +72,11 @@ private:
 
     ObjectRef pressTarget_;
     ObjectRef dragView_;
+    bool draggingHandle_ = false;
     Vec2 pressPosition_{};
     float dragStartOffset_ = 0;
     bool dragging_ = false;
-    ObjectRef lastClicked_;
+    std::string lastClickPath_;
     int clicks_ = 0;
 };
 

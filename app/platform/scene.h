@@ -23,6 +23,7 @@ class Object;
 class Scene;
 class FontLibrary;
 class Picture;
+class Runtime;
 
 // --- Transforms ---
 
@@ -158,9 +159,6 @@ public:
     float preferredHeight() const;
     // Lines as they are laid out at the current width.
     std::vector<std::string> Lines() const;
-    // The text as drawn (an input field in password mode shows its characters masked here).
-    std::string displayText;
-    bool useDisplayText = false;
 };
 
 // Clickable object: a click is press and release on the same object.
@@ -270,6 +268,7 @@ public:
 
 private:
     friend class Scene;
+    friend class Object;
     bool enabled_ = true;
     bool started_ = false;
     bool enableNotified_ = false;
@@ -324,6 +323,10 @@ public:
     Object* Find(std::string_view path) const;
 
     Object& CreateChild(std::string name);
+
+    // Children are drawn and hit only inside this object's rectangle (a scroll view's viewport).
+    bool clipsChildren() const { return clipsChildren_; }
+    void SetClipsChildren(bool clips) { clipsChildren_ = clips; }
 
     RectTransform& rectTransform() { return rect_; }
     const RectTransform& rectTransform() const { return rect_; }
@@ -388,6 +391,7 @@ private:
     std::string name_;
     bool active_ = true;
     bool destroyed_ = false;
+    bool clipsChildren_ = false;
     Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     RectTransform rect_;
@@ -438,8 +442,14 @@ public:
     // Brings input fields and scroll views up to date before drawing or hit testing.
     void RefreshLayout();
 
-    // Visits active, not destroyed objects in drawing order (parents before children).
-    void VisitDrawOrder(const std::function<void(Object&)>& visit) const;
+    // Visits active, not destroyed objects in drawing order (parents before children), with the
+    // canvas rectangle that clips each one (null when nothing does).
+    void VisitDrawOrder(const std::function<void(Object&, const Rect* clip)>& visit) const;
+
+    // The host that runs this scene (null for a bare scene in tests); behaviours reach the clock,
+    // input and screen through it.
+    Runtime* runtime() const { return runtime_; }
+    void SetRuntime(Runtime* runtime) { runtime_ = runtime; }
 
     FontLibrary& fonts();
     void SetFonts(std::shared_ptr<FontLibrary> fonts) { fonts_ = std::move(fonts); }
@@ -457,10 +467,10 @@ private:
     Vec2 screenSize_{540, 960};
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Template> templates_;
-    std::vector<Object*> destroyQueue_;
+    std::vector<ObjectRef> destroyQueue_;
     std::shared_ptr<FontLibrary> fonts_;
     InputField* focused_ = nullptr;
-    bool updating_ = false;
+    Runtime* runtime_ = nullptr;
 };
 
 // UTF-8 helpers shared by texts and input fields.

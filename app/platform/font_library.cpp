@@ -1,0 +1,241 @@
+#include "platform/font_library.h"
+
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace wordvane::platform {
+
+namespace {
+
+const char* const kFileNames[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                                   "DejaVuSans-BoldOblique.ttf"};
+const char* const kStyleNames[4] = {"Book", "Bold", "Oblique", "Bold Oblique"};
+
+bool Readable(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+struct PatternFree {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+
+std::string FontconfigPath(const char* style)
+{
+    if (!FcInit()) {
+        return {};
+    }
+    std::unique_ptr<FcPattern, PatternFree> pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+    FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, PatternFree> match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match) {
+        return {};
+    }
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+        return {};
+    }
+    // Another family would change every measured size; only DejaVu Sans is accepted.
+    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
+        std::string(reinterpret_cast<const char*>(family)).rfind("DejaVu Sans", 0) != 0) {
+        return {};
+    }
+    return reinterpret_cast<const char*>(file);
+}
+
+} // namespace
+
+FontLibrary::FontLibrary() : FontLibrary(std::string()) {}
+
+FontLibrary::FontLibrary(std::string fontDirectory)
+{
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        error_ = std::string("font engine: ") + TTF_GetError();
+        return;
+    }
+    if (fontDirectory.empty()) {
+        if (const char* env = std::getenv("WORDVANE_FONT_DIR")) {
+            fontDirectory = env;
+        }
+    }
+    Locate(fontDirectory);
+}
+
+FontLibrary::~FontLibrary()
+{
+    for (auto& [key, font] : open_) {
+        TTF_CloseFont(font);
+    }
+}
+
+void FontLibrary::Locate(const std::string& directory)
+{
+    for (int style = 0; style < 4; ++style) {
+        std::string path;
+        if (!directory.empty()) {
+            path = directory + "/" + kFileNames[style];
+        } else {
+            path = FontconfigPath(kStyleNames[style]);
+        }
+        if (!path.empty() && Readable(path)) {
+            paths_[style] = path;
+        }
+    }
+    if (paths_[0].empty()) {
+        error_ = "DejaVu Sans not found" + (directory.empty() ? std::string(" through fontconfig") : " in " + directory);
+        return;
+    }
+    // A missing style falls back to the regular face, made bold or slanted by the engine.
+    for (auto& path : paths_) {
+        if (path.empty()) {
+            path = paths_[0];
+        }
+    }
+    ok_ = true;
+}
+
+TTF_Font* FontLibrary::Get(FontStyle style, int pixelSize)
+{
+    if (!ok_ || pixelSize <= 0) {
+        return nullptr;
+    }
+    pixelSize = std::min(pixelSize, 1000);
+    auto key = std::make_pair(static_cast<int>(style), pixelSize);
+    if (auto it = open_.find(key); it != open_.end()) {
+        return it->second;
+    }
+    const std::string& path = paths_[static_cast<int>(style)];
+    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!font) {
+        return nullptr;
+    }
+    int synthetic = TTF_STYLE_NORMAL;
+    if (path == paths_[0]) {
+        if (style == FontStyle::Bold || style == FontStyle::BoldItalic) {
+            synthetic |= TTF_STYLE_BOLD;
+        }
+        if (style == FontStyle::Italic || style == FontStyle::BoldItalic) {
+            synthetic |= TTF_STYLE_ITALIC;
+        }
+    }
+    TTF_SetFontStyle(font, synthetic);
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    open_[key] = font;
+    return font;
+}
+
+float FontLibrary::LineHeight(FontStyle style, int pixelSize)
+{
+    TTF_Font* font = Get(style, pixelSize);
+    return font ? static_cast<float>(TTF_FontLineSkip(font)) : 0.0f;
+}
+
+float FontLibrary::Width(std::string_view text, FontStyle style, int pixelSize)
+{
+    if (text.empty()) {
+        return 0;
+    }
+    TTF_Font* font = Get(style, pixelSize);
+    if (!font) {
+        return 0;
+    }
+    auto key = std::make_tuple(static_cast<int>(style), pixelSize, std::string(text));
+    if (auto it = widthCache_.find(key); it != widthCache_.end()) {
+        return it->second;
+    }
+    if (widthCache_.size() > 50000) {
+        widthCache_.clear();
+    }
+    int width = 0;
+    int height = 0;
+    if (TTF_SizeUTF8(font, std::get<2>(key).c_str(), &width, &height) != 0) {
+        width = 0;
+    }
+    widthCache_[key] = static_cast<float>(width);
+    return static_cast<float>(width);
+}
+
+std::vector<std::string> FontLibrary::Wrap(std::string_view text, FontStyle style, int pixelSize, float maxWidth)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r') {
+            paragraph.remove_suffix(1);
+        }
+        if (maxWidth <= 0 || Width(paragraph, style, pixelSize) <= maxWidth) {
+            lines.emplace_back(paragraph);
+        } else {
+            // Pass 1: split into words at spaces. Pass 2: fill lines greedily; a word wider than a
+            // line is cut between characters, at least one character per line, so this always ends.
+            std::vector<std::string_view> words;
+            size_t at = 0;
+            while (at < paragraph.size()) {
+                size_t space = paragraph.find(' ', at);
+                size_t wordEnd = space == std::string_view::npos ? paragraph.size() : space;
+                if (wordEnd > at) {
+                    words.push_back(paragraph.substr(at, wordEnd - at));
+                }
+                at = wordEnd + 1;
+            }
+            std::string line;
+            for (std::string_view word : words) {
+                std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+                if (Width(candidate, style, pixelSize) <= maxWidth) {
+                    line = std::move(candidate);
+                    continue;
+                }
+                if (!line.empty()) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                if (Width(word, style, pixelSize) <= maxWidth) {
+                    line = std::string(word);
+                    continue;
+                }
+                std::u32string rest = DecodeUtf8(word);
+                while (!rest.empty()) {
+                    size_t take = 1;
+                    while (take < rest.size() &&
+                           Width(EncodeUtf8(std::u32string_view(rest).substr(0, take + 1)), style, pixelSize) <= maxWidth) {
+                        ++take;
+                    }
+                    std::string piece = EncodeUtf8(std::u32string_view(rest).substr(0, take));
+                    rest.erase(0, take);
+                    if (rest.empty()) {
+                        line = piece;
+                    } else {
+                        lines.push_back(piece);
+                    }
+                }
+            }
+            if (!line.empty() || words.empty()) {
+                lines.push_back(line);
+            }
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace wordvane::platform

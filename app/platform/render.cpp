@@ -1,0 +1,458 @@
+#include "platform/render.h"
+
+#include "platform/font_library.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace wordvane::platform {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// Textures of texts and pictures not drawn for this many frames are released.
+constexpr std::uint64_t kTextTextureLifetime = 120;
+constexpr std::uint64_t kPictureTextureLifetime = 600;
+// Beyond this many tiles a tiled picture is stretched instead.
+constexpr int kMaxTiles = 4096;
+
+std::atomic<std::uint64_t> nextPictureId{1};
+
+SDL_Color ToSdl(Color color)
+{
+    auto channel = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
+}
+
+struct Canvas {
+    float width;
+    float height;
+    SDL_FPoint ToScreen(Vec2 p) const { return {p.x + width / 2, height / 2 - p.y}; }
+};
+
+} // namespace
+
+// --- Pictures ---
+
+Picture::Picture(SDL_Surface* surface) : surface_(surface), id_(nextPictureId++) {}
+
+Picture::~Picture() { SDL_FreeSurface(surface_); }
+
+std::shared_ptr<Picture> Picture::Load(const std::string& path)
+{
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        return nullptr;
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!converted) {
+        return nullptr;
+    }
+    return std::shared_ptr<Picture>(new Picture(converted));
+}
+
+std::shared_ptr<Picture> Picture::Solid(int width, int height, Color color)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        return nullptr;
+    }
+    SDL_Color c = ToSdl(color);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
+    return std::shared_ptr<Picture>(new Picture(surface));
+}
+
+int Picture::width() const { return surface_->w; }
+int Picture::height() const { return surface_->h; }
+
+// --- Renderer ---
+
+Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer)
+{
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() { DropCaches(); }
+
+void Renderer::DropCaches()
+{
+    for (auto& [id, cached] : pictures_) {
+        SDL_DestroyTexture(cached.texture);
+    }
+    for (auto& [key, cached] : texts_) {
+        SDL_DestroyTexture(cached.texture);
+    }
+    pictures_.clear();
+    texts_.clear();
+}
+
+int Renderer::width() const
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int Renderer::height() const
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+void Renderer::Clear()
+{
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_Color c = ToSdl(clearColor);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+}
+
+void Renderer::Present() { SDL_RenderPresent(renderer_); }
+
+void Renderer::Draw(Scene& scene)
+{
+    ++frame_;
+    Clear();
+    scene.RefreshLayout();
+    scene.VisitDrawOrder([&](Object& object, const Rect* clip) { DrawObject(scene, object, clip); });
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (frame_ % 60 == 0) {
+        EvictUnused();
+    }
+}
+
+void Renderer::SetClip(const Rect* clip)
+{
+    if (!clip) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    float w = static_cast<float>(width()), h = static_cast<float>(height());
+    int x0 = static_cast<int>(std::floor(clip->x + w / 2));
+    int y0 = static_cast<int>(std::floor(h / 2 - clip->yMax()));
+    int x1 = static_cast<int>(std::ceil(clip->xMax() + w / 2));
+    int y1 = static_cast<int>(std::ceil(h / 2 - clip->y));
+    SDL_Rect rect{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
+{
+    // Nothing of an object outside its clipping rectangle shows.
+    if (clip && (clip->width <= 0 || clip->height <= 0)) {
+        return;
+    }
+    const Image* image = object.GetComponent<Image>();
+    const Text* text = object.GetComponent<Text>();
+    if (!image && !text) {
+        return;
+    }
+    SetClip(clip);
+    if (image) {
+        DrawImage(*image, clip);
+    }
+    if (text) {
+        InputField* field = scene.focusedField();
+        bool caret = field && field->textComponent == text && field->object().activeInHierarchy();
+        DrawText(scene, *text);
+        if (caret) {
+            DrawCaret(scene, *field);
+        }
+    }
+}
+
+void Renderer::DrawImage(const Image& image, const Rect*)
+{
+    if (image.color.a <= 0) {
+        return;
+    }
+    const RectTransform& rt = image.rectTransform();
+    Rect r = rt.rect();
+    if (r.width == 0 || r.height == 0) {
+        return;
+    }
+    Affine2 toCanvas = rt.localToCanvas();
+    Canvas canvas{static_cast<float>(width()), static_cast<float>(height())};
+    SDL_Texture* texture = image.picture ? PictureTexture(*image.picture) : nullptr;
+    SDL_Color color = ToSdl(image.color);
+    const Rect& uv = image.textureRect;
+
+    auto vertex = [&](Vec2 local, float u, float v) {
+        SDL_Vertex out;
+        out.position = canvas.ToScreen(toCanvas.Apply(local));
+        out.color = color;
+        // Texture rows run downwards while the canvas runs upwards.
+        out.tex_coord = {u, 1 - v};
+        return out;
+    };
+    auto uvAt = [&](Vec2 local) {
+        return Vec2{uv.x + (local.x - r.x) / r.width * uv.width, uv.y + (local.y - r.y) / r.height * uv.height};
+    };
+
+    if (image.fillMethod == FillMethod::Radial360 && image.fillAmount < 1) {
+        if (image.fillAmount <= 0) {
+            return;
+        }
+        // Pass 1: the angles of the sweep at which the boundary turns a corner.
+        float start = 90;
+        switch (image.fillOrigin) {
+        case FillOrigin::Top: start = 90; break;
+        case FillOrigin::Right: start = 0; break;
+        case FillOrigin::Bottom: start = 270; break;
+        case FillOrigin::Left: start = 180; break;
+        }
+        float direction = image.fillClockwise ? -1.0f : 1.0f;
+        float sweep = image.fillAmount * 360;
+        Vec2 centre = r.center();
+        float halfW = r.width / 2, halfH = r.height / 2;
+        std::vector<float> steps{0};
+        for (Vec2 corner : {Vec2{halfW, halfH}, Vec2{-halfW, halfH}, Vec2{-halfW, -halfH}, Vec2{halfW, -halfH}}) {
+            float angle = std::atan2(corner.y, corner.x) * 180 / kPi;
+            float t = std::fmod((angle - start) * direction + 720, 360.0f);
+            if (t > 0 && t < sweep) {
+                steps.push_back(t);
+            }
+        }
+        steps.push_back(sweep);
+        std::sort(steps.begin(), steps.end());
+        // Pass 2: a fan from the centre through the boundary points; neighbours share an edge.
+        auto boundary = [&](float t) {
+            float angle = (start + direction * t) * kPi / 180;
+            float dx = std::cos(angle), dy = std::sin(angle);
+            float scale = std::min(std::fabs(dx) > 1e-6f ? halfW / std::fabs(dx) : 1e9f,
+                                   std::fabs(dy) > 1e-6f ? halfH / std::fabs(dy) : 1e9f);
+            return Vec2{centre.x + dx * scale, centre.y + dy * scale};
+        };
+        std::vector<SDL_Vertex> vertices;
+        for (size_t i = 0; i + 1 < steps.size(); ++i) {
+            for (Vec2 p : {centre, boundary(steps[i]), boundary(steps[i + 1])}) {
+                Vec2 t = uvAt(p);
+                vertices.push_back(vertex(p, t.x, t.y));
+            }
+        }
+        SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+        return;
+    }
+
+    // Tiling: one quad per whole tile, since texture coordinates do not wrap.
+    float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
+    bool tiled = texture && (std::floor(u0) != std::ceil(u1) - 1 || std::floor(v0) != std::ceil(v1) - 1);
+    int tilesX = tiled ? static_cast<int>(std::ceil(u1) - std::floor(u0)) : 1;
+    int tilesY = tiled ? static_cast<int>(std::ceil(v1) - std::floor(v0)) : 1;
+    if (!tiled || tilesX * tilesY > kMaxTiles || uv.width <= 0 || uv.height <= 0) {
+        SDL_Vertex quad[4] = {vertex({r.x, r.y}, u0, v0), vertex({r.x, r.yMax()}, u0, v1),
+                              vertex({r.xMax(), r.yMax()}, u1, v1), vertex({r.xMax(), r.y}, u1, v0)};
+        if (!texture) {
+            for (auto& q : quad) {
+                q.tex_coord = {0, 0};
+            }
+        }
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, texture, quad, 4, indices, 6);
+        return;
+    }
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(static_cast<size_t>(tilesX) * tilesY * 6);
+    auto localX = [&](float u) { return r.x + (u - u0) / uv.width * r.width; };
+    auto localY = [&](float v) { return r.y + (v - v0) / uv.height * r.height; };
+    for (float tileU = std::floor(u0); tileU < u1; tileU += 1) {
+        float a = std::max(u0, tileU), b = std::min(u1, tileU + 1);
+        for (float tileV = std::floor(v0); tileV < v1; tileV += 1) {
+            float c = std::max(v0, tileV), d = std::min(v1, tileV + 1);
+            SDL_Vertex ll = vertex({localX(a), localY(c)}, a - tileU, c - tileV);
+            SDL_Vertex ul = vertex({localX(a), localY(d)}, a - tileU, d - tileV);
+            SDL_Vertex ur = vertex({localX(b), localY(d)}, b - tileU, d - tileV);
+            SDL_Vertex lr = vertex({localX(b), localY(c)}, b - tileU, c - tileV);
+            vertices.insert(vertices.end(), {ll, ul, ur, ll, ur, lr});
+        }
+    }
+    SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+}
+
+namespace {
+
+struct LinePlacement {
+    float x;   // left end of the line in the object's frame
+    float top; // top of the line in the object's frame
+};
+
+LinePlacement PlaceLine(const Text& text, const Rect& r, float lineWidth, size_t index, size_t count, float lineHeight)
+{
+    float total = count == 0 ? 0 : lineHeight + lineHeight * text.lineSpacing * static_cast<float>(count - 1);
+    int column = static_cast<int>(text.alignment) % 3;
+    int row = static_cast<int>(text.alignment) / 3;
+    float top = row == 0 ? r.yMax() : row == 1 ? r.y + r.height / 2 + total / 2 : r.y + total;
+    float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - lineWidth) / 2 : r.xMax() - lineWidth;
+    return {x, top - lineHeight * text.lineSpacing * static_cast<float>(index)};
+}
+
+} // namespace
+
+void Renderer::DrawText(Scene& scene, const Text& text)
+{
+    if (text.text.empty() || text.color.a <= 0 || text.fontSize <= 0) {
+        return;
+    }
+    FontLibrary& fonts = scene.fonts();
+    std::vector<std::string> lines = text.Lines();
+    float lineHeight = fonts.LineHeight(text.fontStyle, text.fontSize);
+    const RectTransform& rt = text.rectTransform();
+    Rect r = rt.rect();
+    Affine2 toCanvas = rt.localToCanvas();
+    Canvas canvas{static_cast<float>(width()), static_cast<float>(height())};
+    SDL_Color color = ToSdl(text.color);
+    bool axisAligned = toCanvas.b == 0 && toCanvas.c == 0 && toCanvas.a > 0 && toCanvas.d > 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) {
+            continue;
+        }
+        CachedTexture* cached = TextTexture(scene, lines[i], text.fontStyle, text.fontSize);
+        if (!cached) {
+            continue;
+        }
+        float lineWidth = fonts.Width(lines[i], text.fontStyle, text.fontSize);
+        LinePlacement at = PlaceLine(text, r, lineWidth, i, lines.size(), lineHeight);
+        float w = static_cast<float>(cached->width), h = static_cast<float>(cached->height);
+        SDL_FPoint corners[4] = {
+            canvas.ToScreen(toCanvas.Apply({at.x, at.top - h})), canvas.ToScreen(toCanvas.Apply({at.x, at.top})),
+            canvas.ToScreen(toCanvas.Apply({at.x + w, at.top})), canvas.ToScreen(toCanvas.Apply({at.x + w, at.top - h}))};
+        if (axisAligned) {
+            // Whole pixels keep glyphs crisp.
+            float dx = std::round(corners[1].x) - corners[1].x, dy = std::round(corners[1].y) - corners[1].y;
+            for (auto& c : corners) {
+                c.x += dx;
+                c.y += dy;
+            }
+        }
+        SDL_Vertex quad[4] = {{corners[0], color, {0, 1}}, {corners[1], color, {0, 0}},
+                              {corners[2], color, {1, 0}}, {corners[3], color, {1, 1}}};
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, cached->texture, quad, 4, indices, 6);
+    }
+}
+
+void Renderer::DrawCaret(Scene& scene, const InputField& field)
+{
+    const Text& text = *field.textComponent;
+    FontLibrary& fonts = scene.fonts();
+    float lineHeight = fonts.LineHeight(text.fontStyle, text.fontSize);
+    if (lineHeight <= 0) {
+        return;
+    }
+    std::u32string shown = DecodeUtf8(text.text);
+    auto widthTo = [&](int characters) {
+        characters = std::clamp(characters, 0, static_cast<int>(shown.size()));
+        return fonts.Width(EncodeUtf8(std::u32string_view(shown).substr(0, characters)), text.fontStyle, text.fontSize);
+    };
+    const RectTransform& rt = text.rectTransform();
+    Rect r = rt.rect();
+    LinePlacement at = PlaceLine(text, r, widthTo(static_cast<int>(shown.size())), 0, 1, lineHeight);
+    Affine2 toCanvas = rt.localToCanvas();
+    Canvas canvas{static_cast<float>(width()), static_cast<float>(height())};
+    auto box = [&](float x0, float x1, Color color) {
+        SDL_Color c = ToSdl(color);
+        SDL_Vertex quad[4] = {{canvas.ToScreen(toCanvas.Apply({x0, at.top - lineHeight})), c, {0, 0}},
+                              {canvas.ToScreen(toCanvas.Apply({x0, at.top})), c, {0, 0}},
+                              {canvas.ToScreen(toCanvas.Apply({x1, at.top})), c, {0, 0}},
+                              {canvas.ToScreen(toCanvas.Apply({x1, at.top - lineHeight})), c, {0, 0}}};
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, nullptr, quad, 4, indices, 6);
+    };
+    int caret = field.caretPosition(), anchor = field.selectionAnchor();
+    if (caret != anchor) {
+        box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)), field.selectionColor);
+    }
+    float x = at.x + widthTo(caret);
+    box(x, x + std::max(1.0f, field.caretWidth), field.caretColor);
+}
+
+SDL_Texture* Renderer::PictureTexture(const Picture& picture)
+{
+    auto it = pictures_.find(picture.id());
+    if (it == pictures_.end()) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, picture.surface());
+        if (!texture) {
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        it = pictures_.emplace(picture.id(), CachedTexture{texture, picture.width(), picture.height(), 0}).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.texture;
+}
+
+Renderer::CachedTexture* Renderer::TextTexture(Scene& scene, const std::string& line, FontStyle style, int size)
+{
+    auto key = std::make_tuple(static_cast<int>(style), size, line);
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TTF_Font* font = scene.fonts().Get(style, size);
+        if (!font) {
+            return nullptr;
+        }
+        // Rendered white once; the vertex colour tints it.
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!surface) {
+            return nullptr;
+        }
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        CachedTexture cached{texture, surface->w, surface->h, 0};
+        SDL_FreeSurface(surface);
+        if (!texture) {
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        it = texts_.emplace(std::move(key), cached).first;
+    }
+    it->second.lastUsed = frame_;
+    return &it->second;
+}
+
+void Renderer::EvictUnused()
+{
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > kTextTextureLifetime) {
+            SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (frame_ - it->second.lastUsed > kPictureTextureLifetime) {
+            SDL_DestroyTexture(it->second.texture);
+            it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool Renderer::SaveScreenshot(const std::string& path)
+{
+    int w = width(), h = height();
+    if (w <= 0 || h <= 0) {
+        return false;
+    }
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface);
+    if (!shot) {
+        return false;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
+        return false;
+    }
+    return IMG_SavePNG(shot.get(), path.c_str()) == 0;
+}
+
+} // namespace wordvane::platform

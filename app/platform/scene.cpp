@@ -1,0 +1,815 @@
+#include "platform/scene.h"
+
+#include "platform/font_library.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace wordvane::platform {
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+
+std::vector<std::string_view> SplitPath(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        path.remove_prefix(slash + 1);
+    }
+    return parts;
+}
+
+} // namespace
+
+// --- UTF-8 ---
+
+std::u32string DecodeUtf8(std::string_view text)
+{
+    std::u32string result;
+    result.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        char32_t code = 0;
+        int extra = 0;
+        if (byte < 0x80) {
+            code = byte;
+        } else if ((byte & 0xE0) == 0xC0) {
+            code = byte & 0x1F;
+            extra = 1;
+        } else if ((byte & 0xF0) == 0xE0) {
+            code = byte & 0x0F;
+            extra = 2;
+        } else if ((byte & 0xF8) == 0xF0) {
+            code = byte & 0x07;
+            extra = 3;
+        } else {
+            // A stray continuation or invalid lead byte stands for one replacement character.
+            result.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        bool valid = true;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        if (!valid) {
+            result.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        result.push_back(code);
+        i += extra + 1;
+    }
+    return result;
+}
+
+std::string EncodeUtf8(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::string EncodeUtf8(std::u32string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        out += EncodeUtf8(c);
+    }
+    return out;
+}
+
+// --- Transforms ---
+
+Affine2 Affine2::Inverse() const
+{
+    float det = a * d - b * c;
+    if (det == 0) {
+        return {};
+    }
+    float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Vec2 RectTransform::offsetMin() const
+{
+    return {anchoredPosition.x - sizeDelta.x * pivot.x, anchoredPosition.y - sizeDelta.y * pivot.y};
+}
+
+Vec2 RectTransform::offsetMax() const
+{
+    return {anchoredPosition.x + sizeDelta.x * (1 - pivot.x), anchoredPosition.y + sizeDelta.y * (1 - pivot.y)};
+}
+
+void RectTransform::SetOffsetMin(Vec2 value)
+{
+    Vec2 shift = value - offsetMin();
+    sizeDelta = sizeDelta - shift;
+    anchoredPosition = anchoredPosition + Vec2{shift.x * (1 - pivot.x), shift.y * (1 - pivot.y)};
+}
+
+void RectTransform::SetOffsetMax(Vec2 value)
+{
+    Vec2 shift = value - offsetMax();
+    sizeDelta = sizeDelta + shift;
+    anchoredPosition = anchoredPosition + Vec2{shift.x * pivot.x, shift.y * pivot.y};
+}
+
+Rect RectTransform::parentRect() const
+{
+    if (Object* parent = owner_.parent()) {
+        return parent->rectTransform().rect();
+    }
+    Vec2 screen = owner_.scene().screenSize();
+    return {-screen.x / 2, -screen.y / 2, screen.x, screen.y};
+}
+
+Vec2 RectTransform::size() const
+{
+    Rect parent = parentRect();
+    return {parent.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
+            parent.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+}
+
+void RectTransform::SetSize(Vec2 value)
+{
+    Rect parent = parentRect();
+    sizeDelta = {value.x - parent.width * (anchorMax.x - anchorMin.x),
+                 value.y - parent.height * (anchorMax.y - anchorMin.y)};
+}
+
+void RectTransform::SetWidth(float width) { SetSize({width, size().y}); }
+void RectTransform::SetHeight(float height) { SetSize({size().x, height}); }
+
+Rect RectTransform::rect() const
+{
+    Vec2 s = size();
+    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
+Vec3 RectTransform::localPosition() const
+{
+    Rect parent = parentRect();
+    float refX = parent.x + parent.width * (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x);
+    float refY = parent.y + parent.height * (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y);
+    return {refX + anchoredPosition.x, refY + anchoredPosition.y, localZ};
+}
+
+void RectTransform::SetLocalPosition(Vec3 position)
+{
+    Vec3 current = localPosition();
+    anchoredPosition = anchoredPosition + Vec2{position.x - current.x, position.y - current.y};
+    localZ = position.z;
+}
+
+Affine2 RectTransform::localMatrix() const
+{
+    Vec3 p = localPosition();
+    float angle = rotation * kDegreesToRadians;
+    float cs = std::cos(angle), sn = std::sin(angle);
+    return {cs * localScale.x, sn * localScale.x, -sn * localScale.y, cs * localScale.y, p.x, p.y};
+}
+
+Affine2 RectTransform::localToCanvas() const
+{
+    Affine2 local = localMatrix();
+    if (Object* parent = owner_.parent()) {
+        return parent->rectTransform().localToCanvas() * local;
+    }
+    return local;
+}
+
+Vec3 RectTransform::position() const
+{
+    Vec2 p = localToCanvas().Apply({0, 0});
+    float z = 0;
+    for (const Object* node = &owner_; node; node = node->parent()) {
+        z += node->rectTransform().localZ;
+    }
+    return {p.x, p.y, z};
+}
+
+void RectTransform::SetPosition(Vec3 position)
+{
+    Vec2 local{position.x, position.y};
+    float parentZ = 0;
+    if (Object* parent = owner_.parent()) {
+        local = parent->rectTransform().localToCanvas().Inverse().Apply(local);
+        parentZ = parent->rectTransform().position().z;
+    }
+    SetLocalPosition({local.x, local.y, position.z - parentZ});
+}
+
+void RectTransform::CanvasCorners(Vec2 corners[4]) const
+{
+    Rect r = rect();
+    Affine2 m = localToCanvas();
+    corners[0] = m.Apply({r.x, r.y});
+    corners[1] = m.Apply({r.x, r.yMax()});
+    corners[2] = m.Apply({r.xMax(), r.yMax()});
+    corners[3] = m.Apply({r.xMax(), r.y});
+}
+
+Rect RectTransform::CanvasBounds() const
+{
+    Vec2 corners[4];
+    CanvasCorners(corners);
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Vec2& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+bool RectTransform::ContainsCanvasPoint(Vec2 point) const
+{
+    Vec2 local = localToCanvas().Inverse().Apply(point);
+    return rect().Contains(local);
+}
+
+void RectTransform::StretchToParent()
+{
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    anchoredPosition = {0, 0};
+    sizeDelta = {0, 0};
+}
+
+// --- Components ---
+
+RectTransform& Component::rectTransform() const { return owner_.rectTransform(); }
+
+void Button::Click()
+{
+    // A listener may rebind the button; the click runs the listeners it had when it happened.
+    std::vector<Listener> current = listeners_;
+    for (auto& listener : current) {
+        if (listener) {
+            listener();
+        }
+    }
+}
+
+void Behaviour::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    if (!object().activeInHierarchy() || object().beingDestroyed()) {
+        return;
+    }
+    if (enabled && !enableNotified_) {
+        enableNotified_ = true;
+        OnEnable();
+    } else if (!enabled && enableNotified_) {
+        enableNotified_ = false;
+        OnDisable();
+    }
+}
+
+bool Behaviour::isActiveAndEnabled() const
+{
+    return enabled_ && object().activeInHierarchy() && !object().beingDestroyed();
+}
+
+// --- Objects ---
+
+Object::Object(Scene& scene, std::string name)
+    : scene_(scene), name_(std::move(name)), rect_(*this), token_(std::make_shared<Object*>(this))
+{
+}
+
+Object::~Object()
+{
+    *token_ = nullptr;
+    scene_.ObjectDeleting(*this);
+    components_.clear();
+    children_.clear();
+}
+
+bool Object::activeInHierarchy() const
+{
+    for (const Object* node = this; node; node = node->parent_) {
+        if (!node->active_) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Object::SetActive(bool active)
+{
+    if (active == active_) {
+        return;
+    }
+    bool parentActive = !parent_ || parent_->activeInHierarchy();
+    active_ = active;
+    if (parentActive && !destroyed_) {
+        scene_.HierarchyActiveChanged(*this, active);
+    }
+}
+
+std::unique_ptr<Object> Object::Detach()
+{
+    auto& siblings = parent_ ? parent_->children_ : scene_.roots_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
+    assert(it != siblings.end());
+    std::unique_ptr<Object> self = std::move(*it);
+    siblings.erase(it);
+    parent_ = nullptr;
+    return self;
+}
+
+void Object::SetParent(Object* parent)
+{
+    if (parent == parent_) {
+        SetAsLastSibling();
+        return;
+    }
+    for (Object* node = parent; node; node = node->parent_) {
+        if (node == this) {
+            assert(false && "an object cannot become its own descendant");
+            return;
+        }
+    }
+    bool wasActive = activeInHierarchy();
+    std::unique_ptr<Object> self = Detach();
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(std::move(self));
+    } else {
+        scene_.roots_.push_back(std::move(self));
+    }
+    bool nowActive = activeInHierarchy();
+    if (wasActive != nowActive && !destroyed_) {
+        scene_.HierarchyActiveChanged(*this, nowActive);
+    }
+}
+
+int Object::siblingIndex() const
+{
+    const auto& siblings = parent_ ? parent_->children_ : scene_.roots_;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i].get() == this) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Object::SetSiblingIndex(int index)
+{
+    auto& siblings = parent_ ? parent_->children_ : scene_.roots_;
+    int current = siblingIndex();
+    std::unique_ptr<Object> self = std::move(siblings[current]);
+    siblings.erase(siblings.begin() + current);
+    index = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + index, std::move(self));
+}
+
+void Object::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Object::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+Object* Object::Child(std::string_view name) const
+{
+    for (const auto& child : children_) {
+        if (!child->destroyed_ && child->name_ == name) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+Object* Object::Find(std::string_view path) const
+{
+    const Object* node = this;
+    for (std::string_view part : SplitPath(path)) {
+        node = node->Child(part);
+        if (!node) {
+            return nullptr;
+        }
+    }
+    return const_cast<Object*>(node);
+}
+
+Object& Object::CreateChild(std::string name)
+{
+    auto child = std::make_unique<Object>(scene_, std::move(name));
+    child->parent_ = this;
+    child->destroyed_ = destroyed_;
+    Object& result = *child;
+    children_.push_back(std::move(child));
+    return result;
+}
+
+void Object::ComponentAdded(Component& component)
+{
+    if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
+        if (activeInHierarchy() && !destroyed_ && behaviour->enabled_) {
+            behaviour->enableNotified_ = true;
+            behaviour->OnEnable();
+        }
+    }
+}
+
+void Object::Destroy()
+{
+    if (destroyed_) {
+        return;
+    }
+    bool wasActive = activeInHierarchy();
+    if (wasActive) {
+        scene_.HierarchyActiveChanged(*this, false);
+    }
+    std::function<void(Object&)> mark = [&](Object& node) {
+        node.destroyed_ = true;
+        for (auto& child : node.children_) {
+            mark(*child);
+        }
+    };
+    mark(*this);
+    if (scene_.focused_ && scene_.focused_->object().destroyed_) {
+        scene_.SetFocusedField(nullptr);
+    }
+    scene_.QueueDestroy(*this);
+}
+
+std::string Object::Path() const
+{
+    std::string path = name_;
+    for (const Object* node = parent_; node; node = node->parent_) {
+        path = node->name_ + "/" + path;
+    }
+    return path;
+}
+
+// --- The scene ---
+
+Scene::Scene() = default;
+
+Scene::~Scene()
+{
+    focused_ = nullptr;
+    roots_.clear();
+}
+
+Object& Scene::CreateRoot(std::string name)
+{
+    roots_.push_back(std::make_unique<Object>(*this, std::move(name)));
+    return *roots_.back();
+}
+
+Object* Scene::Find(std::string_view path) const
+{
+    auto parts = SplitPath(path);
+    if (parts.empty()) {
+        return nullptr;
+    }
+    for (const auto& root : roots_) {
+        if (!root->destroyed_ && root->name() == parts[0]) {
+            Object* node = root.get();
+            for (size_t i = 1; i < parts.size() && node; ++i) {
+                node = node->Child(parts[i]);
+            }
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+void Scene::RegisterTemplate(std::string name, std::function<void(Object&)> build)
+{
+    for (auto& existing : templates_) {
+        if (existing.name == name) {
+            existing.build = std::move(build);
+            return;
+        }
+    }
+    templates_.push_back({std::move(name), std::move(build)});
+}
+
+const Template* Scene::FindTemplate(std::string_view name) const
+{
+    for (const auto& existing : templates_) {
+        if (existing.name == name) {
+            return &existing;
+        }
+    }
+    return nullptr;
+}
+
+Object& Scene::Instantiate(const Template& source, Object* parent)
+{
+    Object& object = parent ? parent->CreateChild(source.name) : CreateRoot(source.name);
+    if (source.build) {
+        source.build(object);
+    }
+    return object;
+}
+
+Object* Scene::Instantiate(std::string_view templateName, Object* parent)
+{
+    const Template* source = FindTemplate(templateName);
+    if (!source) {
+        return nullptr;
+    }
+    // Copied: a builder may register further templates while it runs.
+    Template copy = *source;
+    return &Instantiate(copy, parent);
+}
+
+void Scene::QueueDestroy(Object& object) { destroyQueue_.push_back(object.ref()); }
+
+void Scene::HierarchyActiveChanged(Object& object, bool nowActive)
+{
+    for (auto& component : object.components_) {
+        auto* behaviour = dynamic_cast<Behaviour*>(component.get());
+        if (!behaviour || !behaviour->enabled_) {
+            continue;
+        }
+        if (nowActive && !behaviour->enableNotified_) {
+            behaviour->enableNotified_ = true;
+            behaviour->OnEnable();
+        } else if (!nowActive && behaviour->enableNotified_) {
+            behaviour->enableNotified_ = false;
+            behaviour->OnDisable();
+        }
+    }
+    if (!nowActive && focused_ && &focused_->object() == &object) {
+        SetFocusedField(nullptr);
+    }
+    // Children are visited by index: a handler may add children while this runs.
+    for (size_t i = 0; i < object.children_.size(); ++i) {
+        Object& child = *object.children_[i];
+        if (child.active_ && !child.destroyed_) {
+            HierarchyActiveChanged(child, nowActive);
+        }
+    }
+}
+
+void Scene::ObjectDeleting(Object& object)
+{
+    if (focused_ && &focused_->object() == &object) {
+        focused_ = nullptr;
+    }
+}
+
+void Scene::Update()
+{
+    // Pass 1: take the behaviours in tree order, so that objects created while they run wait for
+    // the next frame.
+    struct Entry {
+        ObjectRef object;
+        Behaviour* behaviour;
+    };
+    std::vector<Entry> entries;
+    std::function<void(Object&)> collect = [&](Object& node) {
+        if (!node.active_ || node.destroyed_) {
+            return;
+        }
+        for (auto& component : node.components_) {
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+                entries.push_back({node.ref(), behaviour});
+            }
+        }
+        for (auto& child : node.children_) {
+            collect(*child);
+        }
+    };
+    for (auto& root : roots_) {
+        collect(*root);
+    }
+    // Pass 2: Start before the first Update; skip whatever was deactivated or destroyed meanwhile.
+    for (const Entry& entry : entries) {
+        Object* object = entry.object.get();
+        if (!object || !entry.behaviour->isActiveAndEnabled()) {
+            continue;
+        }
+        if (!entry.behaviour->started_) {
+            entry.behaviour->started_ = true;
+            entry.behaviour->Start();
+            if (!entry.object.get() || !entry.behaviour->isActiveAndEnabled()) {
+                continue;
+            }
+        }
+        entry.behaviour->Update();
+    }
+    // Pass 3: removals queued during the frame.
+    ApplyDestroyQueue();
+}
+
+void Scene::ApplyDestroyQueue()
+{
+    std::vector<ObjectRef> queue;
+    queue.swap(destroyQueue_);
+    for (const ObjectRef& ref : queue) {
+        if (Object* object = ref.get()) {
+            std::unique_ptr<Object> doomed = object->Detach();
+            doomed.reset();
+        }
+    }
+}
+
+void Scene::SetFocusedField(InputField* field)
+{
+    if (focused_ == field) {
+        return;
+    }
+    InputField* previous = focused_;
+    focused_ = field;
+    if (previous) {
+        previous->Blur();
+    }
+}
+
+void Scene::RefreshLayout()
+{
+    VisitDrawOrder([](Object& object, const Rect*) {
+        for (auto& component : object.components()) {
+            if (auto* field = dynamic_cast<InputField*>(component.get())) {
+                field->Refresh();
+            } else if (auto* view = dynamic_cast<ScrollView*>(component.get())) {
+                view->Refresh();
+            }
+        }
+    });
+}
+
+void Scene::VisitDrawOrder(const std::function<void(Object&, const Rect*)>& visit) const
+{
+    std::function<void(Object&, const Rect*)> walk = [&](Object& node, const Rect* clip) {
+        if (!node.active_ || node.destroyed_) {
+            return;
+        }
+        visit(node, clip);
+        Rect childClip;
+        const Rect* nextClip = clip;
+        if (node.clipsChildren_) {
+            childClip = node.rectTransform().CanvasBounds();
+            if (clip) {
+                float x0 = std::max(childClip.x, clip->x), y0 = std::max(childClip.y, clip->y);
+                float x1 = std::min(childClip.xMax(), clip->xMax()), y1 = std::min(childClip.yMax(), clip->yMax());
+                childClip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            }
+            nextClip = &childClip;
+        }
+        for (size_t i = 0; i < node.children_.size(); ++i) {
+            walk(*node.children_[i], nextClip);
+        }
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) {
+        walk(*roots_[i], nullptr);
+    }
+}
+
+FontLibrary& Scene::fonts()
+{
+    if (!fonts_) {
+        fonts_ = std::make_shared<FontLibrary>();
+    }
+    return *fonts_;
+}
+
+} // namespace wordvane::platform
+
+namespace wordvane::platform {
+
+// --- Scroll views ---
+
+ScrollView& ScrollView::Build(Object& object)
+{
+    auto& view = object.AddComponent<ScrollView>();
+    Object& viewport = object.CreateChild("Viewport");
+    viewport.rectTransform().StretchToParent();
+    viewport.SetClipsChildren(true);
+    // Invisible, but it takes the pointer so that the empty part of a list can be dragged.
+    viewport.AddComponent<Image>().color = {1, 1, 1, 0};
+
+    Object& content = viewport.CreateChild("Content");
+    auto& contentRect = content.rectTransform();
+    contentRect.anchorMin = {0, 1};
+    contentRect.anchorMax = {1, 1};
+    contentRect.pivot = {0, 1};
+    contentRect.sizeDelta = {0, 0};
+
+    Object& scrollbar = object.CreateChild("Scrollbar");
+    auto& barRect = scrollbar.rectTransform();
+    barRect.anchorMin = {1, 0};
+    barRect.anchorMax = {1, 1};
+    barRect.pivot = {1, 0.5f};
+    barRect.sizeDelta = {10, 0};
+    scrollbar.AddComponent<Image>().color = {0, 0, 0, 0};
+
+    Object& handle = scrollbar.CreateChild("Handle");
+    handle.rectTransform().StretchToParent();
+    handle.AddComponent<Image>().color = {0.6f, 0.6f, 0.6f, 1};
+
+    view.viewport = &viewport;
+    view.content = &content;
+    view.verticalScrollbar = &scrollbar;
+    view.handle = &handle;
+    return view;
+}
+
+float ScrollView::scrollRange() const
+{
+    if (!viewport || !content) {
+        return 0;
+    }
+    float viewHeight = viewport->rectTransform().rect().height;
+    float contentHeight = content->rectTransform().rect().height;
+    return std::max(0.0f, contentHeight - viewHeight);
+}
+
+float ScrollView::verticalNormalizedPosition() const
+{
+    float range = scrollRange();
+    if (range <= 0 || !content) {
+        return 1;
+    }
+    return std::clamp(1 - content->rectTransform().anchoredPosition.y / range, 0.0f, 1.0f);
+}
+
+void ScrollView::SetVerticalNormalizedPosition(float value)
+{
+    if (!content) {
+        return;
+    }
+    content->rectTransform().anchoredPosition.y = (1 - std::clamp(value, 0.0f, 1.0f)) * scrollRange();
+    Refresh();
+}
+
+void ScrollView::ScrollToTop() { SetVerticalNormalizedPosition(1); }
+
+void ScrollView::ScrollBy(float pixels)
+{
+    if (!content) {
+        return;
+    }
+    content->rectTransform().anchoredPosition.y += pixels;
+    Refresh();
+}
+
+void ScrollView::SetScrollbarWidth(float width)
+{
+    if (verticalScrollbar) {
+        verticalScrollbar->rectTransform().SetWidth(width);
+    }
+}
+
+void ScrollView::Refresh()
+{
+    if (!content) {
+        return;
+    }
+    float range = scrollRange();
+    auto& position = content->rectTransform().anchoredPosition;
+    position.y = std::clamp(position.y, 0.0f, range);
+    if (!handle || !viewport) {
+        return;
+    }
+    float contentHeight = content->rectTransform().rect().height;
+    float visible = contentHeight > 0 ? std::min(1.0f, viewport->rectTransform().rect().height / contentHeight) : 1;
+    float value = verticalNormalizedPosition();
+    auto& handleRect = handle->rectTransform();
+    handleRect.anchorMin = {0, (1 - visible) * value};
+    handleRect.anchorMax = {1, (1 - visible) * value + visible};
+    handleRect.sizeDelta = {0, 0};
+    handleRect.anchoredPosition = {0, 0};
+}
+
+} // namespace wordvane::platform

@@ -1,0 +1,264 @@
+#include "platform/zip_archive.h"
+
+#include <zip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+namespace wordvane::platform {
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+struct ZipSourceFreer {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+struct FdCloser {
+    int fd = -1;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
+using ZipSourcePtr = std::unique_ptr<zip_source_t, ZipSourceFreer>;
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+struct ZipArchive::Handle {
+    // The archive reads from this buffer for its whole life.
+    std::vector<uint8_t> bytes;
+    ZipPtr archive;
+};
+
+ZipArchive::ZipArchive(std::unique_ptr<Handle> handle)
+    : handle_(std::move(handle))
+{
+}
+
+ZipArchive::~ZipArchive() = default;
+
+std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes)
+{
+    // libzip would take zero bytes for a new, empty archive; for a reader they are no archive at all.
+    if (bytes.empty())
+        return nullptr;
+    auto handle = std::make_unique<Handle>();
+    handle->bytes = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    ZipSourcePtr source(zip_source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error));
+    zip_error_fini(&error);
+    if (!source)
+        return nullptr;
+    zip_error_init(&error);
+    zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!archive)
+        return nullptr;
+    // The archive owns the source from here on.
+    source.release();
+    handle->archive.reset(archive);
+    return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(handle)));
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::OpenFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return nullptr;
+    int errorCode = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &errorCode);
+    if (!archive)
+        return nullptr;
+    auto handle = std::make_unique<Handle>();
+    handle->archive.reset(archive);
+    return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(handle)));
+}
+
+size_t ZipArchive::EntryCount() const
+{
+    zip_int64_t count = zip_get_num_entries(handle_->archive.get(), 0);
+    return count < 0 ? 0 : static_cast<size_t>(count);
+}
+
+std::vector<std::string> ZipArchive::EntryNames() const
+{
+    std::vector<std::string> names;
+    size_t count = EntryCount();
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(handle_->archive.get(), i, ZIP_FL_ENC_GUESS);
+        names.emplace_back(name ? name : "");
+    }
+    return names;
+}
+
+std::optional<std::vector<uint8_t>> ZipArchive::ReadEntry(size_t index) const
+{
+    if (index >= EntryCount())
+        return std::nullopt;
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(handle_->archive.get(), index, 0, &info) != 0)
+        return std::nullopt;
+    ZipFilePtr file(zip_fopen_index(handle_->archive.get(), index, 0));
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> content;
+    // The declared size only sizes the first allocation; the data read decides.
+    if ((info.valid & ZIP_STAT_SIZE) && info.size <= kZipMaxEntryBytes)
+        content.reserve(static_cast<size_t>(info.size));
+    uint8_t chunk[16384];
+    for (;;) {
+        zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        if (content.size() + static_cast<uint64_t>(got) > kZipMaxEntryBytes)
+            return std::nullopt;
+        content.insert(content.end(), chunk, chunk + got);
+    }
+    // A stored CRC is checked by libzip at the end of the data; a short entry shows up here.
+    if ((info.valid & ZIP_STAT_SIZE) && content.size() != info.size)
+        return std::nullopt;
+    return content;
+}
+
+bool IsSafeZipEntryName(std::string_view name)
+{
+    if (name.empty() || name == ".")
+        return false;
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+        return false;
+    if (name.find("..") != std::string_view::npos)
+        return false;
+    return name.find('\0') == std::string_view::npos;
+}
+
+ZipOutcome ZipArchive::ExtractAll(const std::string& folder) const
+{
+    // Pass 1: every name is checked before any byte is written.
+    std::vector<std::string> names = EntryNames();
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (!IsSafeZipEntryName(name) || !seen.insert(name).second)
+            return ZipOutcome::Damaged;
+        struct stat info {};
+        if (::lstat(JoinPath(folder, name).c_str(), &info) == 0)
+            return ZipOutcome::Damaged;
+    }
+
+    // Pass 2: write each entry as a new file; O_EXCL keeps an existing file (or a link planted
+    // meanwhile) from being overwritten or followed.
+    std::vector<std::string> written;
+    auto undo = [&written](ZipOutcome outcome) {
+        for (const std::string& path : written)
+            ::unlink(path.c_str());
+        return outcome;
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::optional<std::vector<uint8_t>> content = ReadEntry(i);
+        if (!content)
+            return undo(ZipOutcome::Damaged);
+        std::string path = JoinPath(folder, names[i]);
+        FdCloser file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        if (file.fd < 0)
+            return undo(errno == EEXIST ? ZipOutcome::Damaged : ZipOutcome::WriteFailed);
+        written.push_back(path);
+        if (!WriteAll(file.fd, content->data(), content->size()))
+            return undo(ZipOutcome::WriteFailed);
+    }
+    return ZipOutcome::Ok;
+}
+
+std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    ZipSourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    zip_error_fini(&error);
+    if (!target)
+        return std::nullopt;
+    // Kept alive past zip_close, which would otherwise free it with the archive.
+    zip_source_keep(target.get());
+    zip_error_init(&error);
+    ZipPtr archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
+    zip_error_fini(&error);
+    if (!archive) {
+        return std::nullopt;
+    }
+
+    zip_source_t* content = zip_source_buffer(archive.get(), data.empty() ? nullptr : data.data(), data.size(), 0);
+    if (!content)
+        return std::nullopt;
+    std::string name(entryName);
+    zip_int64_t index = zip_file_add(archive.get(), name.c_str(), content, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(content);
+        return std::nullopt;
+    }
+    if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+        return std::nullopt;
+    if (zip_close(archive.get()) != 0)
+        return std::nullopt;
+    archive.release();
+
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_source_stat(target.get(), &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    if (zip_source_open(target.get()) != 0)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.size));
+    zip_int64_t got = zip_source_read(target.get(), bytes.data(), bytes.size());
+    zip_source_close(target.get());
+    if (got < 0 || static_cast<uint64_t>(got) != info.size)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> archive)
+{
+    std::unique_ptr<ZipArchive> reader = ZipArchive::OpenMemory(std::vector<uint8_t>(archive.begin(), archive.end()));
+    if (!reader)
+        return std::nullopt;
+    return reader->ReadEntry(0);
+}
+
+} // namespace wordvane::platform

@@ -1,0 +1,60 @@
+#pragma once
+// ZIP archives: the level packs and the packed payloads of account sync.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wordvane::platform {
+
+enum class ZipOutcome {
+    Ok,
+    // Not an archive, unreadable entry data, or an entry that may not be extracted.
+    Damaged,
+    // The target folder or a file in it could not be written.
+    WriteFailed,
+};
+
+// No entry is inflated beyond this, so a hostile archive cannot exhaust memory.
+inline constexpr uint64_t kZipMaxEntryBytes = 256ull * 1024 * 1024;
+
+class ZipArchive {
+public:
+    // Null when the bytes or the file are not a readable archive (an empty input included).
+    static std::unique_ptr<ZipArchive> OpenMemory(std::vector<uint8_t> bytes);
+    static std::unique_ptr<ZipArchive> OpenFile(const std::string& path);
+
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    size_t EntryCount() const;
+    std::vector<std::string> EntryNames() const;
+    // The whole decompressed content of one entry; nothing when it is missing or damaged.
+    std::optional<std::vector<uint8_t>> ReadEntry(size_t index) const;
+
+    // Writes every entry as a file directly into folder (which must exist). Entry names that are
+    // empty, absolute, contain "/" or "\\" or "..", repeat, or name a file already in the folder make
+    // the whole archive Damaged before anything is written. On any failure the files this call wrote
+    // are removed again.
+    ZipOutcome ExtractAll(const std::string& folder) const;
+
+private:
+    struct Handle;
+    explicit ZipArchive(std::unique_ptr<Handle> handle);
+    std::unique_ptr<Handle> handle_;
+};
+
+// A one-entry archive compressed with Deflate at the default level; nothing on failure.
+std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data);
+// The content of entry 0 of an archive in memory, whatever its name; nothing when there is none.
+std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> archive);
+
+// Whether an entry name may become a file name inside the extraction folder.
+bool IsSafeZipEntryName(std::string_view name);
+
+} // namespace wordvane::platform

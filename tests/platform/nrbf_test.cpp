@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/nrbf.h"
+
+using wordvane::platform::DotNetList;
+using wordvane::platform::NrbfPhraseList;
+using wordvane::platform::NrbfPhraseRecord;
+using wordvane::platform::NrbfReadPhraseList;
+using wordvane::platform::NrbfWritePhraseList;
+using wordvane::platform::NrbfWritePhraseListBuffer;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Hex(const std::string& text)
+{
+    Bytes out;
+    std::string digits;
+    for (char c : text) {
+        if (c != ' ') {
+            digits += c;
+        }
+    }
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// Names a writer may choose; the reader must not care which. Every alternative has the length of the
+// name it replaces so that the hand-written length prefixes below hold for both.
+struct Names {
+    std::string library = "Wordvane, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"; // 63 = 3F
+    std::string rootList = "System.Collections.Generic.List`1[[main+phraseState2, Wordvane, Version=0.0.0.0, "
+                           "Culture=neutral, PublicKeyToken=null]]"; // 119 = 77
+    std::string recordArray = "main+phraseState2[]"; // 19 = 13
+    std::string record = "main+phraseState2"; // 17 = 11
+    std::string byteList = "System.Collections.Generic.List`1[[System.Byte, mscorlib, Version=4.0.0.0, "
+                           "Culture=neutral, PublicKeyToken=b77a5c561934e089]]"; // 125 = 7D
+    std::string items = "_items"; // 6
+};
+
+Names OtherNames()
+{
+    Names names;
+    names.library = "Fernhill, Version=9.8.7.6, Culture=neutral, PublicKeyToken=null";
+    names.rootList = "System.Collections.Generic.List`1[[game+phraseRecord, Fernhill, Version=9.8.7.6, "
+                     "Culture=neutral, PublicKeyToken=null]]";
+    names.recordArray = "game+phraseRecord[]";
+    names.record = "game+phraseRecord";
+    names.byteList = "System.Collections.Generic.List`1[[System.Byte, mscorlib, Version=2.0.0.0, "
+                     "Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
+    names.items = "_elems";
+    return names;
+}
+
+// The small list, worked out by hand: capacity 4 holding 2 records.
+//   record 0: questionIter 7, answerIter 9, learn empty (no storage), listen a full history of 20
+//             bytes in capacity 32, state 0, btime 0
+//   record 1: questionIter 300, answerIter 298, learn 3 bytes in capacity 4, listen empty (no storage),
+//             state 1, btime 0x0ABCDEF0
+// Ids: root 1, library 2, item array 3, records 4 and 5, byte lists 6 (r0.learn), 7 (r0.listen),
+// 8 (r1.learn), 9 (r1.listen), arrays 10 (the shared empty one, for lists 6 and 9), 11 (list 7), 12 (list 8).
+Bytes HandMessage(const Names& n)
+{
+    return Concat({
+        // header: root 1, header id -1, version 1.0
+        Hex("00 01000000 FFFFFFFF 01000000 00000000"),
+        // library 2
+        Hex("0C 02000000 3F"), Text(n.library),
+        // root list 1: system class, 3 members
+        Hex("04 01000000 77"), Text(n.rootList), Hex("03000000"),
+        Hex("06"), Text(n.items), Hex("05"), Text("_size"), Hex("08"), Text("_version"),
+        Hex("04 00 00"), // class, primitive, primitive
+        Hex("13"), Text(n.recordArray), Hex("02000000"), // class type info, library 2
+        Hex("08 08"), // Int32, Int32
+        Hex("09 03000000 02000000 02000000"), // items -> 3, size 2, version 2
+        // item array 3: single, rank 1, length 4, of class records
+        Hex("07 03000000 00 01000000 04000000 04 11"), Text(n.record), Hex("02000000"),
+        Hex("09 04000000 09 05000000"), // slots 0 and 1
+        Hex("0D 02"), // slots 2 and 3 null
+        // record 4 with the class layout
+        Hex("05 04000000 11"), Text(n.record), Hex("06000000"),
+        Hex("0C"), Text("questionIter"), Hex("0A"), Text("answerIter"), Hex("05"), Text("learn"),
+        Hex("06"), Text("listen"), Hex("05"), Text("state"), Hex("05"), Text("btime"),
+        Hex("00 00 03 03 00 00"),
+        Hex("08 08 7D"), Text(n.byteList), Hex("7D"), Text(n.byteList), Hex("02 08"),
+        Hex("02000000"), // library 2
+        Hex("07000000 09000000 09 06000000 09 07000000 00 00000000"),
+        // record 5 reuses the layout of 4
+        Hex("01 05000000 04000000"),
+        Hex("2C010000 2A010000 09 08000000 09 09000000 01 F0DEBC0A"),
+        // byte list 6 with the class layout: items -> 10, size 0, version 0
+        Hex("04 06000000 7D"), Text(n.byteList), Hex("03000000"),
+        Hex("06"), Text(n.items), Hex("05"), Text("_size"), Hex("08"), Text("_version"),
+        Hex("07 00 00 02 08 08"),
+        Hex("09 0A000000 00000000 00000000"),
+        // byte list 7: items -> 11, size 20, version 25
+        Hex("01 07000000 06000000 09 0B000000 14000000 19000000"),
+        // byte list 8: items -> 12, size 3, version 3
+        Hex("01 08000000 06000000 09 0C000000 03000000 03000000"),
+        // byte list 9: the shared empty array again
+        Hex("01 09000000 06000000 09 0A000000 00000000 00000000"),
+        // array 10: empty
+        Hex("0F 0A000000 00000000 02"),
+        // array 11: 20 history bytes, 12 zeros
+        Hex("0F 0B000000 20000000 02"),
+        Hex("01 03 05 07 09 0B 0D 0F 11 13 15 17 19 1B 1D 1F 21 23 25 27"),
+        Hex("00 00 00 00 00 00 00 00 00 00 00 00"),
+        // array 12: 3 bytes, 1 zero
+        Hex("0F 0C000000 04000000 02 01 00 05 00"),
+        Hex("0B"),
+    });
+}
+
+DotNetList<uint8_t> Stored(std::vector<uint8_t> slots, int32_t count, int32_t version)
+{
+    return DotNetList<uint8_t>::FromStored(std::move(slots), count, version);
+}
+
+NrbfPhraseList HandList()
+{
+    NrbfPhraseRecord first;
+    first.questionIter = 7;
+    first.answerIter = 9;
+    std::vector<uint8_t> history(32, 0);
+    for (int i = 0; i < 20; ++i) {
+        history[static_cast<size_t>(i)] = static_cast<uint8_t>(2 * i + 1);
+    }
+    first.listen = Stored(history, 20, 25);
+
+    NrbfPhraseRecord second;
+    second.questionIter = 300;
+    second.answerIter = 298;
+    second.learn = Stored({1, 0, 5, 0}, 3, 3);
+    second.state = 1;
+    second.btime = 0x0ABCDEF0;
+
+    NrbfPhraseList list;
+    list.Add(first);
+    list.Add(second);
+    return list;
+}
+
+void ExpectSameBytes(const DotNetList<uint8_t>& a, const DotNetList<uint8_t>& b)
+{
+    EXPECT_EQ(a.Count(), b.Count());
+    EXPECT_EQ(a.Capacity(), b.Capacity());
+    EXPECT_EQ(a.Version(), b.Version());
+    EXPECT_EQ(a.Slots(), b.Slots());
+}
+
+void ExpectSameList(const NrbfPhraseList& a, const NrbfPhraseList& b)
+{
+    ASSERT_EQ(a.Count(), b.Count());
+    EXPECT_EQ(a.Capacity(), b.Capacity());
+    EXPECT_EQ(a.Version(), b.Version());
+    for (int32_t i = 0; i < a.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].questionIter, b[i].questionIter);
+        EXPECT_EQ(a[i].answerIter, b[i].answerIter);
+        EXPECT_EQ(a[i].state, b[i].state);
+        EXPECT_EQ(a[i].btime, b[i].btime);
+        ExpectSameBytes(a[i].learn, b[i].learn);
+        ExpectSameBytes(a[i].listen, b[i].listen);
+    }
+}
+
+std::optional<NrbfPhraseList> Read(const Bytes& bytes) { return NrbfReadPhraseList(bytes.data(), bytes.size()); }
+
+Bytes ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(WORDVANE_FIXTURES_DIR) + "/nrbf/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A list of `count` records with byte lists of the given capacities (count fills half of each).
+NrbfPhraseList ListWith(int32_t count, int32_t capacity, const std::vector<int32_t>& byteCapacities)
+{
+    std::vector<NrbfPhraseRecord> records(static_cast<size_t>(capacity));
+    for (int32_t i = 0; i < count; ++i) {
+        NrbfPhraseRecord& record = records[static_cast<size_t>(i)];
+        record.questionIter = i;
+        int32_t learnCapacity = byteCapacities[static_cast<size_t>(2 * i) % byteCapacities.size()];
+        int32_t listenCapacity = byteCapacities[static_cast<size_t>(2 * i + 1) % byteCapacities.size()];
+        record.learn = Stored(std::vector<uint8_t>(static_cast<size_t>(learnCapacity), 0), learnCapacity / 2, i);
+        record.listen = Stored(std::vector<uint8_t>(static_cast<size_t>(listenCapacity), 0), listenCapacity / 2, 0);
+    }
+    return NrbfPhraseList::FromStored(std::move(records), count, 1);
+}
+
+} // namespace
+
+TEST(Nrbf, WritesTheHandWorkedListByteForByte)
+{
+    Bytes expected = HandMessage(Names {});
+    ASSERT_EQ(expected.size(), 1034u);
+    EXPECT_EQ(NrbfWritePhraseList(HandList()), expected);
+    // The checked-in fixture is the same message.
+    EXPECT_EQ(ReadFixture("small_list.bin"), expected);
+}
+
+TEST(Nrbf, BufferIsTheMessagePaddedToTheStreamsBackingSize)
+{
+    Bytes message = HandMessage(Names {});
+    Bytes buffer = NrbfWritePhraseListBuffer(HandList());
+    ASSERT_EQ(buffer.size(), 2048u);
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<long>(message.size()), buffer.end(),
+                            [](uint8_t b) { return b == 0; }));
+}
+
+TEST(Nrbf, ReadsTheHandWorkedListPlainAndPadded)
+{
+    Bytes message = HandMessage(Names {});
+    Bytes padded = message;
+    padded.resize(2048, 0);
+    for (const Bytes* input : {&message, &padded}) {
+        std::optional<NrbfPhraseList> list = Read(*input);
+        ASSERT_TRUE(list.has_value());
+        ExpectSameList(*list, HandList());
+        EXPECT_EQ(NrbfWritePhraseList(*list), message);
+    }
+}
+
+TEST(Nrbf, ReadsAnyLibraryAndTypeNames)
+{
+    std::optional<NrbfPhraseList> list = Read(HandMessage(OtherNames()));
+    ASSERT_TRUE(list.has_value());
+    ExpectSameList(*list, HandList());
+}
+
+TEST(Nrbf, EmptyListIs317BytesInA512ByteBuffer)
+{
+    NrbfPhraseList empty;
+    Bytes message = NrbfWritePhraseList(empty);
+    EXPECT_EQ(message.size(), 317u);
+    EXPECT_EQ(NrbfWritePhraseListBuffer(empty).size(), 512u);
+    std::optional<NrbfPhraseList> back = Read(message);
+    ASSERT_TRUE(back.has_value());
+    ExpectSameList(*back, empty);
+}
+
+TEST(Nrbf, MessageSizeFollowsTheRecordSizes)
+{
+    struct Case {
+        int32_t count;
+        int32_t capacity;
+        std::vector<int32_t> byteCapacities;
+        size_t nullRecord;
+    };
+    const Case cases[] = {
+        {1, 1, {0}, 0}, {1, 4, {4, 8}, 2}, {3, 4, {0, 32, 4}, 1}, {5, 300, {16}, 5}, {20, 32, {0, 0, 32}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        NrbfPhraseList list = ListWith(c.count, c.capacity, c.byteCapacities);
+        size_t arrays = 0;
+        bool sharedEmptySeen = false;
+        for (const NrbfPhraseRecord& record : list) {
+            for (const DotNetList<uint8_t>* bytes : {&record.learn, &record.listen}) {
+                if (bytes->Capacity() == 0) {
+                    if (sharedEmptySeen) {
+                        continue;
+                    }
+                    sharedEmptySeen = true;
+                }
+                arrays += 10 + static_cast<size_t>(bytes->Capacity());
+            }
+        }
+        size_t n = static_cast<size_t>(c.count);
+        size_t expected = 17 + 69 + 193 + 37 + 5 * n + c.nullRecord + 365 + 32 * (n - 1) + 176 + 22 * (2 * n - 1)
+            + arrays + 1;
+        Bytes message = NrbfWritePhraseList(list);
+        EXPECT_EQ(message.size(), expected);
+        size_t buffer = 256;
+        while (buffer < message.size()) {
+            buffer *= 2;
+        }
+        EXPECT_EQ(NrbfWritePhraseListBuffer(list).size(), buffer);
+        std::optional<NrbfPhraseList> back = Read(message);
+        ASSERT_TRUE(back.has_value());
+        ExpectSameList(*back, list);
+        EXPECT_EQ(NrbfWritePhraseList(*back), message);
+    }
+}
+
+// One record (root capacity 4, so a 2-byte null run) whose learn list has capacity 3000. Its payload
+// starts at 896 with a 1024-byte buffer: the write outgrows twice the buffer, so the buffer becomes
+// exactly what it needs (3896) and doubles on the next write. Message: 3896 + 10 (empty array) + 1.
+TEST(Nrbf, ALongArrayWriteSizesTheBufferExactlyThenDoubles)
+{
+    NrbfPhraseRecord record;
+    record.learn = Stored(std::vector<uint8_t>(3000, 0), 0, 0);
+    NrbfPhraseList list;
+    list.Add(record);
+    EXPECT_EQ(NrbfWritePhraseList(list).size(), 3907u);
+    EXPECT_EQ(NrbfWritePhraseListBuffer(list).size(), 7792u);
+}
+
+TEST(Nrbf, EveryPrefixOfAMessageIsRejected)
+{
+    Bytes message = HandMessage(Names {});
+    for (size_t length = 0; length < message.size(); ++length) {
+        ASSERT_FALSE(NrbfReadPhraseList(message.data(), length).has_value()) << length;
+    }
+    EXPECT_FALSE(NrbfReadPhraseList(nullptr, 0).has_value());
+}
+
+TEST(Nrbf, StructuralDamageIsRejected)
+{
+    const Bytes good = HandMessage(Names {});
+    auto at = [&](const std::string& hexNeedle) {
+        Bytes needle = Hex(hexNeedle);
+        auto found = std::search(good.begin(), good.end(), needle.begin(), needle.end());
+        EXPECT_NE(found, good.end()) << hexNeedle;
+        return static_cast<size_t>(found - good.begin());
+    };
+    struct Case {
+        const char* what;
+        std::string needle;
+        std::string replacement;
+    };
+    const Case cases[] = {
+        {"format version 2", "00 01000000 FFFFFFFF 01000000", "00 01000000 FFFFFFFF 02000000"},
+        {"root count above capacity", "09 03000000 02000000 02000000", "09 03000000 05000000 02000000"},
+        {"negative root count", "09 03000000 02000000 02000000", "09 03000000 FFFFFFFF 02000000"},
+        {"null run of zero slots", "0D 02", "0D 00"},
+        {"null run past the array", "0D 02", "0D 03"},
+        {"huge null run", "0D 02 05", "0E FFFFFF7F"},
+        {"slot in use is null", "09 04000000 09 05000000", "0A 0A"},
+        {"record shared by two slots", "09 04000000 09 05000000", "09 04000000 09 04000000"},
+        {"free slot holds a record", "09 05000000 0D 02", "09 05000000 09 04000000 0A"},
+        {"reference to a missing object", "09 07000000 00", "09 70000000 00"},
+        {"array length past the input", "0F 0B000000 20000000", "0F 0B000000 FFFFFF00"},
+        {"negative array length", "0F 0B000000 20000000", "0F 0B000000 FFFFFFFF"},
+        {"byte list count above capacity", "09 0C000000 03000000", "09 0C000000 05000000"},
+        {"byte list shared by two records", "09 08000000 09 09000000", "09 06000000 09 09000000"},
+        {"non-empty array shared", "09 0C000000 03000000", "09 0B000000 03000000"},
+        {"state typed as Int32", "02 08 02000000 07000000", "08 08 02000000 07000000"},
+        {"unknown library", "02 08 02000000", "02 08 07000000"},
+        {"layout reused from unknown id", "01 05000000 04000000", "01 05000000 44000000"},
+        {"duplicate object id", "01 05000000 04000000", "01 04000000 04000000"},
+        {"string length past the input", "04 06000000 7D", "04 06000000 FFFFFFFF0F"},
+        {"over-long string length", "04 06000000 7D", "04 06000000 FFFFFFFFFF"},
+        {"member count past the input", "03000000 06", "0300007F 06"},
+        {"missing end record", "02 01 00 05 00 0B", "02 01 00 05 00 0C"},
+        {"multi-dimension array", "07 03000000 00 01000000", "07 03000000 02 01000000"},
+        {"byte array of another type", "0F 0C000000 04000000 02", "0F 0C000000 01000000 08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes needle = Hex(c.needle);
+        Bytes damaged = good;
+        size_t pos = at(c.needle);
+        damaged.erase(damaged.begin() + static_cast<long>(pos), damaged.begin() + static_cast<long>(pos + needle.size()));
+        Bytes replacement = Hex(c.replacement);
+        damaged.insert(damaged.begin() + static_cast<long>(pos), replacement.begin(), replacement.end());
+        EXPECT_FALSE(Read(damaged).has_value());
+    }
+}
+
+// Mutated messages must never crash or hang; what is still accepted must be a list that writes and
+// reads back as itself.
+TEST(Nrbf, RandomMutationsAreRejectedOrStayConsistent)
+{
+    const Bytes good = HandMessage(Names {});
+    std::mt19937 random(20261223);
+    int rejected = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes damaged = good;
+        int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            size_t pos = random() % damaged.size();
+            switch (random() % 3) {
+            case 0:
+                damaged[pos] = static_cast<uint8_t>(random());
+                break;
+            case 1:
+                damaged.erase(damaged.begin() + static_cast<long>(pos));
+                break;
+            default:
+                damaged.insert(damaged.begin() + static_cast<long>(pos), static_cast<uint8_t>(random()));
+                break;
+            }
+        }
+        std::optional<NrbfPhraseList> list = Read(damaged);
+        if (!list) {
+            ++rejected;
+            continue;
+        }
+        Bytes again = NrbfWritePhraseList(*list);
+        std::optional<NrbfPhraseList> back = Read(again);
+        ASSERT_TRUE(back.has_value()) << round;
+        ExpectSameList(*back, *list);
+    }
+    // Most edits hit structure, not values.
+    EXPECT_GT(rejected, 1500);
+}
+
+TEST(Nrbf, RandomBytesAreRejected)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 500; ++round) {
+        Bytes noise(1 + random() % 600);
+        for (uint8_t& b : noise) {
+            b = static_cast<uint8_t>(random());
+        }
+        if (round % 2 == 0) {
+            // Start with a valid header so the record parser itself is exercised.
+            Bytes header = Hex("00 01000000 FFFFFFFF 01000000 00000000");
+            noise.resize(std::max(noise.size(), header.size()));
+            std::copy(header.begin(), header.end(), noise.begin());
+        }
+        EXPECT_FALSE(Read(noise).has_value());
+    }
+}

@@ -1,0 +1,170 @@
+#include "platform/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace wordvane::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::string_view text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(WORDVANE_FIXTURES_DIR) + "/zip/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A parent folder holding the extraction folder, so that anything escaping it is seen.
+class ZipExtraction : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "wordvane_zip_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        parent_ = pattern;
+        folder_ = parent_ / "inside";
+        fs::create_directory(folder_);
+    }
+    void TearDown() override { fs::remove_all(parent_); }
+
+    std::vector<std::string> Listing(const fs::path& where) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(where))
+            names.push_back(fs::relative(entry.path(), parent_).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path parent_;
+    fs::path folder_;
+};
+
+} // namespace
+
+TEST(ZipArchive, SingleEntryArchiveRoundTrips)
+{
+    std::vector<uint8_t> payload;
+    for (int i = 0; i < 50000; ++i)
+        payload.push_back(static_cast<uint8_t>(i % 7 == 0 ? i : 'a'));
+    for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{}, Bytes("x"), payload}) {
+        auto archive = ZipSingleEntry("packed.dat", data);
+        ASSERT_TRUE(archive.has_value());
+        auto reader = ZipArchive::OpenMemory(*archive);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->EntryNames(), std::vector<std::string>{"packed.dat"});
+        auto content = reader->ReadEntry(0);
+        ASSERT_TRUE(content.has_value()) << data.size();
+        EXPECT_EQ(*content, data);
+        EXPECT_EQ(UnzipFirstEntry(*archive), data);
+    }
+    // Deflate actually ran: the repetitive payload shrinks.
+    EXPECT_LT(ZipSingleEntry("packed.dat", payload)->size(), payload.size() / 4);
+}
+
+TEST(ZipArchive, ReadsAnArchiveWrittenByAnotherTool)
+{
+    auto reader = ZipArchive::OpenMemory(ReadFixture("other_tool.zip"));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->EntryNames(), (std::vector<std::string>{"greeting.txt", "1.ogg"}));
+    std::string expected;
+    for (int i = 0; i < 20; ++i)
+        expected += "Hello from another tool.\n";
+    EXPECT_EQ(reader->ReadEntry(0), Bytes(expected));
+    EXPECT_EQ(reader->ReadEntry(1), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_FALSE(reader->ReadEntry(2).has_value());
+    EXPECT_EQ(UnzipFirstEntry(ReadFixture("stored.zip")), Bytes("one\ntwo\n"));
+}
+
+TEST(ZipArchive, RejectsWhatIsNotAnArchiveWithAnEntry)
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>(random());
+    EXPECT_EQ(ZipArchive::OpenMemory({}), nullptr);
+    EXPECT_EQ(ZipArchive::OpenMemory(noise), nullptr);
+    EXPECT_FALSE(UnzipFirstEntry({}).has_value());
+    EXPECT_FALSE(UnzipFirstEntry(noise).has_value());
+    EXPECT_FALSE(UnzipFirstEntry(ReadFixture("no_entries.zip")).has_value());
+
+    // A valid archive cut short loses its directory.
+    auto archive = *ZipSingleEntry("packed.dat", Bytes("some content that is long enough"));
+    archive.resize(archive.size() - 10);
+    EXPECT_FALSE(UnzipFirstEntry(archive).has_value());
+}
+
+TEST(ZipArchive, DamagedEntryDataIsNotReturned)
+{
+    std::vector<uint8_t> payload(2000, 'q');
+    auto archive = *ZipSingleEntry("packed.dat", payload);
+    // The compressed data starts after the 30-byte local header and the name.
+    archive[30 + 10 + 2] ^= 0x55;
+    EXPECT_FALSE(UnzipFirstEntry(archive).has_value());
+}
+
+TEST(ZipArchive, OpensAFile)
+{
+    std::string path = (fs::temp_directory_path() / "wordvane_zip_file_test.zip").string();
+    {
+        auto bytes = ReadFixture("other_tool.zip");
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto reader = ZipArchive::OpenFile(path);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->EntryCount(), 2u);
+    fs::remove(path);
+    EXPECT_EQ(ZipArchive::OpenFile(path), nullptr);
+}
+
+TEST_F(ZipExtraction, WritesEveryEntryIntoTheFolder)
+{
+    auto reader = ZipArchive::OpenMemory(ReadFixture("other_tool.zip"));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Ok);
+    EXPECT_EQ(Listing(parent_), (std::vector<std::string>{"inside", "inside/1.ogg", "inside/greeting.txt"}));
+    EXPECT_EQ(ReadText(folder_ / "1.ogg"), std::string("\0\1\2", 3));
+}
+
+TEST_F(ZipExtraction, UnsafeOrCollidingEntriesFailWithNothingWrittenOutside)
+{
+    for (const char* fixture :
+        {"parent_entry.zip", "nested_entry.zip", "absolute_entry.zip", "repeated_entry.zip", "zip_entry.zip"}) {
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        // The temporary archive a pack is read from sits beside the extracted entries.
+        std::ofstream(folder_ / "zip") << "archive";
+        auto reader = ZipArchive::OpenMemory(ReadFixture(fixture));
+        ASSERT_NE(reader, nullptr) << fixture;
+        EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Damaged) << fixture;
+        EXPECT_EQ(Listing(parent_), (std::vector<std::string>{"inside", "inside/zip"})) << fixture;
+        EXPECT_EQ(ReadText(folder_ / "zip"), "archive");
+    }
+    EXPECT_FALSE(fs::exists("/tmp/wordvane_absolute_entry"));
+}
+
+TEST(ZipArchive, EntryNameRules)
+{
+    for (const char* name : {"phrases.txt", "12.ogg", "12.a.b", "zip", ".hidden"})
+        EXPECT_TRUE(IsSafeZipEntryName(name)) << name;
+    for (const char* name : {"", ".", "..", "../x", "a/b", "/abs", "a\\b", "x..y", "dir/"})
+        EXPECT_FALSE(IsSafeZipEntryName(name)) << name;
+}
