@@ -1,8 +1,7 @@
 #include "platform/crypto.h"
 
-#include <openssl/evp.h>
-
 #include <cassert>
+#include <openssl/evp.h>
 
 namespace wordvane::platform {
 
@@ -34,8 +33,8 @@ std::string Base64Encode(std::span<const uint8_t> bytes)
         return {};
     // EVP_EncodeBlock writes one unbroken line plus a terminating zero.
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-        static_cast<int>(bytes.size()));
+    int written = EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<size_t>(written));
     return text;
 }
@@ -57,7 +56,7 @@ bool IsBase64Letter(char c)
 std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text)
 {
     if (text.empty())
-        return std::vector<uint8_t>{};
+        return std::vector<uint8_t> {};
     if (text.size() % 4 != 0)
         return std::nullopt;
     size_t padding = 0;
@@ -70,8 +69,8 @@ std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text)
     // OpenSSL's decoder is lenient (it skips blanks and counts padding as zero bits), so the text was
     // checked above and the padding bytes are dropped here.
     std::vector<uint8_t> bytes(text.size() / 4 * 3);
-    int written = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-        static_cast<int>(text.size()));
+    int written = EVP_DecodeBlock(
+        bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0 || static_cast<size_t>(written) != bytes.size())
         return std::nullopt;
     bytes.resize(bytes.size() - padding);

@@ -1,7 +1,6 @@
 #include "platform/device_language.h"
 
 #include <SDL.h>
-
 #include <cctype>
 #include <cstdlib>
 

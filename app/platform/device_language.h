@@ -8,7 +8,7 @@ namespace wordvane::platform {
 
 struct DeviceLanguage {
     std::string language; // ISO 639 code in lower case: "ru", "es", "en"
-    std::string locale;   // locale id for collation: "ru_RU", or the language alone
+    std::string locale; // locale id for collation: "ru_RU", or the language alone
 };
 
 // An override (the --lang option or a setting) wins; then SDL's preferred locales; then the

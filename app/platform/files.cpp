@@ -1,17 +1,16 @@
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace wordvane::platform {
 namespace fs = std::filesystem;
@@ -69,8 +68,7 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-template <typename Container>
-std::optional<Container> ReadWhole(const std::string& path)
+template <typename Container> std::optional<Container> ReadWhole(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -95,8 +93,14 @@ std::optional<Container> ReadWhole(const std::string& path)
 
 } // namespace
 
-std::string DefaultDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
-std::string DefaultCacheFolder() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
+std::string DefaultDataFolder()
+{
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+std::string DefaultCacheFolder()
+{
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
 
 AppFolders ResolveAppFolders(std::string_view dataOverride, std::string_view cacheOverride)
 {
@@ -161,7 +165,10 @@ std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path)
     return ReadWhole<std::vector<uint8_t>>(path);
 }
 
-std::optional<std::string> ReadText(const std::string& path) { return ReadWhole<std::string>(path); }
+std::optional<std::string> ReadText(const std::string& path)
+{
+    return ReadWhole<std::string>(path);
+}
 
 bool Write(const std::string& path, std::span<const uint8_t> bytes)
 {
@@ -171,7 +178,8 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes)
 
 bool Write(const std::string& path, std::string_view bytes)
 {
-    return Write(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return Write(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool CreateNew(const std::string& path, std::span<const uint8_t> bytes)
@@ -202,9 +210,15 @@ TempFile::TempFile(const std::string& target)
     }
 }
 
-TempFile::~TempFile() { Discard(); }
+TempFile::~TempFile()
+{
+    Discard();
+}
 
-bool TempFile::Append(const void* data, size_t size) { return fd_ >= 0 && WriteAll(fd_, data, size); }
+bool TempFile::Append(const void* data, size_t size)
+{
+    return fd_ >= 0 && WriteAll(fd_, data, size);
+}
 
 bool TempFile::Commit()
 {

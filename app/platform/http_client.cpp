@@ -2,10 +2,9 @@
 
 #include "platform/files.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <curl/curl.h>
 #include <mutex>
 
 namespace wordvane::platform {
@@ -80,6 +79,14 @@ bool IsConnectionFailure(CURLcode code)
 
 } // namespace
 
+FormFields FormFromFlatList(const std::vector<std::string>& flat)
+{
+    FormFields fields;
+    for (size_t i = 0; i + 1 < flat.size(); i += 2)
+        fields.emplace_back(flat[i], flat[i + 1]);
+    return fields;
+}
+
 // --- The transfer behind a running request ---
 
 struct HttpRequest::Transfer {
@@ -87,6 +94,7 @@ struct HttpRequest::Transfer {
     {
         if (multi && easy)
             curl_multi_remove_handle(multi, easy.get());
+        // The easy handle goes before the form and headers it still points to.
         easy.reset();
     }
 
@@ -122,10 +130,12 @@ struct HttpRequest::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-// The easy handle has to go before the form it sends, so the members are released in this order.
 HttpRequest::HttpRequest() = default;
 
-HttpRequest::~HttpRequest() { transfer_.reset(); }
+HttpRequest::~HttpRequest()
+{
+    transfer_.reset();
+}
 
 void HttpRequest::Finish(HttpResult result, std::string error)
 {
@@ -167,12 +177,15 @@ HttpClient::HttpClient()
     multi_ = std::make_unique<Multi>();
 }
 
-HttpClient::~HttpClient() { AbortAll(); }
+HttpClient::~HttpClient()
+{
+    AbortAll();
+}
 
 size_t HttpClient::RunningCount() const
 {
-    return static_cast<size_t>(std::count_if(running_.begin(), running_.end(),
-                                             [](const auto& request) { return !request->Done(); }));
+    return static_cast<size_t>(std::count_if(
+        running_.begin(), running_.end(), [](const auto& request) { return !request->Done(); }));
 }
 
 void HttpClient::AbortAll()
@@ -198,7 +211,8 @@ std::shared_ptr<HttpRequest> HttpClient::Post(HttpPost post)
     if (!post.targetPath.empty()) {
         transfer.temp.emplace(post.targetPath);
         if (!transfer.temp->Valid()) {
-            request->Finish(HttpResult::DataProcessingError, "cannot create a file beside " + post.targetPath);
+            request->Finish(
+                HttpResult::DataProcessingError, "cannot create a file beside " + post.targetPath);
             return request;
         }
     }
@@ -241,7 +255,8 @@ std::shared_ptr<HttpRequest> HttpClient::Post(HttpPost post)
     } else {
         transfer.postBody = UrlEncodedBody(easy, post.fields);
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.postBody.size()));
+        curl_easy_setopt(
+            easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.postBody.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.postBody.c_str());
     }
 
@@ -291,8 +306,9 @@ void HttpClient::Complete(HttpRequest& request, int curlCode)
     std::string detail = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
 
     // An error status decides the outcome even when the error page itself could not be kept.
-    if (status >= 400 && (code == CURLE_OK || code == CURLE_WRITE_ERROR || code == CURLE_PARTIAL_FILE ||
-                          code == CURLE_FILESIZE_EXCEEDED || code == CURLE_HTTP_RETURNED_ERROR)) {
+    if (status >= 400
+        && (code == CURLE_OK || code == CURLE_WRITE_ERROR || code == CURLE_PARTIAL_FILE
+            || code == CURLE_FILESIZE_EXCEEDED || code == CURLE_HTTP_RETURNED_ERROR)) {
         request.Finish(HttpResult::ProtocolError, "HTTP status " + std::to_string(status));
         return;
     }
@@ -306,7 +322,7 @@ void HttpClient::Complete(HttpRequest& request, int curlCode)
     }
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && transfer.overBound)) {
         request.Finish(HttpResult::DataProcessingError,
-                       "the answer is larger than " + std::to_string(transfer.maxBytes) + " bytes");
+            "the answer is larger than " + std::to_string(transfer.maxBytes) + " bytes");
         return;
     }
     if (code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING) {

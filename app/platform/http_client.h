@@ -16,10 +16,10 @@ namespace wordvane::platform {
 enum class HttpResult : int {
     Running = 0,
     Success = 1,
-    ConnectionError = -1,     // no connection, TLS failure, timeout, connection lost mid-answer
-    ProtocolError = -2,       // the server answered with an HTTP status of 400 or more
+    ConnectionError = -1, // no connection, TLS failure, timeout, connection lost mid-answer
+    ProtocolError = -2, // the server answered with an HTTP status of 400 or more
     DataProcessingError = -3, // the answer could not be kept: over the bound, file not writable
-    OtherFailure = -4,        // anything else, including an aborted request
+    OtherFailure = -4, // anything else, including an aborted request
 };
 
 enum class HttpState { Running, Done };
@@ -29,6 +29,10 @@ enum class HttpState { Running, Done };
 inline constexpr size_t kDefaultMaxAnswerBytes = 64u * 1024u * 1024u;
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// The app's machines keep forms as flat lists: name, value, name, value, ... A name without a
+// value after it is dropped.
+FormFields FormFromFlatList(const std::vector<std::string>& flat);
 
 // One binary file field of a multipart form.
 struct HttpFilePart {

@@ -2,14 +2,13 @@
 
 #include "platform/crypto.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wordvane::platform {
 
@@ -75,8 +74,8 @@ std::string PackFilePath(std::string_view folder, int packId)
     return path + PackFileName(packId);
 }
 
-std::vector<uint8_t> PackKey(std::string_view packKeyConstant, std::string_view applicationId,
-    std::string_view fileStem)
+std::vector<uint8_t> PackKey(
+    std::string_view packKeyConstant, std::string_view applicationId, std::string_view fileStem)
 {
     std::string seed(packKeyConstant);
     seed.append(applicationId);
@@ -125,12 +124,13 @@ struct Fd {
 
 } // namespace
 
-bool ScramblePackFile(const std::string& sourcePath, const std::string& targetPath, std::span<const uint8_t> key)
+bool ScramblePackFile(
+    const std::string& sourcePath, const std::string& targetPath, std::span<const uint8_t> key)
 {
-    Fd source{::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC)};
+    Fd source {::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC)};
     if (source.fd < 0)
         return false;
-    Fd target{::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    Fd target {::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
     if (target.fd < 0)
         return false;
     auto fail = [&targetPath] {

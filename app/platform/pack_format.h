@@ -3,14 +3,14 @@
 // One implementation for the app (which unscrambles), the course builder (which scrambles) and the
 // service (which only names them).
 
+#include "platform/product_settings.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/product_settings.h"
 
 namespace wordvane::platform {
 
@@ -35,8 +35,8 @@ std::optional<int> PackIdFromFileName(std::string_view fileName);
 std::string PackFilePath(std::string_view folder, int packId);
 
 // Base64 of constant + application id, a line feed, and the file stem; as bytes.
-std::vector<uint8_t> PackKey(std::string_view packKeyConstant, std::string_view applicationId,
-    std::string_view fileStem);
+std::vector<uint8_t> PackKey(
+    std::string_view packKeyConstant, std::string_view applicationId, std::string_view fileStem);
 std::vector<uint8_t> PackKey(const ProductSettings& settings, int packId);
 
 // XORs the bytes lying at file offset fileOffset onwards with the key, the same way whatever chunking
@@ -46,6 +46,7 @@ void ScramblePackBytes(std::span<uint8_t> bytes, std::span<const uint8_t> key, u
 
 // Reads source in kPackReadChunk pieces, scrambles (or unscrambles) them and writes them to a new file
 // target, which must not exist yet. A target left by a failure is removed. False on any failure.
-bool ScramblePackFile(const std::string& sourcePath, const std::string& targetPath, std::span<const uint8_t> key);
+bool ScramblePackFile(
+    const std::string& sourcePath, const std::string& targetPath, std::span<const uint8_t> key);
 
 } // namespace wordvane::platform

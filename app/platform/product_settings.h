@@ -17,8 +17,8 @@ static_assert(kDefaultPackKeyConstant.size() == 14);
 inline constexpr std::string_view kDefaultApplicationId = "com.FernquillGames.WordvaneMulti";
 
 struct ProductSettings {
-    std::string packKeyConstant{kDefaultPackKeyConstant};
-    std::string applicationId{kDefaultApplicationId};
+    std::string packKeyConstant {kDefaultPackKeyConstant};
+    std::string applicationId {kDefaultApplicationId};
 };
 
 } // namespace wordvane::platform

@@ -14,9 +14,15 @@ uint64_t SystemSeed()
 
 } // namespace
 
-Random::Random() { Seed(SystemSeed()); }
+Random::Random()
+{
+    Seed(SystemSeed());
+}
 
-Random::Random(uint64_t seed) { Seed(seed); }
+Random::Random(uint64_t seed)
+{
+    Seed(seed);
+}
 
 void Random::Seed(uint64_t seed)
 {

@@ -3,7 +3,6 @@
 #include "platform/files.h"
 
 #include <SDL.h>
-
 #include <cstdlib>
 
 namespace wordvane::platform {

@@ -15,7 +15,10 @@ public:
     // The root is $WORDVANE_RESOURCES when set, else "resources" beside the executable when that
     // folder exists, else configuredRoot (a setting). Empty when none of them is available.
     static std::string FindRoot(std::string_view configuredRoot = {});
-    static Resources Find(std::string_view configuredRoot = {}) { return Resources(FindRoot(configuredRoot)); }
+    static Resources Find(std::string_view configuredRoot = {})
+    {
+        return Resources(FindRoot(configuredRoot));
+    }
 
     explicit Resources(std::string root);
 

@@ -1,11 +1,10 @@
 #include "platform/settings_store.h"
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <sqlite3.h>
 #include <system_error>
 
 // The store is one SQLite table. A key's value column keeps the SQLite type it was written with
@@ -66,8 +65,9 @@ public:
         : db_(std::move(db))
     {
         get_ = Prepare(db_.get(), "SELECT value FROM settings WHERE key = ?1");
-        set_ = Prepare(db_.get(), "INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        set_ = Prepare(db_.get(),
+            "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         delete_ = Prepare(db_.get(), "DELETE FROM settings WHERE key = ?1");
         all_ = Prepare(db_.get(), "SELECT key, value FROM settings ORDER BY key");
     }
@@ -166,7 +166,7 @@ private:
         int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
             std::fprintf(stderr, "wordvane: settings store: could not %s key \"%.*s\": %s\n", what,
-                         static_cast<int>(key.size()), key.data(), sqlite3_errmsg(db_.get()));
+                static_cast<int>(key.size()), key.data(), sqlite3_errmsg(db_.get()));
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
@@ -269,15 +269,15 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
         std::string movedTo;
         if (MoveAside(path, movedTo)) {
             std::fprintf(stderr,
-                         "wordvane: settings store %s is damaged or not a database (%s); "
-                         "it was moved to %s and a fresh store is used\n",
-                         path.c_str(), error.c_str(), movedTo.c_str());
+                "wordvane: settings store %s is damaged or not a database (%s); "
+                "it was moved to %s and a fresh store is used\n",
+                path.c_str(), error.c_str(), movedTo.c_str());
             outcome = OpenDatabase(path, db, error);
         } else {
             std::fprintf(stderr,
-                         "wordvane: settings store %s is damaged or not a database (%s) and could not "
-                         "be moved aside\n",
-                         path.c_str(), error.c_str());
+                "wordvane: settings store %s is damaged or not a database (%s) and could not "
+                "be moved aside\n",
+                path.c_str(), error.c_str());
         }
     }
     if (outcome == OpenOutcome::Ok) {
@@ -286,7 +286,7 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
     }
     // The app must run even without its file: settings then last until the app ends.
     std::fprintf(stderr, "wordvane: settings store %s cannot be used (%s); settings will not be kept\n",
-                 path.c_str(), error.c_str());
+        path.c_str(), error.c_str());
     return OpenInMemory();
 }
 

@@ -10,6 +10,9 @@
 
 namespace wordvane::platform {
 
+// The store's file name inside the data folder.
+inline constexpr const char* kSettingsFileName = "settings.db";
+
 class SettingsStore {
 public:
     using Value = std::variant<int32_t, std::string>;

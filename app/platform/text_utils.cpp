@@ -22,8 +22,7 @@ std::string ToUtf8(const icu::UnicodeString& text)
 }
 
 // Calls visit(codePoint, byteStart, byteEnd) for each character until it returns false.
-template <typename Visit>
-void ForEachCodePoint(std::string_view utf8, Visit visit)
+template <typename Visit> void ForEachCodePoint(std::string_view utf8, Visit visit)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     int32_t length = static_cast<int32_t>(utf8.size());
@@ -39,7 +38,8 @@ void ForEachCodePoint(std::string_view utf8, Visit visit)
     }
 }
 
-std::unique_ptr<icu::Collator> MakeIcuCollator(const icu::Locale& locale, icu::Collator::ECollationStrength strength)
+std::unique_ptr<icu::Collator> MakeIcuCollator(
+    const icu::Locale& locale, icu::Collator::ECollationStrength strength)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
@@ -63,9 +63,9 @@ int IcuCompare(const icu::Collator* collator, std::string_view a, std::string_vi
     if (!collator)
         return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult result =
-        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    UCollationResult result
+        = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     if (U_FAILURE(status))
         return a.compare(b);
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
@@ -77,7 +77,10 @@ public:
         : collator_(std::move(collator))
     {
     }
-    int Compare(std::string_view a, std::string_view b) const override { return IcuCompare(collator_.get(), a, b); }
+    int Compare(std::string_view a, std::string_view b) const override
+    {
+        return IcuCompare(collator_.get(), a, b);
+    }
 
 private:
     std::unique_ptr<icu::Collator> collator_;
@@ -98,8 +101,8 @@ std::string ToUpperInvariant(std::string_view utf8)
 bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b)
 {
     // Secondary strength: case (a tertiary difference) is ignored, accents are not.
-    static const std::unique_ptr<icu::Collator> collator =
-        MakeIcuCollator(icu::Locale::getRoot(), icu::Collator::SECONDARY);
+    static const std::unique_ptr<icu::Collator> collator
+        = MakeIcuCollator(icu::Locale::getRoot(), icu::Collator::SECONDARY);
     return IcuCompare(collator.get(), a, b) == 0;
 }
 
@@ -146,7 +149,8 @@ std::string Substring(std::string_view utf8, size_t start, size_t count)
         if (index >= start && (count == std::string_view::npos || index - start < count)) {
             // A malformed sequence comes out as U+FFFD, as everywhere else here.
             std::string_view piece = utf8.substr(from, to - from);
-            result += codePoint == 0xFFFD && piece != "\xEF\xBF\xBD" ? FromCodePoint(0xFFFD) : std::string(piece);
+            result += codePoint == 0xFFFD && piece != "\xEF\xBF\xBD" ? FromCodePoint(0xFFFD)
+                                                                     : std::string(piece);
         }
         ++index;
         return count == std::string_view::npos || index < start + count;
@@ -187,6 +191,9 @@ std::string FromCodePoint(char32_t codePoint)
     return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 }
 
-bool IsWhiteSpace(char32_t codePoint) { return u_isUWhiteSpace(static_cast<UChar32>(codePoint)); }
+bool IsWhiteSpace(char32_t codePoint)
+{
+    return u_isUWhiteSpace(static_cast<UChar32>(codePoint));
+}
 
 } // namespace wordvane::platform::text

@@ -14,8 +14,9 @@ namespace wordvane::platform::text {
 std::string ToLowerInvariant(std::string_view utf8);
 std::string ToUpperInvariant(std::string_view utf8);
 
-// Equality ignoring case under the invariant locale's collation: "Straße" equals "STRASSE", but
-// accents still count ("e" differs from "é"), and so do punctuation and spaces.
+// Equality ignoring case under the invariant locale's collation: "Ёж" equals "ЁЖ" and "ẞ" equals
+// "ß", but accents still count ("e" differs from "é", "ß" from "ss"), and so do punctuation and
+// spaces. Precomposed and combining accents are equal.
 bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b);
 
 // Ordering of texts as people of one locale expect it.

@@ -1,7 +1,6 @@
 #include "platform/url_opener.h"
 
 #include <SDL.h>
-
 #include <cstdio>
 
 namespace wordvane::platform {
@@ -23,6 +22,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<UrlOpener> MakeSystemUrlOpener() { return std::make_unique<SdlUrlOpener>(); }
+std::unique_ptr<UrlOpener> MakeSystemUrlOpener()
+{
+    return std::make_unique<SdlUrlOpener>();
+}
 
 } // namespace wordvane::platform

@@ -1,13 +1,11 @@
 #include "platform/zip_archive.h"
 
-#include <zip.h>
-
+#include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <set>
+#include <zip.h>
 
 namespace wordvane::platform {
 
@@ -98,7 +96,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes)
 
 std::unique_ptr<ZipArchive> ZipArchive::OpenFile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
         return nullptr;
     int errorCode = 0;
@@ -179,7 +177,7 @@ ZipOutcome ZipArchive::ExtractAll(const std::string& folder) const
     for (const std::string& name : names) {
         if (!IsSafeZipEntryName(name) || !seen.insert(name).second)
             return ZipOutcome::Damaged;
-        struct stat info {};
+        struct stat info { };
         if (::lstat(JoinPath(folder, name).c_str(), &info) == 0)
             return ZipOutcome::Damaged;
     }
@@ -197,7 +195,7 @@ ZipOutcome ZipArchive::ExtractAll(const std::string& folder) const
         if (!content)
             return undo(ZipOutcome::Damaged);
         std::string path = JoinPath(folder, names[i]);
-        FdCloser file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        FdCloser file {::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (file.fd < 0)
             return undo(errno == EEXIST ? ZipOutcome::Damaged : ZipOutcome::WriteFailed);
         written.push_back(path);
@@ -224,11 +222,13 @@ std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, s
         return std::nullopt;
     }
 
-    zip_source_t* content = zip_source_buffer(archive.get(), data.empty() ? nullptr : data.data(), data.size(), 0);
+    zip_source_t* content
+        = zip_source_buffer(archive.get(), data.empty() ? nullptr : data.data(), data.size(), 0);
     if (!content)
         return std::nullopt;
     std::string name(entryName);
-    zip_int64_t index = zip_file_add(archive.get(), name.c_str(), content, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    zip_int64_t index
+        = zip_file_add(archive.get(), name.c_str(), content, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(content);
         return std::nullopt;
@@ -255,7 +255,8 @@ std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, s
 
 std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> archive)
 {
-    std::unique_ptr<ZipArchive> reader = ZipArchive::OpenMemory(std::vector<uint8_t>(archive.begin(), archive.end()));
+    std::unique_ptr<ZipArchive> reader
+        = ZipArchive::OpenMemory(std::vector<uint8_t>(archive.begin(), archive.end()));
     if (!reader)
         return std::nullopt;
     return reader->ReadEntry(0);

@@ -1,7 +1,6 @@
 #include "platform/crypto.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -26,7 +25,8 @@ TEST(Crypto, Md5GivesTheKnownLowerCaseDigests)
 
 TEST(Crypto, Md5IsAlwaysThirtyTwoHexDigits)
 {
-    for (std::string text : {std::string("a"), std::string(1000, 'x'), std::string("\xd0\x9f\xd1\x80\xd0\xb8")}) {
+    for (std::string text :
+        {std::string("a"), std::string(1000, 'x'), std::string("\xd0\x9f\xd1\x80\xd0\xb8")}) {
         std::string digest = Md5Hex(text);
         ASSERT_EQ(digest.size(), 32u);
         EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << digest;
@@ -59,8 +59,8 @@ TEST(Crypto, Base64RoundTripsEveryLength)
 
 TEST(Crypto, Base64DecoderRejectsInvalidText)
 {
-    for (const char* text : {"Zg=", "Zg", "Z===", "====", "Zm9v\n", "Zm 9", "Zm9v Zm9v", "Zg==Zg==", "Zm=v", "Zm9-",
-             "Zm9_", "\xc3\xa9xx"}) {
+    for (const char* text : {"Zg=", "Zg", "Z===", "====", "Zm9v\n", "Zm 9", "Zm9v Zm9v", "Zg==Zg==", "Zm=v",
+             "Zm9-", "Zm9_", "\xc3\xa9xx"}) {
         EXPECT_FALSE(Base64Decode(text).has_value()) << text;
     }
     auto decoded = Base64Decode("Zm8=");

@@ -1,11 +1,9 @@
-#include "platform/pack_format.h"
-
 #include "platform/crypto.h"
-
-#include <gtest/gtest.h>
+#include "platform/pack_format.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 
@@ -37,7 +35,8 @@ TEST(PackFormat, IdsAndFileNames)
     }
     EXPECT_EQ(PackFilePath("/data/", 1203), "/data/1203.dat");
     EXPECT_EQ(PackFilePath("/data", 0), "/data/000.dat");
-    for (const char* name : {"00.dat", "0100.dat", "1203.ogg", "12a3.dat", "-100.dat", ".dat", "99999999999999.dat"})
+    for (const char* name :
+        {"00.dat", "0100.dat", "1203.ogg", "12a3.dat", "-100.dat", ".dat", "99999999999999.dat"})
         EXPECT_FALSE(PackIdFromFileName(name).has_value()) << name;
 }
 
@@ -51,7 +50,8 @@ TEST(PackFormat, KeyIsBase64OfConstantAndAppIdThenLineFeedAndStem)
     ProductSettings settings;
     std::vector<uint8_t> builtIn = PackKey(settings, 0);
     std::string text(builtIn.begin(), builtIn.end());
-    EXPECT_EQ(text, Base64Encode(std::string(kDefaultPackKeyConstant) + std::string(kDefaultApplicationId)) + "\n000");
+    EXPECT_EQ(text,
+        Base64Encode(std::string(kDefaultPackKeyConstant) + std::string(kDefaultApplicationId)) + "\n000");
 }
 
 TEST(PackFormat, ScramblesOnlyTheHeadOfEachBlock)
@@ -71,7 +71,7 @@ TEST(PackFormat, ChunkedUnscramblingCountsOffsetsAcrossChunks)
     std::vector<uint8_t> plain(70000);
     for (uint8_t& byte : plain)
         byte = static_cast<uint8_t>(random());
-    const std::vector<uint8_t> key = PackKey(ProductSettings{}, 1203);
+    const std::vector<uint8_t> key = PackKey(ProductSettings {}, 1203);
 
     std::vector<uint8_t> whole = plain;
     ScramblePackBytes(whole, key);
@@ -102,7 +102,7 @@ TEST(PackFormat, ScramblesAFileIntoANewOne)
         std::ofstream out(folder / "plain", std::ios::binary);
         out.write(reinterpret_cast<const char*>(plain.data()), static_cast<std::streamsize>(plain.size()));
     }
-    const std::vector<uint8_t> key = PackKey(ProductSettings{}, 700);
+    const std::vector<uint8_t> key = PackKey(ProductSettings {}, 700);
     ASSERT_TRUE(ScramblePackFile((folder / "plain").string(), (folder / "700.dat").string(), key));
     std::ifstream in(folder / "700.dat", std::ios::binary);
     std::vector<uint8_t> stored(std::istreambuf_iterator<char>(in), {});

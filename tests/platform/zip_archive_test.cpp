@@ -1,9 +1,8 @@
 #include "platform/zip_archive.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <string>
@@ -64,12 +63,12 @@ TEST(ZipArchive, SingleEntryArchiveRoundTrips)
     std::vector<uint8_t> payload;
     for (int i = 0; i < 50000; ++i)
         payload.push_back(static_cast<uint8_t>(i % 7 == 0 ? i : 'a'));
-    for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{}, Bytes("x"), payload}) {
+    for (const std::vector<uint8_t>& data : {std::vector<uint8_t> {}, Bytes("x"), payload}) {
         auto archive = ZipSingleEntry("packed.dat", data);
         ASSERT_TRUE(archive.has_value());
         auto reader = ZipArchive::OpenMemory(*archive);
         ASSERT_NE(reader, nullptr);
-        EXPECT_EQ(reader->EntryNames(), std::vector<std::string>{"packed.dat"});
+        EXPECT_EQ(reader->EntryNames(), std::vector<std::string> {"packed.dat"});
         auto content = reader->ReadEntry(0);
         ASSERT_TRUE(content.has_value()) << data.size();
         EXPECT_EQ(*content, data);
@@ -83,12 +82,12 @@ TEST(ZipArchive, ReadsAnArchiveWrittenByAnotherTool)
 {
     auto reader = ZipArchive::OpenMemory(ReadFixture("other_tool.zip"));
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->EntryNames(), (std::vector<std::string>{"greeting.txt", "1.ogg"}));
+    EXPECT_EQ(reader->EntryNames(), (std::vector<std::string> {"greeting.txt", "1.ogg"}));
     std::string expected;
     for (int i = 0; i < 20; ++i)
         expected += "Hello from another tool.\n";
     EXPECT_EQ(reader->ReadEntry(0), Bytes(expected));
-    EXPECT_EQ(reader->ReadEntry(1), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_EQ(reader->ReadEntry(1), (std::vector<uint8_t> {0, 1, 2}));
     EXPECT_FALSE(reader->ReadEntry(2).has_value());
     EXPECT_EQ(UnzipFirstEntry(ReadFixture("stored.zip")), Bytes("one\ntwo\n"));
 }
@@ -107,8 +106,8 @@ TEST(ZipArchive, RejectsWhatIsNotAnArchiveWithAnEntry)
 
     // A valid archive cut short loses its directory.
     auto archive = *ZipSingleEntry("packed.dat", Bytes("some content that is long enough"));
-    archive.resize(archive.size() - 10);
-    EXPECT_FALSE(UnzipFirstEntry(archive).has_value());
+    std::span<const uint8_t> cut(archive.data(), archive.size() - 10);
+    EXPECT_FALSE(UnzipFirstEntry(cut).has_value());
 }
 
 TEST(ZipArchive, DamagedEntryDataIsNotReturned)
@@ -140,14 +139,14 @@ TEST_F(ZipExtraction, WritesEveryEntryIntoTheFolder)
     auto reader = ZipArchive::OpenMemory(ReadFixture("other_tool.zip"));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Ok);
-    EXPECT_EQ(Listing(parent_), (std::vector<std::string>{"inside", "inside/1.ogg", "inside/greeting.txt"}));
+    EXPECT_EQ(Listing(parent_), (std::vector<std::string> {"inside", "inside/1.ogg", "inside/greeting.txt"}));
     EXPECT_EQ(ReadText(folder_ / "1.ogg"), std::string("\0\1\2", 3));
 }
 
 TEST_F(ZipExtraction, UnsafeOrCollidingEntriesFailWithNothingWrittenOutside)
 {
-    for (const char* fixture :
-        {"parent_entry.zip", "nested_entry.zip", "absolute_entry.zip", "repeated_entry.zip", "zip_entry.zip"}) {
+    for (const char* fixture : {"parent_entry.zip", "nested_entry.zip", "absolute_entry.zip",
+             "repeated_entry.zip", "zip_entry.zip"}) {
         fs::remove_all(folder_);
         fs::create_directory(folder_);
         // The temporary archive a pack is read from sits beside the extracted entries.
@@ -155,7 +154,7 @@ TEST_F(ZipExtraction, UnsafeOrCollidingEntriesFailWithNothingWrittenOutside)
         auto reader = ZipArchive::OpenMemory(ReadFixture(fixture));
         ASSERT_NE(reader, nullptr) << fixture;
         EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Damaged) << fixture;
-        EXPECT_EQ(Listing(parent_), (std::vector<std::string>{"inside", "inside/zip"})) << fixture;
+        EXPECT_EQ(Listing(parent_), (std::vector<std::string> {"inside", "inside/zip"})) << fixture;
         EXPECT_EQ(ReadText(folder_ / "zip"), "archive");
     }
     EXPECT_FALSE(fs::exists("/tmp/wordvane_absolute_entry"));

@@ -1,0 +1,196 @@
+#include "platform/settings_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+using wordvane::platform::SettingsStore;
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "wordvane-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        path_ = folder_ + "/settings.db";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::vector<std::string> FilesInFolder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string folder_;
+    std::string path_;
+};
+
+TEST_F(SettingsStoreTest, ValuesSurviveClosingAndReopening)
+{
+    std::string big(300000, 'x');
+    {
+        auto store = SettingsStore::Open(path_);
+        ASSERT_NE(store, nullptr);
+        store->SetInt("user", 2);
+        store->SetInt("2_iter", -2147483647 - 1);
+        store->SetString("uids", "0,1,2");
+        store->SetString("2_0_level_17", big);
+        store->SetString("2_0_fav", "");
+        store->SetInt("gone", 5);
+        store->DeleteKey("gone");
+    }
+    auto store = SettingsStore::Open(path_);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetInt("user", 0), 2);
+    EXPECT_EQ(store->GetInt("2_iter", 0), -2147483647 - 1);
+    EXPECT_EQ(store->GetString("uids"), "0,1,2");
+    EXPECT_EQ(store->GetString("2_0_level_17"), big);
+    // An empty string is a value of its own, unlike an absent key.
+    EXPECT_TRUE(store->HasKey("2_0_fav"));
+    EXPECT_EQ(store->GetString("2_0_fav", "default"), "");
+    EXPECT_FALSE(store->HasKey("gone"));
+    EXPECT_EQ(store->GetInt("gone", 7), 7);
+}
+
+TEST_F(SettingsStoreTest, AKeyHoldsOneKindOfValueAndOtherReadsGiveTheDefault)
+{
+    auto store = SettingsStore::OpenInMemory();
+    ASSERT_NE(store, nullptr);
+    store->SetInt("scale", 3);
+    EXPECT_EQ(store->GetString("scale", "none"), "none");
+    store->SetString("scale", "4");
+    EXPECT_EQ(store->GetInt("scale", -1), -1);
+    EXPECT_EQ(store->GetString("scale"), "4");
+    store->SetInt("scale", 5);
+    EXPECT_EQ(store->GetInt("scale", -1), 5);
+    EXPECT_EQ(store->GetInt("absent", 42), 42);
+    EXPECT_EQ(store->GetString("absent", "fallback"), "fallback");
+}
+
+TEST_F(SettingsStoreTest, KeysWithQuotesOrSqlAreJustKeys)
+{
+    const std::string keys[] = {
+        "'",
+        "\"",
+        "a' OR '1'='1",
+        "x'); DROP TABLE settings; --",
+        "%",
+        "_",
+        "key\nwith newline",
+        "",
+    };
+    auto store = SettingsStore::Open(path_);
+    ASSERT_NE(store, nullptr);
+    store->SetInt("plain", 1);
+    for (size_t i = 0; i < std::size(keys); ++i)
+        store->SetString(keys[i], "value " + std::to_string(i));
+
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        EXPECT_TRUE(store->HasKey(keys[i])) << keys[i];
+        EXPECT_EQ(store->GetString(keys[i]), "value " + std::to_string(i)) << keys[i];
+    }
+    // Pattern characters match only themselves, and the table is still there.
+    EXPECT_FALSE(store->HasKey("plai_"));
+    EXPECT_EQ(store->GetInt("plain", 0), 1);
+    store->DeleteKey("%");
+    EXPECT_TRUE(store->HasKey("plain"));
+    EXPECT_FALSE(store->HasKey("%"));
+    EXPECT_EQ(store->All().size(), std::size(keys));
+}
+
+TEST_F(SettingsStoreTest, AllListsEveryKeySortedWithItsValue)
+{
+    auto store = SettingsStore::OpenInMemory();
+    store->SetString("uids", "0,1");
+    store->SetInt("1_src", 2);
+    store->SetInt("user", 1);
+    store->SetInt("0_src", 3);
+    auto all = store->All();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].first, "0_src");
+    EXPECT_EQ(std::get<int32_t>(all[0].second), 3);
+    EXPECT_EQ(all[1].first, "1_src");
+    EXPECT_EQ(all[2].first, "uids");
+    EXPECT_EQ(std::get<std::string>(all[2].second), "0,1");
+    EXPECT_EQ(all[3].first, "user");
+    EXPECT_EQ(std::get<int32_t>(all[3].second), 1);
+}
+
+// A file that is not a store, and a store whose pages were overwritten, are both moved aside whole.
+TEST_F(SettingsStoreTest, ADamagedFileIsMovedAsideAndAFreshStoreWorks)
+{
+    struct Case {
+        const char* name;
+        bool startFromRealStore;
+    };
+    for (Case c : {Case {"text file", false}, Case {"overwritten pages", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        if (c.startFromRealStore) {
+            {
+                auto store = SettingsStore::Open(path_);
+                for (int i = 0; i < 2000; ++i)
+                    store->SetString("key_" + std::to_string(i), std::string(100, 'a' + i % 26));
+            }
+            std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(4096 + 100);
+            std::string garbage(8192, '\x5a');
+            file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        } else {
+            std::ofstream(path_) << "user=2\nthis is not a database at all, just some text\n";
+        }
+        std::string original = ReadAll(path_);
+
+        testing::internal::CaptureStderr();
+        auto store = SettingsStore::Open(path_);
+        std::string messages = testing::internal::GetCapturedStderr();
+        ASSERT_NE(store, nullptr);
+        EXPECT_NE(messages.find("moved to"), std::string::npos) << messages;
+
+        std::vector<std::string> names = FilesInFolder();
+        auto aside = std::find_if(names.begin(), names.end(),
+            [](const std::string& n) { return n.rfind("settings.db.damaged-", 0) == 0; });
+        ASSERT_NE(aside, names.end());
+        EXPECT_EQ(ReadAll(folder_ + "/" + *aside), original);
+
+        EXPECT_FALSE(store->HasKey("key_1"));
+        store->SetInt("user", 3);
+        store.reset();
+        EXPECT_EQ(SettingsStore::Open(path_)->GetInt("user", 0), 3);
+    }
+}
+
+TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedStillWorksInMemory)
+{
+    std::ofstream(folder_ + "/plain-file") << "x";
+    testing::internal::CaptureStderr();
+    auto store = SettingsStore::Open(folder_ + "/plain-file/settings.db");
+    std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(messages.empty());
+    store->SetInt("user", 1);
+    EXPECT_EQ(store->GetInt("user", 0), 1);
+    // Nothing was moved aside: the file in the way is not a damaged store.
+    EXPECT_EQ(ReadAll(folder_ + "/plain-file"), "x");
+}
+
+} // namespace

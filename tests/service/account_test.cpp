@@ -1,0 +1,211 @@
+// Account sync over real HTTP: credentials, the state/add/load/save answers and the isolation of
+// accounts.
+
+#include "service_fixture.h"
+
+using namespace wordvane;
+using namespace wordvane::service;
+using namespace wordvane::service::testing;
+
+namespace {
+
+const std::string kApp(platform::kDefaultApplicationId);
+
+class AccountTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        AddAccount("alice@example.org", "alice password");
+        AddAccount("bob", "bob password");
+        alice_ = Token("alice password");
+        bob_ = Token("bob password");
+    }
+
+    std::string Post(const std::string& path, const std::string& login, const std::string& token,
+        httplib::Params more = {}) const
+    {
+        httplib::Params fields = {{"login", login}, {"token", token}};
+        fields.insert(more.begin(), more.end());
+        auto result = PostForm("/wordvanemulti/user/" + path, fields);
+        if (!result)
+            return "<no answer>";
+        if (result->status != 200)
+            return "<" + std::to_string(result->status) + ">";
+        return result->body;
+    }
+
+    std::string SaveAnswer(const std::string& login, const std::string& token, int item, int counter,
+        const std::string& payload) const
+    {
+        auto result = Save(login, token, item, counter, payload);
+        if (!result)
+            return "<no answer>";
+        return result->status == 200 ? result->body : "<" + std::to_string(result->status) + ">";
+    }
+
+    std::string alice_;
+    std::string bob_;
+};
+
+} // namespace
+
+TEST_F(AccountTest, WrongCredentialsAreDenied)
+{
+    StartService();
+    EXPECT_EQ(Post("state", "alice@example.org", Token("wrong")), "denied");
+    EXPECT_EQ(Post("state", "alice@example.org", "alice password"), "denied");
+    EXPECT_EQ(Post("state", "nobody", alice_), "denied");
+    EXPECT_EQ(Post("state", "bob", alice_), "denied");
+    EXPECT_EQ(Post("state", "", ""), "denied");
+    EXPECT_EQ(Post("add/" + kApp, "alice@example.org", Token("wrong")), "1");
+    EXPECT_EQ(SaveAnswer("alice@example.org", Token("wrong"), 200, 5, "payload"), "1");
+    EXPECT_EQ(Post("load", "alice@example.org", Token("wrong"), {{"level", "200"}}), "<403>");
+}
+
+TEST_F(AccountTest, AFullRoundOfStateAddSaveAndLoad)
+{
+    StartService();
+    // Known account, no data of this app yet.
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "none");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, "early"), "1");
+    EXPECT_EQ(Post("add/com.example.Other", "alice@example.org", alice_), "1");
+    EXPECT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    EXPECT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
+
+    const std::string levelPayload("PK\x03\x04 level \x00\xff bytes", 20);
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, levelPayload), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 99100, 3, "favourites"), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 0, 1, ""), "0");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|0=1&200=5&99100=3");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), levelPayload);
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "0"}}), "");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "300"}}), "<404>");
+}
+
+TEST_F(AccountTest, ASaveMustRaiseTheCounter)
+{
+    StartService();
+    ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    ASSERT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, "five"), "0");
+    struct Case {
+        int counter;
+        const char* payload;
+        const char* answer;
+    };
+    const Case cases[]
+        = {{5, "again five", "1"}, {4, "four", "1"}, {0, "zero", "1"}, {6, "six", "0"}, {6, "six b", "1"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, c.counter, c.payload), c.answer) << c.counter;
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=6");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), "six");
+}
+
+TEST_F(AccountTest, OneAccountNeverSeesOrChangesAnothersItems)
+{
+    StartService();
+    ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    ASSERT_EQ(Post("add/" + kApp, "bob", bob_), "0");
+    ASSERT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, "alice's level"), "0");
+
+    EXPECT_EQ(Post("state", "bob", bob_), "ok|");
+    EXPECT_EQ(Post("load", "bob", bob_, {{"level", "200"}}), "<404>");
+    // Bob's own item of the same id is his alone, whatever its counter.
+    EXPECT_EQ(SaveAnswer("bob", bob_, 200, 1, "bob's level"), "0");
+    EXPECT_EQ(Post("load", "bob", bob_, {{"level", "200"}}), "bob's level");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), "alice's level");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=5");
+    // Bob's token does not open Alice's account.
+    EXPECT_EQ(Post("load", "alice@example.org", bob_, {{"level", "200"}}), "<403>");
+    EXPECT_EQ(SaveAnswer("alice@example.org", bob_, 200, 9, "overwrite"), "1");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), "alice's level");
+}
+
+TEST_F(AccountTest, MalformedFormsAreRefused)
+{
+    StartService();
+    ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    auto status = [this](const std::string& path, const httplib::Params& fields) {
+        auto result = PostForm("/wordvanemulti/user/" + path, fields);
+        return result ? result->status : -1;
+    };
+    EXPECT_EQ(status("state", {}), 400);
+    EXPECT_EQ(status("state", {{"login", "alice@example.org"}}), 400);
+    EXPECT_EQ(status("state", {{"login", "alice@example.org"}, {"login", "bob"}, {"token", alice_}}), 400);
+    EXPECT_EQ(status("load", {{"login", "alice@example.org"}, {"token", alice_}}), 400);
+    EXPECT_EQ(status("load", {{"login", "alice@example.org"}, {"token", alice_}, {"level", "abc"}}), 400);
+    EXPECT_EQ(status("load", {{"login", "alice@example.org"}, {"token", alice_}, {"level", "-5"}}), 400);
+    // A save needs the payload as an uploaded file and numeric item and counter.
+    EXPECT_EQ(status("save",
+                  {{"login", "alice@example.org"}, {"token", alice_}, {"level", "200"}, {"iter", "3"},
+                      {"data", "not a file"}}),
+        400);
+    httplib::MultipartFormDataItems badCounter
+        = {{"login", "alice@example.org", "", ""}, {"token", alice_, "", ""}, {"level", "200", "", ""},
+            {"iter", "three", "", ""}, {"data", "x", "level.dat", "application/octet-stream"}};
+    auto result = Client()->Post("/wordvanemulti/user/save", badCounter);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
+}
+
+TEST_F(AccountTest, OversizedUploadIsRefusedAndNothingStored)
+{
+    StartService(64 * 1024);
+    ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(100 * 1024, 'x')), "<413>");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(1024, 'x')), "0");
+}
+
+TEST_F(AccountTest, DefaultBodyLimitRefusesNineMebibytes)
+{
+    StartService();
+    ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(9 * 1024 * 1024, 'x')), "<413>");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
+}
+
+TEST_F(AccountTest, ChangedPasswordTakesEffectWhileRunning)
+{
+    StartService();
+    ASSERT_EQ(Post("state", "bob", bob_), "none");
+    std::string error;
+    auto store = AccountStore::Open((folder_ / "accounts.db").string(), &error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_EQ(store->SetToken("bob", Token("new password")), AccountStore::Change::Done);
+    // The token accepted a moment ago is refused at once.
+    EXPECT_EQ(Post("state", "bob", bob_), "denied");
+    EXPECT_EQ(Post("state", "bob", Token("new password")), "none");
+    ASSERT_EQ(store->RemoveAccount("bob"), AccountStore::Change::Done);
+    EXPECT_EQ(Post("state", "bob", Token("new password")), "denied");
+}
+
+TEST(AccountStore, KeepsOnlyASlowHashOfTheToken)
+{
+    fs::path folder = MakeTempFolder();
+    std::string error;
+    auto store = AccountStore::Open((folder / "accounts.db").string(), &error);
+    ASSERT_NE(store, nullptr) << error;
+    const std::string token = Token("hunter2");
+    ASSERT_EQ(store->AddAccount("carol", token), AccountStore::Change::Done);
+    EXPECT_EQ(store->AddAccount("carol", token), AccountStore::Change::Exists);
+    EXPECT_EQ(store->AddAccount("", token), AccountStore::Change::Invalid);
+    EXPECT_EQ(store->AddAccount("line\nbreak", token), AccountStore::Change::Invalid);
+    EXPECT_EQ(store->SetToken("nobody", token), AccountStore::Change::Missing);
+    EXPECT_TRUE(store->Verify("carol", token).has_value());
+    EXPECT_FALSE(store->Verify("carol", Token("hunter3")).has_value());
+    store.reset();
+    // Neither the token nor the password appears anywhere in the database file.
+    std::vector<uint8_t> bytes = ReadBytes(folder / "accounts.db");
+    std::string content(bytes.begin(), bytes.end());
+    for (const auto& extra : {folder / "accounts.db-wal"}) {
+        auto more = ReadBytes(extra);
+        content.append(more.begin(), more.end());
+    }
+    EXPECT_EQ(content.find(token), std::string::npos);
+    EXPECT_EQ(content.find("hunter2"), std::string::npos);
+    EXPECT_NE(content.find("$argon2id$"), std::string::npos);
+    fs::remove_all(folder);
+}

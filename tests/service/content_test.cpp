@@ -1,0 +1,150 @@
+// The public side of the service: the info answer, pack downloads and the dictionary.
+
+#include "service_fixture.h"
+
+using namespace wordvane;
+using namespace wordvane::service::testing;
+
+namespace {
+
+const std::string kApp(platform::kDefaultApplicationId);
+
+class ContentTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        WriteCatalog(folder_, 3, 1,
+            {{0, 1, "Hello\nGood morning\n"}, {100, 2, "Thank you\n"}, {1203, 3, "Level twelve\n"},
+                {500, 1, "Five\n"}});
+    }
+};
+
+} // namespace
+
+TEST_F(ContentTest, InfoNamesThePacksChangedSinceTheClientsVersion)
+{
+    StartService();
+    struct Case {
+        std::string version;
+        std::string answer;
+    };
+    // A fresh client (0) has seen the first build: it only refetches what changed after it.
+    const Case cases[] = {
+        {"0", "base|3|100,1203"},
+        {"1", "base|3|100,1203"},
+        {"2", "base|3|1203"},
+        {"3", "base|3|"},
+        {"17", "base|3|"},
+    };
+    for (const Case& c : cases) {
+        auto result = PostForm("/wordvanemulti/info/" + c.version, {});
+        ASSERT_TRUE(result) << c.version;
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(result->body, c.answer) << c.version;
+    }
+    // The app sends its credentials when it has them; the answer is the same.
+    auto withAccount = PostForm("/wordvanemulti/info/2", {{"login", "someone"}, {"token", Token("x")}});
+    ASSERT_TRUE(withAccount);
+    EXPECT_EQ(withAccount->body, "base|3|1203");
+}
+
+TEST_F(ContentTest, InfoWithoutACatalogReportsAnEmptyCollection)
+{
+    fs::remove(folder_ / "catalog.db");
+    StartService();
+    auto result = PostForm("/wordvanemulti/info/0", {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "base|0|");
+    auto pack = PostForm("/wordvanemulti/base/" + kApp + "/0", {});
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(pack->status, 404);
+}
+
+TEST_F(ContentTest, PackDownloadIsTheStoredScrambledFile)
+{
+    StartService();
+    for (int packId : {0, 1203}) {
+        auto result = PostForm("/wordvanemulti/base/" + kApp + "/" + std::to_string(packId), {});
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200);
+        std::vector<uint8_t> body(result->body.begin(), result->body.end());
+        EXPECT_EQ(body, ReadBytes(folder_ / "packs" / platform::PackFileName(packId)));
+        // The app's own procedure recovers the archive.
+        platform::ScramblePackBytes(body, platform::PackKey(platform::ProductSettings {}, packId));
+        auto archive = platform::ZipArchive::OpenMemory(body);
+        ASSERT_NE(archive, nullptr) << packId;
+        EXPECT_EQ(archive->EntryNames(), std::vector<std::string> {"phrases.txt"});
+    }
+}
+
+TEST_F(ContentTest, UnknownPacksAppsAndPathsAreNotFound)
+{
+    // A catalog row pointing outside the packs folder is never followed.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder_ / "catalog.db").c_str(), &db), SQLITE_OK);
+    ExecSql(db, "INSERT INTO packs VALUES(200, 1, '../catalog.db')");
+    sqlite3_close(db);
+    StartService();
+    for (const std::string& path : {"/wordvanemulti/base/" + kApp + "/7",
+             "/wordvanemulti/base/" + kApp + "/200", std::string("/wordvanemulti/base/com.example.Other/0"),
+             "/wordvanemulti/base/" + kApp + "/x", "/wordvanemulti/base/" + kApp + "/-1",
+             std::string("/wordvanemulti/info/abc"), std::string("/wordvanemulti/unknown"),
+             std::string("/dictionary/info/EN/ru"), std::string("/other/info/0")}) {
+        auto result = PostForm(path, {});
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << path;
+    }
+    // Only POST is served.
+    auto get = Client()->Get(("/wordvanemulti/base/" + kApp + "/0").c_str());
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 404);
+    // A version too large for any counter is a malformed request.
+    auto huge = PostForm("/wordvanemulti/info/123456789012345678901234", {});
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->status, 400);
+}
+
+TEST_F(ContentTest, DictionaryAnswersOneLinePerKnownPhrase)
+{
+    AddTranslation(folder_, "en", "es", "Hello", "Hola|Buenos días");
+    AddTranslation(folder_, "en", "es", "Good morning", "Buenos días");
+    AddTranslation(folder_, "en", "ru", "Hello", "Привет");
+    AddTranslation(folder_, "en", "es", "Broken", "a=b");
+    StartService();
+    // As the app sends it: a leading comma, levels and phrases joined by commas, an empty last line.
+    auto result
+        = PostForm("/dictionary/info/en/es", {{"phrases", ",Hello,Good morning,,Unknown,Broken,Hello,"}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, "Hello=Hola|Buenos días\nGood morning=Buenos días\n");
+
+    auto russian = PostForm("/dictionary/info/en/ru", {{"phrases", ",Hello,Good morning"}});
+    ASSERT_TRUE(russian);
+    EXPECT_EQ(russian->body, "Hello=Привет\n");
+
+    // Knowing nothing is still an answer; an empty body would read as a failure in the app.
+    auto none = PostForm("/dictionary/info/en/fr", {{"phrases", ",Hello"}});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 200);
+    EXPECT_EQ(none->body, "\n");
+
+    auto missing = PostForm("/dictionary/info/en/es", {{"words", "Hello"}});
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 400);
+}
+
+TEST_F(ContentTest, ARebuiltCatalogIsSeenWithoutARestart)
+{
+    StartService();
+    auto before = PostForm("/wordvanemulti/info/0", {});
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->body, "base|3|100,1203");
+    // The course builder may write a new catalog beside the old one and move it into place.
+    fs::path rebuilt = folder_ / "rebuilt";
+    WriteCatalog(rebuilt, 4, 1, {{0, 4, "Hello again\n"}});
+    fs::rename(rebuilt / "catalog.db", folder_ / "catalog.db");
+    auto after = PostForm("/wordvanemulti/info/0", {});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->body, "base|4|0");
+}
