@@ -20,7 +20,10 @@ namespace {
 
 using platform::Vec4;
 
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+bool InRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
 
 } // namespace
 
@@ -75,8 +78,7 @@ void main::ScreenInit()
         screenAreas.push_back({u - W / 2, u * (L ? 0.75f : 1.0f), W - 2 * u, 0});
     } else if (InRange(state, 140, 149)) {
         screenAreas = {{u - W / 2, H / 2 - u * (L ? 0.8f : 1.3f), W - 2 * u, 0},
-                       {u - W / 2, u * (L ? 1.0f : 1.5f) - H / 2, W - 2 * u, 0},
-                       {u - W / 2, 0, W - 2 * u, 0}};
+            {u - W / 2, u * (L ? 1.0f : 1.5f) - H / 2, W - 2 * u, 0}, {u - W / 2, 0, W - 2 * u, 0}};
     }
     // From 150 on the previous areas stay.
 
@@ -243,23 +245,23 @@ void main::ObjectRemove(Object* obj)
 // FIXME: placeholders until the screens, play, online and menu/message subsystems define their
 // drawing; delete an entry here when its subsystem defines it.
 
-void main::IntroShow(bool) {}
-void main::LoadShow(bool) {}
-void main::DownloadShow(bool) {}
-void main::ListHeadShow(bool) {}
-void main::PartListShow(bool) {}
-void main::LevelListShow(bool) {}
-void main::ModeListShow(bool) {}
-void main::PlayLoadShow(bool) {}
-void main::PlayHeadShow(bool) {}
-void main::ButtonNextShow(bool) {}
-void main::ButtonQuestionAnswerStagesShow(bool) {}
-void main::ResultHeadShow(bool) {}
-void main::ResultContinueShow(bool) {}
-void main::ResultStateShow(bool) {}
-void main::ResultDetailsShow(bool) {}
-void main::ResultTotalShow(bool) {}
-void main::MenuAreaUpdate(bool) {}
-void main::MessageUpdate(bool) {}
+void main::IntroShow(bool) { }
+void main::LoadShow(bool) { }
+void main::DownloadShow(bool) { }
+void main::ListHeadShow(bool) { }
+void main::PartListShow(bool) { }
+void main::LevelListShow(bool) { }
+void main::ModeListShow(bool) { }
+void main::PlayLoadShow(bool) { }
+void main::PlayHeadShow(bool) { }
+void main::ButtonNextShow(bool) { }
+void main::ButtonQuestionAnswerStagesShow(bool) { }
+void main::ResultHeadShow(bool) { }
+void main::ResultContinueShow(bool) { }
+void main::ResultStateShow(bool) { }
+void main::ResultDetailsShow(bool) { }
+void main::ResultTotalShow(bool) { }
+void main::MenuAreaUpdate(bool) { }
+void main::MessageUpdate(bool) { }
 
 } // namespace wordvane

@@ -1,8 +1,7 @@
 #include "ui_rig.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,9 @@ struct Menu {
     Object& content;
     float u = app.baseUnit;
 
-    explicit Menu(Vec2 screen) : rig(screen), content(rig.OpenMenu(130))
+    explicit Menu(Vec2 screen)
+        : rig(screen)
+        , content(rig.OpenMenu(130))
     {
         app.phrasesInterface.assign(30, "");
         app.phrasesInterface[10] = "Light";
@@ -107,8 +108,8 @@ TEST(ItemsAreaUpdate, PortraitStacksAndCentresThePairsWithAnExtraGapBeforeTheNex
 TEST(ItemsAreaUpdate, CentresGroupOneAboveGroupTwoHeldAtTheBottom)
 {
     Menu menu({1080, 1920});
-    std::vector<int> middle = {menu.Label("First", 0, 1, 1), menu.Label("Second", 0, 1, 1),
-                               menu.Label("Third", 0, 1, 1)};
+    std::vector<int> middle
+        = {menu.Label("First", 0, 1, 1), menu.Label("Second", 0, 1, 1), menu.Label("Third", 0, 1, 1)};
     int last = menu.Button("Continue", 1, 2);
     menu.app.ItemsAreaUpdate();
 

@@ -1,16 +1,13 @@
-#include "ui_rig.h"
-
-#include "platform/headless_driver.h"
-#include "support/headless_app.h"
-
 #include "platform/font_library.h"
+#include "platform/headless_driver.h"
 #include "platform/render.h"
-
-#include <gtest/gtest.h>
+#include "support/headless_app.h"
+#include "ui_rig.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace wordvane {
@@ -119,7 +116,8 @@ TEST_F(Widgets, PictureButtonSizesItselfAndItsPicture)
     Object& button = Make(app.uiButtonImagePrefab);
     auto picture = platform::Picture::Solid(8, 8, {1, 1, 1, 1});
     int clicks = 0;
-    app.UIButtonImageCreate(button, {1, 0, 0, 1}, [&clicks] { ++clicks; }, picture);
+    app.UIButtonImageCreate(
+        button, {1, 0, 0, 1}, [&clicks] { ++clicks; }, picture);
     platform::Image* image = button.Child("Image")->GetComponent<platform::Image>();
     EXPECT_EQ(image->picture, picture);
     EXPECT_EQ(image->color, (platform::Color {1, 0, 0, 1}));
@@ -141,10 +139,10 @@ TEST(UIEditValidate, NameAndLoginFieldsAcceptTheirCharacters)
         bool name, login;
     };
     const Case cases[] = {
-        {U'a', true, true},  {U'Z', true, true},   {U'ä', true, true},   {U'ж', true, true},
-        {U'7', true, true},  {U' ', true, false},  {U'_', false, true},  {U'!', false, false},
-        {U'-', false, true}, {U'.', false, true},  {U'@', false, true},  {U'+', false, false},
-        {U'/', false, false}, {U'\u0301', true, true}, // a combining accent counts as a word character
+        {U'a', true, true}, {U'Z', true, true}, {U'ä', true, true}, {U'ж', true, true}, {U'7', true, true},
+        {U' ', true, false}, {U'_', false, true}, {U'!', false, false}, {U'-', false, true},
+        {U'.', false, true}, {U'@', false, true}, {U'+', false, false}, {U'/', false, false},
+        {U'\u0301', true, true}, // a combining accent counts as a word character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(main::UIEditValidate(c.c, 101), c.name ? c.c : 0) << static_cast<int>(c.c);
@@ -224,7 +222,8 @@ TEST_F(Widgets, RowBuildersNameAnchorAndRecordTheirRows)
     int image = rig.AddRow(3, 0, 1);
     int edit = rig.AddRow(4, 0, 1, {1, 1.85f});
     int clicks = 0;
-    Object* b = app.ItemButtonCreate(content, "Save", kMenuButtonStyle, button, [&clicks] { ++clicks; }, 2, 1);
+    Object* b = app.ItemButtonCreate(
+        content, "Save", kMenuButtonStyle, button, [&clicks] { ++clicks; }, 2, 1);
     Object* t = app.ItemTextCreate(content, "Label", kMenuTextStyle, text, 1, 0);
     auto arrow = platform::Picture::Solid(4, 4, {1, 1, 1, 1});
     Object* i = app.ItemImageCreate(content, arrow, 18, image, nullptr, 0, 2);
@@ -295,8 +294,8 @@ TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
         const char* label;
         bool leftOff, rightOff;
     };
-    const Case cases[] = {
-        {0, "Short", true, false}, {1, "Medium length", false, false}, {2, "The longest option", false, true}};
+    const Case cases[] = {{0, "Short", true, false}, {1, "Medium length", false, false},
+        {2, "The longest option", false, true}};
     float width = -1;
     for (const Case& c : cases) {
         value = c.value;
@@ -352,7 +351,6 @@ TEST_F(Selector, IdentifiersPickTheirLabelsAndAnUnknownOneShowsTheFirst)
     EXPECT_EQ(Shown(), "Anna");
     EXPECT_EQ(Arrow("Left"), app.buttonStyles[kSelectArrowStyle].fontColorFail);
 }
-
 
 // Draws a sample of styled menu widgets in each skin and saves them as PNG pictures: into
 // $WORDVANE_UI_SHOTS when set (for a person to look at), else into a temporary folder.
@@ -427,14 +425,17 @@ TEST(WidgetScreenshots, DrawStyledWidgetsInBothSkins)
         app.ItemTextCreate(content, "Lesson", skin.menuTextStyle, add(1, 1, 1), 0, 0);
         selector({20, 21, 22});
         app.ItemButtonCreate(content, "Profiles", skin.menuButtonStyle, add(0, 0, 1, 2), nullptr, 0, 0);
-        app.ItemButtonCreate(content, "Delete profile", skin.menuButtonInactiveStyle, add(0, 0, 1), nullptr, 0, 0);
+        app.ItemButtonCreate(
+            content, "Delete profile", skin.menuButtonInactiveStyle, add(0, 0, 1), nullptr, 0, 0);
         app.ItemEditCreate(content, "", skin.menuEditStyle, add(4, 0, 1, 2), "Profile name", 15, 101, 2, 0);
-        app.ItemEditCreate(content, "learner@example.org", skin.menuEditStyle, add(4, 0, 1, 2), "Login", 50, 103, 2,
-                           0);
+        app.ItemEditCreate(
+            content, "learner@example.org", skin.menuEditStyle, add(4, 0, 1, 2), "Login", 50, 103, 2, 0);
         app.ItemImageCreate(content, platform::Picture::Load(resources + "/Pictures/iconDown.svg"),
-                            skin.menuImageDownStyle, add(3, 0, 1, 1.5f), nullptr, 0, 0);
-        app.ItemTextCreate(content, "A longer message text wraps at the full width of the area, as the about and "
-                           "information pages show it.", skin.messageTextStyle, add(1, 0, 0), 1, 0);
+            skin.menuImageDownStyle, add(3, 0, 1, 1.5f), nullptr, 0, 0);
+        app.ItemTextCreate(content,
+            "A longer message text wraps at the full width of the area, as the about and "
+            "information pages show it.",
+            skin.messageTextStyle, add(1, 0, 0), 1, 0);
         app.ItemButtonCreate(content, "Answer", skin.gameButtonAnswerStyle, add(0, 0, 1, 2), nullptr, 2, 0);
         int last = add(0, 0, 1);
         app.ItemButtonCreate(content, "Continue", skin.resultButtonContinueStyle, last, nullptr, 1, 2);
@@ -444,14 +445,16 @@ TEST(WidgetScreenshots, DrawStyledWidgetsInBothSkins)
         const std::string path = folder + "/widgets_skin" + std::to_string(skinIndex) + ".png";
         ASSERT_TRUE(driver.SaveScreenshot(path)) << path;
         auto expect = [](platform::Color c) {
-            return test::Rgba {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
-                               static_cast<int>(std::lround(c.b * 255)), 255};
+            return test::Rgba {static_cast<int>(std::lround(c.r * 255)),
+                static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)), 255};
         };
         // The panel's colour in the free corner, the continue button's own background at its centre.
         test::Rgba corner = test::ReadPngPixel(path, 535, 5);
         EXPECT_TRUE(test::Near(corner, expect(skin.menuColorBg))) << test::Describe(corner);
-        platform::Vec2 centre = content.Child("Item_" + std::to_string(last))->rectTransform().CanvasBounds().center();
-        test::Rgba button = test::ReadPngPixel(path, static_cast<int>(centre.x + 270) - 100, static_cast<int>(480 - centre.y));
+        platform::Vec2 centre
+            = content.Child("Item_" + std::to_string(last))->rectTransform().CanvasBounds().center();
+        test::Rgba button = test::ReadPngPixel(
+            path, static_cast<int>(centre.x + 270) - 100, static_cast<int>(480 - centre.y));
         EXPECT_TRUE(test::Near(button, expect(app.ButtonStyleAt(skin.resultButtonContinueStyle).bgColor)))
             << test::Describe(button);
     }
