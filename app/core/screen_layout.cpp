@@ -243,25 +243,26 @@ void main::ObjectRemove(Object* obj)
 
 // --- Drawing of screens still to come ---
 // FIXME: placeholders until the screens, play, online and menu/message subsystems define their
-// drawing; delete an entry here when its subsystem defines it.
+// drawing. They are weak, so a subsystem's own definition replaces one without an edit here;
+// delete the entries once every subsystem has landed.
 
-void main::IntroShow(bool) { }
-void main::LoadShow(bool) { }
-void main::DownloadShow(bool) { }
-void main::ListHeadShow(bool) { }
-void main::PartListShow(bool) { }
-void main::LevelListShow(bool) { }
-void main::ModeListShow(bool) { }
-void main::PlayLoadShow(bool) { }
-void main::PlayHeadShow(bool) { }
-void main::ButtonNextShow(bool) { }
-void main::ButtonQuestionAnswerStagesShow(bool) { }
-void main::ResultHeadShow(bool) { }
-void main::ResultContinueShow(bool) { }
-void main::ResultStateShow(bool) { }
-void main::ResultDetailsShow(bool) { }
-void main::ResultTotalShow(bool) { }
-void main::MenuAreaUpdate(bool) { }
-void main::MessageUpdate(bool) { }
+[[gnu::weak]] void main::IntroShow(bool) { }
+[[gnu::weak]] void main::LoadShow(bool) { }
+[[gnu::weak]] void main::DownloadShow(bool) { }
+[[gnu::weak]] void main::ListHeadShow(bool) { }
+[[gnu::weak]] void main::PartListShow(bool) { }
+[[gnu::weak]] void main::LevelListShow(bool) { }
+[[gnu::weak]] void main::ModeListShow(bool) { }
+[[gnu::weak]] void main::PlayLoadShow(bool) { }
+[[gnu::weak]] void main::PlayHeadShow(bool) { }
+[[gnu::weak]] void main::ButtonNextShow(bool) { }
+[[gnu::weak]] void main::ButtonQuestionAnswerStagesShow(bool) { }
+[[gnu::weak]] void main::ResultHeadShow(bool) { }
+[[gnu::weak]] void main::ResultContinueShow(bool) { }
+[[gnu::weak]] void main::ResultStateShow(bool) { }
+[[gnu::weak]] void main::ResultDetailsShow(bool) { }
+[[gnu::weak]] void main::ResultTotalShow(bool) { }
+[[gnu::weak]] void main::MenuAreaUpdate(bool) { }
+[[gnu::weak]] void main::MessageUpdate(bool) { }
 
 } // namespace wordvane
