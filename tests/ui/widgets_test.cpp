@@ -362,8 +362,12 @@ TEST(WidgetScreenshots, DrawStyledWidgetsInBothSkins)
     std::filesystem::create_directories(folder);
     const std::string resources = platform::Resources::FindRoot();
 
-    for (int skinIndex : {0, 1}) {
-        platform::HeadlessDriver driver(540, 960);
+    struct Shot {
+        int width, height, skin;
+    };
+    for (const Shot shot : {Shot {540, 960, 0}, Shot {540, 960, 1}, Shot {960, 540, 0}, Shot {960, 540, 1}}) {
+        const int skinIndex = shot.skin;
+        platform::HeadlessDriver driver(shot.width, shot.height);
         ASSERT_TRUE(driver.ok()) << driver.error();
         platform::Scene& scene = driver.scene();
         BuildCanvas(scene);
@@ -442,19 +446,24 @@ TEST(WidgetScreenshots, DrawStyledWidgetsInBothSkins)
         app.ItemsAreaUpdate();
         driver.Step();
 
-        const std::string path = folder + "/widgets_skin" + std::to_string(skinIndex) + ".png";
+        const std::string path = folder + "/widgets_skin" + std::to_string(skinIndex) + "_"
+            + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ".png";
         ASSERT_TRUE(driver.SaveScreenshot(path)) << path;
         auto expect = [](platform::Color c) {
             return test::Rgba {static_cast<int>(std::lround(c.r * 255)),
                 static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)), 255};
         };
         // The panel's colour in the free corner, the continue button's own background at its centre.
-        test::Rgba corner = test::ReadPngPixel(path, 535, 5);
+        test::Rgba corner = test::ReadPngPixel(path, shot.width - 5, 5);
         EXPECT_TRUE(test::Near(corner, expect(skin.menuColorBg))) << test::Describe(corner);
         platform::Vec2 centre
             = content.Child("Item_" + std::to_string(last))->rectTransform().CanvasBounds().center();
-        test::Rgba button = test::ReadPngPixel(
-            path, static_cast<int>(centre.x + 270) - 100, static_cast<int>(480 - centre.y));
+        if (shot.height < shot.width) {
+            // In landscape the sample is taller than the screen and the bottom row is scrolled away.
+            continue;
+        }
+        test::Rgba button = test::ReadPngPixel(path, static_cast<int>(centre.x + shot.width / 2.0f) - 100,
+            static_cast<int>(shot.height / 2.0f - centre.y));
         EXPECT_TRUE(test::Near(button, expect(app.ButtonStyleAt(skin.resultButtonContinueStyle).bgColor)))
             << test::Describe(button);
     }
