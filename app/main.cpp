@@ -1,13 +1,8 @@
-#include <cstdio>
-#include <cstring>
+// The app's entry point; everything else lives in the application core.
+
+#include "core/application.h"
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("Usage: wordvane [options]");
-            return 0;
-        }
-    }
-    return 0;
+    return wordvane::RunApp(argc, argv);
 }

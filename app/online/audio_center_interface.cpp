@@ -1,8 +1,8 @@
 #include "online/audio_center_interface.h"
 
-#include <algorithm>
-
 #include "platform/audio_output.h"
+
+#include <algorithm>
 
 namespace wordvane {
 
@@ -18,7 +18,10 @@ std::unique_ptr<AudioCenterInterface> AudioCenterInterface::Create(Options optio
     return std::unique_ptr<AudioCenterInterface>(new AudioCenterInterface(std::move(options)));
 }
 
-AudioCenterInterface* AudioCenterInterface::Instance() { return instance; }
+AudioCenterInterface* AudioCenterInterface::Instance()
+{
+    return instance;
+}
 
 AudioCenterInterface::AudioCenterInterface(Options options)
     : options_(std::move(options))
@@ -97,13 +100,19 @@ bool AudioCenterInterface::TaskToBack()
     return true;
 }
 
-int AudioCenterInterface::GetAutorotateSettings() { return 1; }
+int AudioCenterInterface::GetAutorotateSettings()
+{
+    return 1;
+}
 
 std::string AudioCenterInterface::GetAppID()
 {
     return instance != nullptr ? instance->options_.appId : std::string(kDefaultAppId);
 }
 
-bool AudioCenterInterface::AnySoundPlaying() { return instance != nullptr && instance->pool_->IsAnyPlaying(); }
+bool AudioCenterInterface::AnySoundPlaying()
+{
+    return instance != nullptr && instance->pool_->IsAnyPlaying();
+}
 
 } // namespace wordvane

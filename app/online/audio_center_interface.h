@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/product_settings.h"
+
 namespace wordvane {
 
 namespace platform {
@@ -15,7 +17,7 @@ class AudioOutput;
 class SoundPool;
 } // namespace platform
 
-inline constexpr std::string_view kDefaultAppId = "com.FernquillGames.WordvaneMulti";
+inline constexpr std::string_view kDefaultAppId = platform::kDefaultApplicationId;
 
 class AudioCenterInterface {
 public:

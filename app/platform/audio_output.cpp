@@ -1,7 +1,6 @@
 #include "platform/audio_output.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -47,6 +46,24 @@ public:
         deviceChannels_ = channels;
     }
 
+    // The host takes the mix itself instead of a device; the clips then move on by what it takes.
+    void AttachPull(int rate, int channels)
+    {
+        pulled_ = true;
+        deviceRate_ = rate;
+        deviceChannels_ = channels;
+    }
+
+    void Pull(float* out, int frames)
+    {
+        std::fill(out, out + static_cast<size_t>(frames) * static_cast<size_t>(deviceChannels_), 0.0f);
+        if (!pulled_) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        MixLocked(out, frames);
+    }
+
     bool HasDevice() const { return device_ != 0; }
 
     static void Callback(void* self, Uint8* stream, int length)
@@ -71,11 +88,11 @@ public:
         AdvanceLocked();
         if (maxInGroup > 0) {
             int inGroup = static_cast<int>(std::count_if(instances_.begin(), instances_.end(),
-                                                         [group](const Instance& i) { return i.group == group; }));
+                [group](const Instance& i) { return i.group == group; }));
             if (inGroup >= maxInGroup) {
                 // Instances are kept in start order: the first of the group is its oldest.
                 auto oldest = std::find_if(instances_.begin(), instances_.end(),
-                                           [group](const Instance& i) { return i.group == group; });
+                    [group](const Instance& i) { return i.group == group; });
                 instances_.erase(oldest);
             }
         }
@@ -85,7 +102,8 @@ public:
         }
         // A clip without a rate would never end; one without frames ends at once.
         if (clip->Frames() > 0 && clip->sampleRate > 0) {
-            instances_.push_back(Instance {group, stream, std::move(clip), 0.0, std::clamp(volume, 0.0f, 1.0f), false});
+            instances_.push_back(
+                Instance {group, stream, std::move(clip), 0.0, std::clamp(volume, 0.0f, 1.0f), false});
         }
         return stream;
     }
@@ -112,7 +130,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         AdvanceLocked();
-        std::erase_if(instances_, [group, clip](const Instance& i) { return i.group == group && i.clip.get() == clip; });
+        std::erase_if(instances_,
+            [group, clip](const Instance& i) { return i.group == group && i.clip.get() == clip; });
     }
 
     bool IsPlaying(uint32_t group)
@@ -120,7 +139,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         AdvanceLocked();
         return std::any_of(instances_.begin(), instances_.end(),
-                           [group](const Instance& i) { return i.group == group && !i.paused; });
+            [group](const Instance& i) { return i.group == group && !i.paused; });
     }
 
 private:
@@ -136,7 +155,7 @@ private:
     // The silent sink: every clip that is not paused moves on by the clock's elapsed time.
     void AdvanceLocked()
     {
-        if (device_ != 0) {
+        if (device_ != 0 || pulled_) {
             return;
         }
         double now = clock_();
@@ -151,9 +170,8 @@ private:
             }
         }
         // The clock moves in fixed float steps; without the tolerance their sum may stop a hair short.
-        std::erase_if(instances_, [](const Instance& i) {
-            return i.position + 1e-3 >= static_cast<double>(i.clip->Frames());
-        });
+        std::erase_if(instances_,
+            [](const Instance& i) { return i.position + 1e-3 >= static_cast<double>(i.clip->Frames()); });
     }
 
     void MixLocked(float* out, int frames)
@@ -165,7 +183,8 @@ private:
             const AudioClip& clip = *instance.clip;
             const int64_t clipFrames = clip.Frames();
             const double step = static_cast<double>(clip.sampleRate) / deviceRate_;
-            for (int frame = 0; frame < frames && instance.position < static_cast<double>(clipFrames); ++frame) {
+            for (int frame = 0; frame < frames && instance.position < static_cast<double>(clipFrames);
+                 ++frame) {
                 auto index = static_cast<int64_t>(instance.position);
                 double fraction = instance.position - static_cast<double>(index);
                 int64_t next = std::min(index + 1, clipFrames - 1);
@@ -180,7 +199,8 @@ private:
                 instance.position += step;
             }
         }
-        std::erase_if(instances_, [](const Instance& i) { return i.position >= static_cast<double>(i.clip->Frames()); });
+        std::erase_if(instances_,
+            [](const Instance& i) { return i.position >= static_cast<double>(i.clip->Frames()); });
         for (int i = 0; i < frames * deviceChannels_; ++i) {
             out[i] = std::clamp(out[i], -1.0f, 1.0f);
         }
@@ -190,6 +210,7 @@ private:
     AudioOutput::TimeSource clock_;
     double lastTime_ = 0;
     SDL_AudioDeviceID device_ = 0;
+    bool pulled_ = false;
     int deviceRate_ = 48000;
     int deviceChannels_ = 2;
     uint32_t nextGroup_ = 1;
@@ -224,10 +245,13 @@ AudioClipPtr LoadWavClip(const std::string& path)
         return nullptr;
     }
     SDL_AudioCVT convert;
-    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(
+            &convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq)
+        < 0) {
         return nullptr;
     }
-    std::vector<Uint8> buffer(static_cast<size_t>(length) * static_cast<size_t>(std::max(1, convert.len_mult)));
+    std::vector<Uint8> buffer(
+        static_cast<size_t>(length) * static_cast<size_t>(std::max(1, convert.len_mult)));
     std::memcpy(buffer.data(), data, length);
     convert.buf = buffer.data();
     convert.len = static_cast<int>(length);
@@ -281,8 +305,8 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
     want.callback = &detail::Mixer::Callback;
     want.userdata = mixer.get();
     SDL_AudioSpec have {};
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device == 0 || have.format != AUDIO_F32SYS || have.channels == 0 || have.freq <= 0) {
         std::string why = device == 0 ? SDL_GetError() : "unusable format";
         if (device != 0) {
@@ -296,9 +320,29 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
     return std::unique_ptr<AudioOutput>(new AudioOutput(std::move(mixer)));
 }
 
-bool AudioOutput::HasDevice() const { return mixer_->HasDevice(); }
+std::unique_ptr<AudioOutput> AudioOutput::OpenPulled(int sampleRate, int channels)
+{
+    auto mixer = std::make_shared<detail::Mixer>(TimeSource {});
+    mixer->AttachPull(std::max(1, sampleRate), std::clamp(channels, 1, 8));
+    return std::unique_ptr<AudioOutput>(new AudioOutput(std::move(mixer)));
+}
 
-std::unique_ptr<VoiceOutput> AudioOutput::CreateVoice() { return std::make_unique<VoiceOutput>(mixer_); }
+void AudioOutput::Pull(float* out, int frames)
+{
+    if (out != nullptr && frames > 0) {
+        mixer_->Pull(out, frames);
+    }
+}
+
+bool AudioOutput::HasDevice() const
+{
+    return mixer_->HasDevice();
+}
+
+std::unique_ptr<VoiceOutput> AudioOutput::CreateVoice()
+{
+    return std::make_unique<VoiceOutput>(mixer_);
+}
 
 std::unique_ptr<SoundPool> AudioOutput::CreateSoundPool(int maxStreams)
 {
@@ -313,7 +357,10 @@ VoiceOutput::VoiceOutput(std::shared_ptr<detail::Mixer> mixer)
 {
 }
 
-VoiceOutput::~VoiceOutput() { mixer_->Stop(group_); }
+VoiceOutput::~VoiceOutput()
+{
+    mixer_->Stop(group_);
+}
 
 void VoiceOutput::PlayOneShot(AudioClipPtr clip, float volume)
 {
@@ -322,10 +369,22 @@ void VoiceOutput::PlayOneShot(AudioClipPtr clip, float volume)
     }
 }
 
-void VoiceOutput::Pause() { mixer_->SetPaused(group_, true); }
-void VoiceOutput::Resume() { mixer_->SetPaused(group_, false); }
-void VoiceOutput::Stop() { mixer_->Stop(group_); }
-bool VoiceOutput::IsPlaying() const { return mixer_->IsPlaying(group_); }
+void VoiceOutput::Pause()
+{
+    mixer_->SetPaused(group_, true);
+}
+void VoiceOutput::Resume()
+{
+    mixer_->SetPaused(group_, false);
+}
+void VoiceOutput::Stop()
+{
+    mixer_->Stop(group_);
+}
+bool VoiceOutput::IsPlaying() const
+{
+    return mixer_->IsPlaying(group_);
+}
 
 // --- Sound pool ---
 
@@ -336,7 +395,10 @@ SoundPool::SoundPool(std::shared_ptr<detail::Mixer> mixer, int maxStreams)
 {
 }
 
-SoundPool::~SoundPool() { mixer_->Stop(group_); }
+SoundPool::~SoundPool()
+{
+    mixer_->Stop(group_);
+}
 
 int SoundPool::Load(AudioClipPtr clip)
 {
@@ -350,7 +412,8 @@ int SoundPool::Load(AudioClipPtr clip)
 
 void SoundPool::Unload(int soundId)
 {
-    auto found = std::find_if(sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
+    auto found = std::find_if(
+        sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
     if (found != sounds_.end()) {
         mixer_->StopClip(group_, found->second.get());
         sounds_.erase(found);
@@ -359,16 +422,29 @@ void SoundPool::Unload(int soundId)
 
 int SoundPool::Play(int soundId, float volume)
 {
-    auto found = std::find_if(sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
+    auto found = std::find_if(
+        sounds_.begin(), sounds_.end(), [soundId](const auto& s) { return s.first == soundId; });
     if (found == sounds_.end()) {
         return kInvalidId;
     }
     return mixer_->Start(group_, found->second, volume, maxStreams_);
 }
 
-void SoundPool::PauseAll() { mixer_->SetPaused(group_, true); }
-void SoundPool::ResumeAll() { mixer_->SetPaused(group_, false); }
-void SoundPool::StopAll() { mixer_->Stop(group_); }
-bool SoundPool::IsAnyPlaying() const { return mixer_->IsPlaying(group_); }
+void SoundPool::PauseAll()
+{
+    mixer_->SetPaused(group_, true);
+}
+void SoundPool::ResumeAll()
+{
+    mixer_->SetPaused(group_, false);
+}
+void SoundPool::StopAll()
+{
+    mixer_->Stop(group_);
+}
+bool SoundPool::IsAnyPlaying() const
+{
+    return mixer_->IsPlaying(group_);
+}
 
 } // namespace wordvane::platform

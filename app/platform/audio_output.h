@@ -2,14 +2,14 @@
 // Audio output: clips of float samples mixed by our own mixer onto the SDL audio device, or onto a
 // silent sink that keeps the same timing when there is no device (headless runs, tests, no sound card).
 
+#include "platform/vorbis.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/vorbis.h"
 
 namespace wordvane::platform {
 
@@ -21,7 +21,10 @@ struct AudioClip {
     std::vector<float> samples;
 
     int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
-    double DurationSeconds() const { return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0; }
+    double DurationSeconds() const
+    {
+        return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0;
+    }
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
@@ -48,12 +51,17 @@ public:
     // once on stderr; never fails.
     static std::unique_ptr<AudioOutput> Open(TimeSource clock = {});
     static std::unique_ptr<AudioOutput> OpenSilent(TimeSource clock = {});
+    // An output whose mix the host pulls itself (`Pull`), e.g. to write it to a file or check it;
+    // clips move on by the frames pulled.
+    static std::unique_ptr<AudioOutput> OpenPulled(int sampleRate, int channels);
 
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     bool HasDevice() const;
+    // For an output from OpenPulled: mixes the next `frames` frames (interleaved) into out.
+    void Pull(float* out, int frames);
 
     std::unique_ptr<VoiceOutput> CreateVoice();
     std::unique_ptr<SoundPool> CreateSoundPool(int maxStreams);

@@ -3,6 +3,7 @@
 // phrase records were first written with, so that re-encoding an unchanged level gives the same bytes.
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -1,10 +1,8 @@
 #include "platform/nrbf.h"
 
-// Sections: record and type numbers; writer; reader (record parser, then graph check).
+// Contents: record and type numbers; writer; reader (record parser, then graph check).
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,15 +50,20 @@ constexpr int32_t kRootId = 1;
 constexpr int32_t kLibraryId = 2;
 constexpr int32_t kItemsArrayId = 3;
 
-std::string LibraryFullName() { return std::string(kNrbfLibraryName) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"; }
+std::string LibraryFullName()
+{
+    return std::string(kNrbfLibraryName) + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+}
 
 std::string RootListTypeName()
 {
-    return "System.Collections.Generic.List`1[[" + std::string(kNrbfRecordTypeName) + ", " + LibraryFullName() + "]]";
+    return "System.Collections.Generic.List`1[[" + std::string(kNrbfRecordTypeName) + ", " + LibraryFullName()
+        + "]]";
 }
 
-const std::string kByteListTypeName = "System.Collections.Generic.List`1[[System.Byte, mscorlib, Version=4.0.0.0, "
-                                      "Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
+const std::string kByteListTypeName
+    = "System.Collections.Generic.List`1[[System.Byte, mscorlib, Version=4.0.0.0, "
+      "Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
 
 // --- Writer ---
 
@@ -79,8 +82,8 @@ public:
     void Int32(int32_t value)
     {
         uint32_t bits = static_cast<uint32_t>(value);
-        uint8_t le[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-                         static_cast<uint8_t>(bits >> 24)};
+        uint8_t le[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+            static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
         Write(le, 4);
     }
     // The length prefix goes out a byte at a time, the text in one write, as the reference writer does.
@@ -201,8 +204,8 @@ StreamWriter WriteMessage(const NrbfPhraseList& list)
             for (const char* name : {"questionIter", "answerIter", "learn", "listen", "state", "btime"}) {
                 out.String(name);
             }
-            for (uint8_t type : {kTypePrimitive, kTypePrimitive, kTypeSystemClass, kTypeSystemClass, kTypePrimitive,
-                                 kTypePrimitive}) {
+            for (uint8_t type : {kTypePrimitive, kTypePrimitive, kTypeSystemClass, kTypeSystemClass,
+                     kTypePrimitive, kTypePrimitive}) {
                 out.Byte(type);
             }
             out.Byte(kPrimitiveInt32);
@@ -268,9 +271,9 @@ StreamWriter WriteMessage(const NrbfPhraseList& list)
         out.Int32(arrayIds[i]);
         out.Int32(bytes.Capacity());
         out.Byte(kPrimitiveByte);
-        // Slots past the count are written as zeros whatever they hold.
-        std::vector<uint8_t> payload(static_cast<size_t>(bytes.Capacity()), 0);
-        std::copy(bytes.begin(), bytes.end(), payload.begin());
+        // The whole backing array, as the runtime writes it. Our lists clear the slots they free, so
+        // past the count this is zeros; a list read from the store keeps whatever it was read with.
+        const std::vector<uint8_t>& payload = bytes.Slots();
         if (!payload.empty()) {
             out.Write(payload.data(), payload.size());
         }
@@ -332,6 +335,11 @@ size_t PrimitiveSize(uint8_t type)
         return 0;
     }
 }
+
+// Object-array slots, over the whole stream, that the input need not back with bytes of their own:
+// null runs cover the free slots of a list's capacity in a few bytes. Far above the capacity of any
+// stored level (a few dozen records).
+constexpr size_t kMaxUnbackedSlots = 4096;
 
 // Inline objects nest members in members; real streams are at most a few levels deep.
 constexpr int kMaxDepth = 8;
@@ -400,8 +408,8 @@ private:
         if (Remaining() < 4) {
             return false;
         }
-        uint32_t bits = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8 | uint32_t(data_[pos_ + 2]) << 16
-            | uint32_t(data_[pos_ + 3]) << 24;
+        uint32_t bits = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8
+            | uint32_t(data_[pos_ + 2]) << 16 | uint32_t(data_[pos_ + 3]) << 24;
         pos_ += 4;
         value = static_cast<int32_t>(bits);
         return true;
@@ -569,7 +577,8 @@ private:
         }
         pos_ += size;
         value.kind = Value::Kind::Primitive;
-        value.number = type == kPrimitiveInt32 ? int64_t(static_cast<int32_t>(bits)) : static_cast<int64_t>(bits);
+        value.number
+            = type == kPrimitiveInt32 ? int64_t(static_cast<int32_t>(bits)) : static_cast<int64_t>(bits);
         return true;
     }
 
@@ -602,11 +611,12 @@ private:
 
     bool ObjectElements(int32_t length, int depth, Object& object)
     {
-        // Null runs can cover many slots in a few bytes, so the length is held to what the input could
-        // plausibly describe.
-        if (length < 0 || static_cast<size_t>(length) > Remaining()) {
+        // All object arrays together get one slot per input byte plus a modest allowance, so a few
+        // bytes cannot ask for gigabytes of empty slots.
+        if (length < 0 || static_cast<size_t>(length) > slotBudget_) {
             return false;
         }
+        slotBudget_ -= static_cast<size_t>(length);
         object.kind = Object::Kind::ObjectArray;
         object.values.resize(static_cast<size_t>(length));
         size_t slot = 0;
@@ -681,12 +691,14 @@ private:
         MemberType element;
         // Only single-dimension arrays starting at 0 occur in this graph.
         if (!I32(id) || !U8(arrayType) || arrayType != 0 || !I32(rank) || rank != 1 || !I32(length)
-            || !U8(element.binaryType) || element.binaryType > kTypePrimitiveArray || !AdditionalTypeInfo(element)) {
+            || !U8(element.binaryType) || element.binaryType > kTypePrimitiveArray
+            || !AdditionalTypeInfo(element)) {
             return false;
         }
         Object object;
-        bool ok = element.binaryType == kTypePrimitive ? PrimitiveElements(length, element.primitiveType, object)
-                                                       : ObjectElements(length, depth, object);
+        bool ok = element.binaryType == kTypePrimitive
+            ? PrimitiveElements(length, element.primitiveType, object)
+            : ObjectElements(length, depth, object);
         return ok && Register(id, std::move(object));
     }
 
@@ -703,12 +715,14 @@ private:
     {
         int32_t length = 0;
         Object object;
-        return I32(id) && I32(length) && ObjectElements(length, depth, object) && Register(id, std::move(object));
+        return I32(id) && I32(length) && ObjectElements(length, depth, object)
+            && Register(id, std::move(object));
     }
 
     const uint8_t* data_;
     size_t end_;
     size_t pos_ = 0;
+    size_t slotBudget_ = end_ + kMaxUnbackedSlots;
     int32_t rootId_ = 0;
     std::unordered_set<int32_t> libraries_;
     std::unordered_map<int32_t, std::shared_ptr<const ClassLayout>> layouts_;
@@ -717,7 +731,10 @@ private:
 
 // --- Reader: graph check ---
 
-bool IsInt32(const MemberType& member) { return member.binaryType == kTypePrimitive && member.primitiveType == kPrimitiveInt32; }
+bool IsInt32(const MemberType& member)
+{
+    return member.binaryType == kTypePrimitive && member.primitiveType == kPrimitiveInt32;
+}
 
 bool IsReferenceType(const MemberType& member)
 {
@@ -806,12 +823,12 @@ private:
     {
         ListShape shape;
         if (value.kind != Value::Kind::Reference || !List(value.id, shape)
-            || shape.items->kind != Object::Kind::PrimitiveArray || shape.items->primitiveType != kPrimitiveByte) {
+            || shape.items->kind != Object::Kind::PrimitiveArray
+            || shape.items->primitiveType != kPrimitiveByte) {
             return false;
         }
-        std::vector<uint8_t> slots(shape.items->raw.size(), 0);
-        std::copy_n(shape.items->raw.begin(), shape.count, slots.begin());
-        out = DotNetList<uint8_t>::FromStored(std::move(slots), shape.count, shape.version);
+        // Bytes past the count stay as read, so the list writes back exactly as it came.
+        out = DotNetList<uint8_t>::FromStored(shape.items->raw, shape.count, shape.version);
         return true;
     }
 

@@ -1,8 +1,6 @@
 #include "platform/vorbis.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vorbis/vorbisfile.h>
 
 namespace wordvane::platform {
 
@@ -63,7 +62,10 @@ int SeekMemory(void* source, ogg_int64_t offset, int whence)
     return 0;
 }
 
-long TellMemory(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->position); }
+long TellMemory(void* source)
+{
+    return static_cast<long>(static_cast<MemorySource*>(source)->position);
+}
 
 struct VorbisFileCloser {
     void operator()(OggVorbis_File* file) const
@@ -115,7 +117,8 @@ VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size)
 
     ogg_int64_t total = ov_pcm_total(file.get(), -1);
     if (total > 0) {
-        audio.samples.reserve(std::min(static_cast<size_t>(total) * static_cast<size_t>(audio.channels), kMaxVorbisSamples));
+        audio.samples.reserve(
+            std::min(static_cast<size_t>(total) * static_cast<size_t>(audio.channels), kMaxVorbisSamples));
     }
 
     while (true) {
@@ -134,7 +137,8 @@ VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size)
             return result;
         }
         vorbis_info* linkInfo = ov_info(file.get(), link);
-        if (linkInfo == nullptr || linkInfo->channels != audio.channels || linkInfo->rate != audio.sampleRate) {
+        if (linkInfo == nullptr || linkInfo->channels != audio.channels
+            || linkInfo->rate != audio.sampleRate) {
             // A chained stream whose format changes cannot be one clip.
             result.status = VorbisStatus::Damaged;
             return result;

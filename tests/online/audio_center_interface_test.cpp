@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "online/audio_center_interface.h"
+#include "platform/audio_output.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#include "online/audio_center_interface.h"
-#include "platform/audio_output.h"
 
 using wordvane::AudioCenterInterface;
 using wordvane::platform::AudioOutput;

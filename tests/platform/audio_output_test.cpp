@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "platform/audio_output.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-#include "platform/audio_output.h"
 
 using wordvane::platform::AudioClip;
 using wordvane::platform::AudioClipPtr;
@@ -262,4 +261,64 @@ TEST(AudioOutput, MissingDeviceFallsBackToTheSilentSink)
     EXPECT_TRUE(voice->IsPlaying());
     clock.now += 0.2;
     EXPECT_FALSE(voice->IsPlaying());
+}
+
+namespace {
+
+AudioClipPtr Constant(int rate, int frames, std::vector<float> frame)
+{
+    auto clip = std::make_shared<AudioClip>();
+    clip->channels = static_cast<int>(frame.size());
+    clip->sampleRate = rate;
+    for (int i = 0; i < frames; ++i) {
+        clip->samples.insert(clip->samples.end(), frame.begin(), frame.end());
+    }
+    return clip;
+}
+
+} // namespace
+
+TEST(AudioOutput, MixResamplesMapsChannelsAndAppliesVolume)
+{
+    auto output = AudioOutput::OpenPulled(16000, 2);
+    auto voice = output->CreateVoice();
+    auto pool = output->CreateSoundPool(5);
+    // 800 frames at 8 kHz last 1600 output frames at 16 kHz.
+    voice->PlayOneShot(Constant(8000, 800, {0.5f}), 0.5f);
+    int stereo = pool->Load(Constant(16000, 400, {0.4f, -0.4f}));
+    pool->Play(stereo, 1.0f);
+
+    std::vector<float> out(2 * 2000, 9.0f);
+    output->Pull(out.data(), 400);
+    EXPECT_FLOAT_EQ(out[0], 0.25f + 0.4f);
+    EXPECT_FLOAT_EQ(out[1], 0.25f - 0.4f);
+    EXPECT_FALSE(pool->IsAnyPlaying());
+    EXPECT_TRUE(voice->IsPlaying());
+
+    // Paused, the voice gives silence and keeps its place.
+    voice->Pause();
+    output->Pull(out.data(), 1000);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[1999], 0.0f);
+    voice->Resume();
+    output->Pull(out.data(), 1199);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[2 * 1198 + 1], 0.25f);
+    EXPECT_TRUE(voice->IsPlaying());
+    output->Pull(out.data(), 2);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[2], 0.0f);
+    EXPECT_FALSE(voice->IsPlaying());
+}
+
+TEST(AudioOutput, LoudOverlapsAreClipped)
+{
+    auto output = AudioOutput::OpenPulled(8000, 1);
+    auto voice = output->CreateVoice();
+    voice->PlayOneShot(Constant(8000, 10, {0.9f}), 1.0f);
+    voice->PlayOneShot(Constant(8000, 10, {0.9f}), 1.0f);
+    std::vector<float> out(4);
+    output->Pull(out.data(), 4);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_TRUE(voice->IsPlaying());
 }

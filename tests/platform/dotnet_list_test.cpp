@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/dotnet_list.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "platform/dotnet_list.h"
 
 using wordvane::platform::DotNetList;
 
@@ -12,7 +11,8 @@ TEST(DotNetList, CapacityGrowsToFourThenDoublesAndEveryAddCounts)
     DotNetList<uint8_t> list;
     EXPECT_EQ(list.Capacity(), 0);
     EXPECT_EQ(list.Version(), 0);
-    const int32_t expectedCapacity[] = {4, 4, 4, 4, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 32, 32, 32, 32};
+    const int32_t expectedCapacity[]
+        = {4, 4, 4, 4, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 32, 32, 32, 32};
     for (int32_t i = 0; i < 20; ++i) {
         list.Add(static_cast<uint8_t>(i + 1));
         EXPECT_EQ(list.Capacity(), expectedCapacity[i]) << i;

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/nrbf.h"
 
 #include <cstdint>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "platform/nrbf.h"
 
 using wordvane::platform::DotNetList;
 using wordvane::platform::NrbfPhraseList;
@@ -35,7 +34,10 @@ Bytes Hex(const std::string& text)
     return out;
 }
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
@@ -86,32 +88,67 @@ Bytes HandMessage(const Names& n)
         // header: root 1, header id -1, version 1.0
         Hex("00 01000000 FFFFFFFF 01000000 00000000"),
         // library 2
-        Hex("0C 02000000 3F"), Text(n.library),
+        Hex("0C 02000000 3F"),
+        Text(n.library),
         // root list 1: system class, 3 members
-        Hex("04 01000000 77"), Text(n.rootList), Hex("03000000"),
-        Hex("06"), Text(n.items), Hex("05"), Text("_size"), Hex("08"), Text("_version"),
+        Hex("04 01000000 77"),
+        Text(n.rootList),
+        Hex("03000000"),
+        Hex("06"),
+        Text(n.items),
+        Hex("05"),
+        Text("_size"),
+        Hex("08"),
+        Text("_version"),
         Hex("04 00 00"), // class, primitive, primitive
-        Hex("13"), Text(n.recordArray), Hex("02000000"), // class type info, library 2
+        Hex("13"),
+        Text(n.recordArray),
+        Hex("02000000"), // class type info, library 2
         Hex("08 08"), // Int32, Int32
         Hex("09 03000000 02000000 02000000"), // items -> 3, size 2, version 2
         // item array 3: single, rank 1, length 4, of class records
-        Hex("07 03000000 00 01000000 04000000 04 11"), Text(n.record), Hex("02000000"),
+        Hex("07 03000000 00 01000000 04000000 04 11"),
+        Text(n.record),
+        Hex("02000000"),
         Hex("09 04000000 09 05000000"), // slots 0 and 1
         Hex("0D 02"), // slots 2 and 3 null
         // record 4 with the class layout
-        Hex("05 04000000 11"), Text(n.record), Hex("06000000"),
-        Hex("0C"), Text("questionIter"), Hex("0A"), Text("answerIter"), Hex("05"), Text("learn"),
-        Hex("06"), Text("listen"), Hex("05"), Text("state"), Hex("05"), Text("btime"),
+        Hex("05 04000000 11"),
+        Text(n.record),
+        Hex("06000000"),
+        Hex("0C"),
+        Text("questionIter"),
+        Hex("0A"),
+        Text("answerIter"),
+        Hex("05"),
+        Text("learn"),
+        Hex("06"),
+        Text("listen"),
+        Hex("05"),
+        Text("state"),
+        Hex("05"),
+        Text("btime"),
         Hex("00 00 03 03 00 00"),
-        Hex("08 08 7D"), Text(n.byteList), Hex("7D"), Text(n.byteList), Hex("02 08"),
+        Hex("08 08 7D"),
+        Text(n.byteList),
+        Hex("7D"),
+        Text(n.byteList),
+        Hex("02 08"),
         Hex("02000000"), // library 2
         Hex("07000000 09000000 09 06000000 09 07000000 00 00000000"),
         // record 5 reuses the layout of 4
         Hex("01 05000000 04000000"),
         Hex("2C010000 2A010000 09 08000000 09 09000000 01 F0DEBC0A"),
         // byte list 6 with the class layout: items -> 10, size 0, version 0
-        Hex("04 06000000 7D"), Text(n.byteList), Hex("03000000"),
-        Hex("06"), Text(n.items), Hex("05"), Text("_size"), Hex("08"), Text("_version"),
+        Hex("04 06000000 7D"),
+        Text(n.byteList),
+        Hex("03000000"),
+        Hex("06"),
+        Text(n.items),
+        Hex("05"),
+        Text("_size"),
+        Hex("08"),
+        Text("_version"),
         Hex("07 00 00 02 08 08"),
         Hex("09 0A000000 00000000 00000000"),
         // byte list 7: items -> 11, size 20, version 25
@@ -185,7 +222,10 @@ void ExpectSameList(const NrbfPhraseList& a, const NrbfPhraseList& b)
     }
 }
 
-std::optional<NrbfPhraseList> Read(const Bytes& bytes) { return NrbfReadPhraseList(bytes.data(), bytes.size()); }
+std::optional<NrbfPhraseList> Read(const Bytes& bytes)
+{
+    return NrbfReadPhraseList(bytes.data(), bytes.size());
+}
 
 Bytes ReadFixture(const std::string& name)
 {
@@ -202,8 +242,10 @@ NrbfPhraseList ListWith(int32_t count, int32_t capacity, const std::vector<int32
         record.questionIter = i;
         int32_t learnCapacity = byteCapacities[static_cast<size_t>(2 * i) % byteCapacities.size()];
         int32_t listenCapacity = byteCapacities[static_cast<size_t>(2 * i + 1) % byteCapacities.size()];
-        record.learn = Stored(std::vector<uint8_t>(static_cast<size_t>(learnCapacity), 0), learnCapacity / 2, i);
-        record.listen = Stored(std::vector<uint8_t>(static_cast<size_t>(listenCapacity), 0), listenCapacity / 2, 0);
+        record.learn
+            = Stored(std::vector<uint8_t>(static_cast<size_t>(learnCapacity), 0), learnCapacity / 2, i);
+        record.listen
+            = Stored(std::vector<uint8_t>(static_cast<size_t>(listenCapacity), 0), listenCapacity / 2, 0);
     }
     return NrbfPhraseList::FromStored(std::move(records), count, 1);
 }
@@ -224,9 +266,10 @@ TEST(Nrbf, BufferIsTheMessagePaddedToTheStreamsBackingSize)
     Bytes message = HandMessage(Names {});
     Bytes buffer = NrbfWritePhraseListBuffer(HandList());
     ASSERT_EQ(buffer.size(), 2048u);
+    EXPECT_EQ(ReadFixture("small_list_buffer.bin"), buffer);
     EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
-    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<long>(message.size()), buffer.end(),
-                            [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(
+        buffer.begin() + static_cast<long>(message.size()), buffer.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(Nrbf, ReadsTheHandWorkedListPlainAndPadded)
@@ -234,7 +277,8 @@ TEST(Nrbf, ReadsTheHandWorkedListPlainAndPadded)
     Bytes message = HandMessage(Names {});
     Bytes padded = message;
     padded.resize(2048, 0);
-    for (const Bytes* input : {&message, &padded}) {
+    Bytes trailed = Concat({message, Hex("0B 00 FF 07 12 34")});
+    for (const Bytes* input : {&message, &padded, &trailed}) {
         std::optional<NrbfPhraseList> list = Read(*input);
         ASSERT_TRUE(list.has_value());
         ExpectSameList(*list, HandList());
@@ -260,6 +304,55 @@ TEST(Nrbf, EmptyListIs317BytesInA512ByteBuffer)
     ExpectSameList(*back, empty);
 }
 
+// A runtime that does not clear freed value slots leaves old history bytes past the count; such a
+// list must still write back byte for byte.
+TEST(Nrbf, StaleBytesPastTheCountSurviveARoundTrip)
+{
+    Bytes message = HandMessage(Names {});
+    Bytes stale = Hex("0F 0C000000 04000000 02 01 00 05 00");
+    auto pos = std::search(message.begin(), message.end(), stale.begin(), stale.end());
+    ASSERT_NE(pos, message.end());
+    *(pos + static_cast<long>(stale.size()) - 1) = 0x2B;
+    std::optional<NrbfPhraseList> list = Read(message);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ((*list)[1].learn.Count(), 3);
+    EXPECT_EQ(NrbfWritePhraseList(*list), message);
+}
+
+// Arrays of nothing but nulls are cheap to describe; together they must stay within what the input
+// justifies, even when nothing refers to them.
+TEST(Nrbf, NullOnlyArraysCannotAddUpToAHugeAllocation)
+{
+    const Bytes good = HandMessage(Names {});
+    auto withNullArrays = [&good](int arrays) {
+        Bytes message(good.begin(), good.begin() + 17);
+        for (int i = 0; i < arrays; ++i) {
+            Bytes array = Hex("10 00000000 00080000 0E 00080000"); // object array of 2048 nulls
+            array[1] = static_cast<uint8_t>(100 + i);
+            message.insert(message.end(), array.begin(), array.end());
+        }
+        message.insert(message.end(), good.begin() + 17, good.end());
+        return message;
+    };
+    EXPECT_TRUE(Read(withNullArrays(1)).has_value());
+    EXPECT_FALSE(Read(withNullArrays(4)).has_value());
+}
+
+TEST(Nrbf, ClearedListKeepsItsCapacityAsOneNullRun)
+{
+    NrbfPhraseList list = HandList();
+    list.Clear();
+    Bytes message = NrbfWritePhraseList(list);
+    // Header, library, root list and the item array of 4 free slots, then the end.
+    ASSERT_EQ(message.size(), 17u + 69 + 193 + 37 + 2 + 1);
+    EXPECT_EQ(Bytes(message.end() - 3, message.end()), Hex("0D 04 0B"));
+    std::optional<NrbfPhraseList> back = Read(message);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Count(), 0);
+    EXPECT_EQ(back->Capacity(), 4);
+    EXPECT_EQ(back->Version(), 3);
+}
+
 TEST(Nrbf, MessageSizeFollowsTheRecordSizes)
 {
     struct Case {
@@ -269,7 +362,11 @@ TEST(Nrbf, MessageSizeFollowsTheRecordSizes)
         size_t nullRecord;
     };
     const Case cases[] = {
-        {1, 1, {0}, 0}, {1, 4, {4, 8}, 2}, {3, 4, {0, 32, 4}, 1}, {5, 300, {16}, 5}, {20, 32, {0, 0, 32}, 2},
+        {1, 1, {0}, 0},
+        {1, 4, {4, 8}, 2},
+        {3, 4, {0, 32, 4}, 1},
+        {5, 300, {16}, 5},
+        {20, 32, {0, 0, 32}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -288,8 +385,8 @@ TEST(Nrbf, MessageSizeFollowsTheRecordSizes)
             }
         }
         size_t n = static_cast<size_t>(c.count);
-        size_t expected = 17 + 69 + 193 + 37 + 5 * n + c.nullRecord + 365 + 32 * (n - 1) + 176 + 22 * (2 * n - 1)
-            + arrays + 1;
+        size_t expected = 17 + 69 + 193 + 37 + 5 * n + c.nullRecord + 365 + 32 * (n - 1) + 176
+            + 22 * (2 * n - 1) + arrays + 1;
         Bytes message = NrbfWritePhraseList(list);
         EXPECT_EQ(message.size(), expected);
         size_t buffer = 256;
@@ -347,6 +444,7 @@ TEST(Nrbf, StructuralDamageIsRejected)
         {"null run of zero slots", "0D 02", "0D 00"},
         {"null run past the array", "0D 02", "0D 03"},
         {"huge null run", "0D 02 05", "0E FFFFFF7F"},
+        {"huge array of nulls", "04000000 04 11", "FFFFFF7F 04 11"},
         {"slot in use is null", "09 04000000 09 05000000", "0A 0A"},
         {"record shared by two slots", "09 04000000 09 05000000", "09 04000000 09 04000000"},
         {"free slot holds a record", "09 05000000 0D 02", "09 05000000 09 04000000 0A"},
@@ -372,7 +470,8 @@ TEST(Nrbf, StructuralDamageIsRejected)
         Bytes needle = Hex(c.needle);
         Bytes damaged = good;
         size_t pos = at(c.needle);
-        damaged.erase(damaged.begin() + static_cast<long>(pos), damaged.begin() + static_cast<long>(pos + needle.size()));
+        damaged.erase(damaged.begin() + static_cast<long>(pos),
+            damaged.begin() + static_cast<long>(pos + needle.size()));
         Bytes replacement = Hex(c.replacement);
         damaged.insert(damaged.begin() + static_cast<long>(pos), replacement.begin(), replacement.end());
         EXPECT_FALSE(Read(damaged).has_value());

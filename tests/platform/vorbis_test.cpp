@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
+#include "platform/vorbis.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include "platform/vorbis.h"
+#include <vorbis/vorbisenc.h>
 
 using wordvane::platform::DecodeVorbis;
 using wordvane::platform::DecodeVorbisFile;
@@ -59,7 +58,8 @@ std::vector<uint8_t> EncodeSine(int channels, long rate, long frames)
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
             for (long i = 0; i < count; ++i) {
                 for (int c = 0; c < channels; ++c) {
-                    buffer[c][i] = 0.25f * std::sin(static_cast<float>(written + i) * 0.05f * static_cast<float>(c + 1));
+                    buffer[c][i] = 0.25f
+                        * std::sin(static_cast<float>(written + i) * 0.05f * static_cast<float>(c + 1));
                 }
             }
             vorbis_analysis_wrote(&dsp, static_cast<int>(count));
@@ -152,7 +152,8 @@ TEST(Vorbis, DamagedStreamNeverDecodesAsSomethingElse)
     for (int round = 0; round < 30; ++round) {
         std::vector<uint8_t> damaged = ogg;
         for (int i = 0; i < 8; ++i) {
-            damaged[damaged.size() / 2 + random() % (damaged.size() / 2)] ^= static_cast<uint8_t>(1 + random() % 255);
+            damaged[damaged.size() / 2 + random() % (damaged.size() / 2)]
+                ^= static_cast<uint8_t>(1 + random() % 255);
         }
         auto result = DecodeVorbis(damaged.data(), damaged.size());
         EXPECT_NE(result.status, VorbisStatus::InputOutputError);
