@@ -1,11 +1,14 @@
-// Loading one 30-phrase level pack the way a 30-question lesson does (unscramble through the cache
-// folder, extract, decode the asked voices), against the bare cost of pulling the same entries out
-// of the plain archive with libzip and decoding them with libvorbisfile into memory, where both keep
-// every decoded voice until the end, as a lesson needs them all. The "ratio" counter of the paired
-// benchmark is the app's time over the bare time, measured in the same iterations (goal: 1.25 or less).
+// Loading one 30-phrase level pack the way a 30-question lesson does, through the voice player
+// (unscramble through the cache folder, extract, decode the asked voices into clips), against the bare cost
+// of pulling the same entries out of the plain archive with libzip and decoding them with libvorbisfile into
+// memory, where both keep every decoded voice until the end, as a lesson needs them all. The "ratio" counter
+// of the paired benchmark is the app's time over the bare time, measured in the same iterations (goal: 1.25
+// or less).
 
 #include "online/level_pack.h"
 #include "online/level_pack_fixture.h"
+#include "online/voice_player.h"
+#include "platform/scene.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -61,26 +64,42 @@ PackOnDisk& Pack()
     return pack;
 }
 
-std::vector<int> AllPhrases()
+// A 30-question lesson of the pack's level asks for each of its phrases once.
+std::vector<int> LessonLocations()
 {
-    std::vector<int> phrases;
+    std::vector<int> locations;
     for (int i = 0; i < kPhrases; ++i) {
-        phrases.push_back(i);
+        locations.push_back(kPackId / 100 * 1000 + i);
     }
-    return phrases;
+    return locations;
 }
 
 // --- The app's way ---
 
-size_t AppLoad(const std::vector<int>& phrases)
+// The voice player as a lesson drives it: the lesson's phrase locations, then one pack read.
+struct AppPlayer {
+    platform::Scene scene;
+    BgPlayer* player = nullptr;
+
+    AppPlayer()
+    {
+        BgPlayer::Options options;
+        options.folders.dataPath = Pack().request.dataPath;
+        options.folders.cachePath = Pack().request.cachePath;
+        options.clock = [] { return 0.0; };
+        player = &AddVoicePlayer(scene.CreateRoot("Main"), options);
+    }
+};
+
+size_t AppLoad(AppPlayer& app, const std::vector<int>& locations)
 {
-    const online::LevelPackFiles pack = online::ReadLevelPack(Pack().request);
-    if (pack.status != online::PackReadStatus::Ok) {
+    BgPlayer& player = *app.player;
+    if (player.LanguagesInit(kPackId % 100, locations) != 1 || player.LanguagesLoadNext() != 1) {
         return 0;
     }
-    size_t samples = pack.phrasesText.size();
-    for (const online::PackVoice& voice : online::DecodePackVoices(pack, phrases)) {
-        samples += voice.audio.samples.size();
+    size_t samples = player.LanguagesPhrases(kPackId / 100).size();
+    for (const platform::AudioClipPtr& clip : player.voices) {
+        samples += clip ? clip->samples.size() : 0;
     }
     return samples;
 }
@@ -185,9 +204,10 @@ size_t BareLoad()
 
 void BM_LevelPackAppLoad(benchmark::State& state)
 {
-    const std::vector<int> phrases = AllPhrases();
+    AppPlayer app;
+    const std::vector<int> locations = LessonLocations();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(AppLoad(phrases));
+        benchmark::DoNotOptimize(AppLoad(app, locations));
     }
 }
 BENCHMARK(BM_LevelPackAppLoad)->Unit(benchmark::kMillisecond);
@@ -203,7 +223,8 @@ BENCHMARK(BM_LevelPackBareLibraries)->Unit(benchmark::kMillisecond);
 // Both ways in every iteration, so that the ratio compares like with like.
 void BM_LevelPackLoadRatio(benchmark::State& state)
 {
-    const std::vector<int> phrases = AllPhrases();
+    AppPlayer player;
+    const std::vector<int> locations = LessonLocations();
     using Clock = std::chrono::steady_clock;
     Clock::duration app {};
     Clock::duration bare {};
@@ -211,7 +232,7 @@ void BM_LevelPackLoadRatio(benchmark::State& state)
     size_t bareSamples = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        appSamples = AppLoad(phrases);
+        appSamples = AppLoad(player, locations);
         const Clock::time_point middle = Clock::now();
         bareSamples = BareLoad();
         const Clock::time_point end = Clock::now();
