@@ -1,9 +1,9 @@
 // Loading one 30-phrase level pack the way a 30-question lesson does, through the voice player
-// (unscramble through the cache folder, extract, decode the asked voices into clips), against the bare cost
-// of pulling the same entries out of the plain archive with libzip and decoding them with libvorbisfile into
-// memory, where both keep every decoded voice until the end, as a lesson needs them all. The "ratio" counter
-// of the paired benchmark is the app's time over the bare time, measured in the same iterations (goal: 1.25
-// or less).
+// (unscramble through the cache folder, extract, decode the asked voices into clips), against the
+// bare cost of pulling the same entries out of the plain archive with libzip and decoding them with
+// libvorbisfile into memory. Both keep every decoded voice until the end, as a lesson needs them
+// all. The "ratio" counter of the paired benchmark is the app's time over the bare time, measured in
+// the same iterations (goal: 1.25 or less).
 
 #include "online/level_pack.h"
 #include "online/level_pack_fixture.h"
