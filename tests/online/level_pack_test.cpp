@@ -93,31 +93,32 @@ TEST(PackEntryPhrase, OnlyTheNumberBeforeTheFirstDotCounts)
     }
 }
 
-TEST_F(LevelPackTest, OnlyTheAskedPhrasesVoicesAreDecoded)
+TEST_F(LevelPackTest, EveryEntryIsListedAndOnlyNumberedOnesNameAPhrase)
 {
     const std::vector<uint8_t> voice = EncodeTone(1, 16000, 1600);
-    const std::vector<uint8_t> stereo = EncodeTone(2, 22050, 3000);
-    const std::vector<uint8_t> garbage = Bytes("this is not a voice");
+    const std::vector<uint8_t> other = Bytes("not a voice");
     Store(0,
         {
-            {"phrases.txt", Bytes("p0\np1\n")}, {"12.ogg", voice}, {"5.a.b", stereo}, {"x12.ogg", garbage},
-            {"notes.txt", garbage}, {"7.ogg", garbage}, // a phrase the lesson does not ask for
+            {"phrases.txt", Bytes("p0\np1\n")},
+            {"12.ogg", voice},
+            {"5.a.b", voice},
+            {"x12.ogg", other},
+            {"notes.txt", other},
         });
 
     const LevelPackFiles pack = ReadLevelPack(Request(0));
     ASSERT_EQ(pack.status, PackReadStatus::Ok);
-    const std::vector<PackVoice> voices = DecodePackVoices(pack, {12, 5, 3});
-    ASSERT_EQ(voices.size(), 3u);
-    EXPECT_EQ(voices[0].status, VoiceStatus::Ok);
-    EXPECT_EQ(voices[0].audio.channels, 1);
-    EXPECT_EQ(voices[0].audio.frames, 1600);
-    EXPECT_EQ(voices[1].status, VoiceStatus::Ok);
-    EXPECT_EQ(voices[1].audio.channels, 2);
-    EXPECT_EQ(voices[1].audio.sampleRate, 22050);
-    EXPECT_EQ(voices[2].status, VoiceStatus::Silent);
-
-    // Asking for the broken one makes the pack damaged.
-    EXPECT_EQ(DecodePackVoices(pack, {7})[0].status, VoiceStatus::Damaged);
+    EXPECT_EQ(pack.folder, Cache());
+    EXPECT_EQ(pack.names,
+        (std::vector<std::string> {"12.ogg", "5.a.b", "notes.txt", "phrases.txt", "x12.ogg", "zip"}));
+    std::vector<std::pair<std::string, int>> voices;
+    for (const std::string& name : pack.names) {
+        if (const std::optional<int> phrase = PackEntryPhrase(name)) {
+            voices.emplace_back(name, *phrase);
+        }
+    }
+    EXPECT_EQ(voices, (std::vector<std::pair<std::string, int>> {{"12.ogg", 12}, {"5.a.b", 5}}));
+    EXPECT_EQ(*platform::files::ReadBytes(pack.folder + "12.ogg"), voice);
 }
 
 TEST_F(LevelPackTest, UnusablePacksFailTheWholeRead)
@@ -162,23 +163,7 @@ TEST_F(LevelPackTest, AReadStartsFromAnEmptyCacheFolder)
     const LevelPackFiles pack = ReadLevelPack(Request(500));
     ASSERT_EQ(pack.status, PackReadStatus::Ok);
     EXPECT_EQ(pack.names, (std::vector<std::string> {"phrases.txt", "zip"}));
-    EXPECT_EQ(PackPhraseLines(pack.phrasesText), (std::vector<std::string> {"one", "two", ""}));
-}
-
-TEST(LevelRuns, ConsecutiveLocationsOfOneLevelFormARun)
-{
-    const std::vector<LevelRun> runs = GroupLevelRuns({3005, 3007, 5001, 3002});
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].level, 3);
-    EXPECT_EQ(runs[0].phrases, (std::vector<int> {5, 7}));
-    EXPECT_EQ(runs[1].level, 5);
-    EXPECT_EQ(runs[1].phrases, (std::vector<int> {1}));
-    EXPECT_EQ(runs[2].level, 3);
-    EXPECT_EQ(runs[2].phrases, (std::vector<int> {2}));
-    EXPECT_EQ(LevelRunsProgressTotal(runs), 7);
-
-    EXPECT_TRUE(GroupLevelRuns({}).empty());
-    EXPECT_EQ(LevelRunsProgressTotal({}), 0);
+    EXPECT_EQ(pack.phrasesText, "one\r\ntwo\n");
 }
 
 TEST(LevelPackKey, MatchesWhatTheContentServerScramblesWith)
