@@ -65,9 +65,7 @@ void main::GameLoad() { }
 // FIXME: placeholder until online lands.
 void main::GameDownload() { }
 // FIXME: placeholder until online lands.
-void main::GameSyncInit() { }
 // FIXME: placeholder until online lands.
-void main::GameSync() { }
 // FIXME: placeholder until online lands.
 void main::InterfaceLoad() { }
 // FIXME: placeholder until online lands.
