@@ -51,8 +51,6 @@ void main::GameLoad() { }
 // FIXME: placeholder until online lands.
 void main::GameDownload() { }
 // FIXME: placeholder until online lands.
-// FIXME: placeholder until online lands.
-// FIXME: placeholder until online lands.
 void main::InterfaceLoad() { }
 // FIXME: placeholder until online lands.
 void main::AudioReset() { }

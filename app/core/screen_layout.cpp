@@ -245,7 +245,6 @@ void main::ObjectRemove(Object* obj)
 
 void main::IntroShow(bool) {}
 void main::LoadShow(bool) {}
-void main::DownloadShow(bool) {}
 void main::ListHeadShow(bool) {}
 void main::PartListShow(bool) {}
 void main::LevelListShow(bool) {}
