@@ -1,7 +1,8 @@
 // Packed payloads and the account token.
 
-#include "core/controller.h"
 #include "online/payload_codec.h"
+
+#include "core/controller.h"
 #include "platform/crypto.h"
 #include "platform/zip_archive.h"
 

@@ -233,8 +233,9 @@ int main::Sync()
             break;
         }
         syncData.answerData.reset();
-        request(syncData.url + "/load", {"level", std::to_string(downloads[static_cast<size_t>(syncData.reqNum)])},
-            1, syncDownloadTimeout, std::nullopt);
+        request(syncData.url + "/load",
+            {"level", std::to_string(downloads[static_cast<size_t>(syncData.reqNum)])}, 1,
+            syncDownloadTimeout, std::nullopt);
         syncData.state = 7;
         break;
     case 7:
@@ -281,7 +282,8 @@ int main::Sync()
             const std::string answer = FirstLine(syncData.answerText);
             if (answer == "0") {
                 syncData.reqNum += 1;
-                SyncProgress(static_cast<float>(downloads.size() + static_cast<size_t>(syncData.reqNum)) / total);
+                SyncProgress(
+                    static_cast<float>(downloads.size() + static_cast<size_t>(syncData.reqNum)) / total);
                 syncData.state = static_cast<size_t>(syncData.reqNum) < uploads.size() ? 8 : 10;
             } else if (answer == "1") {
                 syncData.state = -3;
@@ -316,7 +318,8 @@ bool main::SyncLevels(const std::string& ldata)
     };
     std::vector<Side> sides(gameLevelsMax.size());
     auto learnable = [this](int lang) {
-        return lang >= 0 && static_cast<size_t>(lang) < gameLevelsMax.size() && gameLevelsMax[static_cast<size_t>(lang)] >= 1;
+        return lang >= 0 && static_cast<size_t>(lang) < gameLevelsMax.size()
+            && gameLevelsMax[static_cast<size_t>(lang)] >= 1;
     };
     for (int lang = 0; lang < static_cast<int>(gameLevelsMax.size()); ++lang) {
         if (!learnable(lang)) {
@@ -525,26 +528,32 @@ void main::GameSyncError(int code)
     const std::string cancel = InterfaceText(51);
     switch (code) {
     case -1:
-        Message(InterfaceText(165), ok, [this] { GameSyncErrorOk(); }, "", nullptr);
+        Message(
+            InterfaceText(165), ok, [this] { GameSyncErrorOk(); }, "", nullptr);
         break;
     case -2:
-        Message(InterfaceText(163), ok, [this] { GameSyncErrorOk(); }, "", nullptr);
+        Message(
+            InterfaceText(163), ok, [this] { GameSyncErrorOk(); }, "", nullptr);
         break;
     case -10:
-        Message(InterfaceText(160), InterfaceText(93), [this] { GameSyncProfile(); }, cancel,
+        Message(
+            InterfaceText(160), InterfaceText(93), [this] { GameSyncProfile(); }, cancel,
             [this] { GameSyncErrorOk(); });
         break;
     case -11:
-        Message(InterfaceText(161), InterfaceText(162), [this] { GameSyncAdd(); }, cancel,
+        Message(
+            InterfaceText(161), InterfaceText(162), [this] { GameSyncAdd(); }, cancel,
             [this] { GameSyncErrorOk(); });
         break;
     case -12:
-        Message(InterfaceText(164), InterfaceText(93), [this] { GameSyncProfile(); }, cancel,
+        Message(
+            InterfaceText(164), InterfaceText(93), [this] { GameSyncProfile(); }, cancel,
             [this] { GameSyncErrorOk(); });
         break;
     default: {
         const int magnitude = code < 0 ? -code : code;
-        Message(InterfaceText(106) + " " + std::to_string(magnitude), ok, [this] { GameSyncErrorOk(); }, "",
+        Message(
+            InterfaceText(106) + " " + std::to_string(magnitude), ok, [this] { GameSyncErrorOk(); }, "",
             nullptr);
         break;
     }

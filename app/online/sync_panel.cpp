@@ -51,7 +51,9 @@ void BuildDownloadPanel(Object& root)
 
 platform::FontStyle FontStyleOf(int style)
 {
-    return style == 1 ? platform::FontStyle::Bold : style == 2 ? platform::FontStyle::Italic : platform::FontStyle::Normal;
+    return style == 1 ? platform::FontStyle::Bold
+        : style == 2  ? platform::FontStyle::Italic
+                      : platform::FontStyle::Normal;
 }
 
 } // namespace

@@ -72,7 +72,8 @@ private:
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> WriteLevelPayload(uint8_t levelState, const platform::NrbfPhraseList& records)
+std::optional<std::vector<uint8_t>> WriteLevelPayload(
+    uint8_t levelState, const platform::NrbfPhraseList& records)
 {
     std::vector<uint8_t> out;
     out.push_back(levelState);
@@ -97,9 +98,9 @@ std::optional<LevelPayload> ReadLevelPayload(std::span<const uint8_t> bytes)
     }
     while (!reader.AtEnd()) {
         platform::NrbfPhraseRecord record;
-        if (!reader.Int32(record.btime) || !reader.Int32(record.questionIter) || !reader.Int32(record.answerIter)
-            || !reader.Byte(record.state) || record.state > 1 || !reader.History(record.learn)
-            || !reader.History(record.listen)) {
+        if (!reader.Int32(record.btime) || !reader.Int32(record.questionIter)
+            || !reader.Int32(record.answerIter) || !reader.Byte(record.state) || record.state > 1
+            || !reader.History(record.learn) || !reader.History(record.listen)) {
             return std::nullopt;
         }
         payload.records.Add(std::move(record));

@@ -1,14 +1,14 @@
 #pragma once
 // The bytes a level's progress travels as between devices, and the service's list of item counters.
 
+#include "platform/nrbf.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "platform/nrbf.h"
 
 namespace wordvane::online {
 
@@ -18,7 +18,8 @@ struct LevelPayload {
 };
 
 // Nothing when a record cannot be written (a history longer than 255 entries).
-std::optional<std::vector<uint8_t>> WriteLevelPayload(uint8_t levelState, const platform::NrbfPhraseList& records);
+std::optional<std::vector<uint8_t>> WriteLevelPayload(
+    uint8_t levelState, const platform::NrbfPhraseList& records);
 
 // Nothing for an empty payload, a record that runs past the end, or a state byte that stands for no
 // level state (above 2) or record state (above 1).

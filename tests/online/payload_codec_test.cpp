@@ -106,7 +106,8 @@ TEST(LevelPayload, LayoutIsLittleEndianFieldsInOrder)
     records.Add(Record(0x01020304, -2, 5, 1, {7, 8}, {}));
     const std::optional<std::vector<uint8_t>> bytes = online::WriteLevelPayload(2, records);
     ASSERT_TRUE(bytes.has_value());
-    const std::vector<uint8_t> expected {2, 0x04, 0x03, 0x02, 0x01, 0xfe, 0xff, 0xff, 0xff, 5, 0, 0, 0, 1, 2, 7, 8, 0};
+    const std::vector<uint8_t> expected {
+        2, 0x04, 0x03, 0x02, 0x01, 0xfe, 0xff, 0xff, 0xff, 5, 0, 0, 0, 1, 2, 7, 8, 0};
     EXPECT_EQ(*bytes, expected);
 }
 

@@ -182,9 +182,12 @@ TEST_F(SyncService, ProgressMovesBetweenTwoDevicesBothWays)
     EXPECT_EQ(second->syncData.items[0], (std::vector<int> {0, 100, 99100}));
     EXPECT_TRUE(second->syncData.items[1].empty());
     for (int level : {0, 1}) {
-        EXPECT_EQ(second.Get(storage::LevelRecordsName(0, level)), first.Get(storage::LevelRecordsName(0, level)));
-        EXPECT_EQ(second.GetInt(storage::LevelIterName(0, level)), first.GetInt(storage::LevelIterName(0, level)));
-        EXPECT_EQ(second.GetInt(storage::LevelStateName(0, level)), first.GetInt(storage::LevelStateName(0, level)));
+        EXPECT_EQ(
+            second.Get(storage::LevelRecordsName(0, level)), first.Get(storage::LevelRecordsName(0, level)));
+        EXPECT_EQ(
+            second.GetInt(storage::LevelIterName(0, level)), first.GetInt(storage::LevelIterName(0, level)));
+        EXPECT_EQ(second.GetInt(storage::LevelStateName(0, level)),
+            first.GetInt(storage::LevelStateName(0, level)));
     }
     EXPECT_EQ(second.Get(storage::FavouritesName(0)), "31=000AC,001A");
     EXPECT_EQ(second->gameIter, 31);
@@ -265,8 +268,9 @@ public:
                 paths_.push_back(name);
                 if (name == "save" && request.files.count("data") == 1) {
                     const auto& file = request.files.find("data")->second;
-                    uploads_.push_back({request.get_file_value("level").content, request.get_file_value("iter").content,
-                        file.filename, file.content_type, file.content});
+                    uploads_.push_back(
+                        {request.get_file_value("level").content, request.get_file_value("iter").content,
+                            file.filename, file.content_type, file.content});
                 }
                 if (delay_ > 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay_));
@@ -331,7 +335,8 @@ TEST(SyncErrors, NoCredentialsFailsBeforeAnyRequest)
 {
     FakeAccountServer server;
     server.Answer("state", "ok|");
-    for (const auto& [login, password] : std::vector<std::pair<std::string, std::string>> {{"", "x"}, {"a", ""}}) {
+    for (const auto& [login, password] :
+        std::vector<std::pair<std::string, std::string>> {{"", "x"}, {"a", ""}}) {
         Device device(server.SiteUrl());
         device->SavesSaveString("login", login, true);
         if (!password.empty()) {
@@ -471,7 +476,8 @@ protected:
     std::vector<std::string> Snapshot()
     {
         Device& d = *device_;
-        return {d.Get(storage::LevelRecordsName(0, 0)), std::to_string(d.GetInt(storage::LevelIterName(0, 0))),
+        return {d.Get(storage::LevelRecordsName(0, 0)),
+            std::to_string(d.GetInt(storage::LevelIterName(0, 0))),
             std::to_string(d.GetInt(storage::LevelStateName(0, 0))), d.Get(storage::FavouritesName(0)),
             std::to_string(d.GetInt("iter")), std::to_string(d->gameIter)};
     }
@@ -596,11 +602,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SyncLevelsTable,
         LevelsCase {"LevelBeyondCourse", "18600=9&99000=9", true, {}, {0, 200, 18500, 99100}},
         LevelsCase {"ValueNotANumber", "300=abc", false, {}, {}},
         LevelsCase {"PieceWithoutValue", "300", false, {}, {}},
-        LevelsCase {"EmptyValue", "300=", false, {}, {}},
-        LevelsCase {"EmptyId", "=3", false, {}, {}},
+        LevelsCase {"EmptyValue", "300=", false, {}, {}}, LevelsCase {"EmptyId", "=3", false, {}, {}},
         LevelsCase {"TwoSeparators", "300=1=2", false, {}, {}},
-        LevelsCase {"Signed", "300=+1", false, {}, {}},
-        LevelsCase {"Blank", "300= 1", false, {}, {}},
+        LevelsCase {"Signed", "300=+1", false, {}, {}}, LevelsCase {"Blank", "300= 1", false, {}, {}},
         LevelsCase {"TooLarge", "300=99999999999", false, {}, {}},
         LevelsCase {"BadPieceAfterGoodOnes", "0=9&200=x", false, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
