@@ -522,42 +522,32 @@ bool main::FavUnpack(int lid, const std::vector<uint8_t>& data)
 
 // --- Errors and actions ---
 
-void main::GameSyncError(int code)
+main::SyncErrorMessage main::GameSyncErrorMessage(int code)
 {
-    const std::string ok = InterfaceText(54);
-    const std::string cancel = InterfaceText(51);
+    auto ok = [this] { GameSyncErrorOk(); };
+    auto profile = [this] { GameSyncProfile(); };
     switch (code) {
     case -1:
-        Message(
-            InterfaceText(165), ok, [this] { GameSyncErrorOk(); }, "", nullptr);
-        break;
+        return {InterfaceText(165), InterfaceText(54), ok, "", nullptr};
     case -2:
-        Message(
-            InterfaceText(163), ok, [this] { GameSyncErrorOk(); }, "", nullptr);
-        break;
+        return {InterfaceText(163), InterfaceText(54), ok, "", nullptr};
     case -10:
-        Message(
-            InterfaceText(160), InterfaceText(93), [this] { GameSyncProfile(); }, cancel,
-            [this] { GameSyncErrorOk(); });
-        break;
+        return {InterfaceText(160), InterfaceText(93), profile, InterfaceText(51), ok};
     case -11:
-        Message(
-            InterfaceText(161), InterfaceText(162), [this] { GameSyncAdd(); }, cancel,
-            [this] { GameSyncErrorOk(); });
-        break;
+        return {InterfaceText(161), InterfaceText(162), [this] { GameSyncAdd(); }, InterfaceText(51), ok};
     case -12:
-        Message(
-            InterfaceText(164), InterfaceText(93), [this] { GameSyncProfile(); }, cancel,
-            [this] { GameSyncErrorOk(); });
-        break;
+        return {InterfaceText(164), InterfaceText(93), profile, InterfaceText(51), ok};
     default: {
-        const int magnitude = code < 0 ? -code : code;
-        Message(
-            InterfaceText(106) + " " + std::to_string(magnitude), ok, [this] { GameSyncErrorOk(); }, "",
-            nullptr);
-        break;
+        const long long magnitude = code < 0 ? -static_cast<long long>(code) : code;
+        return {InterfaceText(106) + " " + std::to_string(magnitude), InterfaceText(54), ok, "", nullptr};
     }
     }
+}
+
+void main::GameSyncError(int code)
+{
+    const SyncErrorMessage message = GameSyncErrorMessage(code);
+    Message(message.text, message.button, message.fun, message.button2, message.fun2);
 }
 
 void main::GameSyncErrorOk()

@@ -133,5 +133,55 @@ TEST_F(SyncPanel, SideMenuRowStartsASyncEvenRightAfterOne)
     EXPECT_EQ(app.state, 60);
 }
 
+struct ErrorCase {
+    int code;
+    const char* text;
+    const char* button;
+    const char* button2;
+    // State and machine state after the first button.
+    int state;
+    int syncState;
+};
+
+TEST_F(SyncPanel, ErrorMessagesFollowTheirTable)
+{
+    main& app = rig.app();
+    for (int n = 0; n < 170; ++n) {
+        app.phrasesInterface[static_cast<size_t>(n)] = "T" + std::to_string(n);
+    }
+    const std::vector<ErrorCase> cases {
+        {-1, "T165", "T54", "", 100, -1},
+        {-2, "T163", "T54", "", 100, -2},
+        {-3, "T106 3", "T54", "", 100, -3},
+        {-4, "T106 4", "T54", "", 100, -4},
+        {-5, "T106 5", "T54", "", 100, -5},
+        {-6, "T106 6", "T54", "", 100, -6},
+        {-7, "T106 7", "T54", "", 100, -7},
+        {-8, "T106 8", "T54", "", 100, -8},
+        {-9, "T106 9", "T54", "", 100, -9},
+        {-10, "T160", "T93", "T51", 66, 0},
+        {-11, "T161", "T162", "T51", 65, 3},
+        {-12, "T164", "T93", "T51", 66, 0},
+    };
+    for (const ErrorCase& c : cases) {
+        app.state = 69;
+        app.syncData.state = c.code;
+        const main::SyncErrorMessage message = app.GameSyncErrorMessage(c.code);
+        EXPECT_EQ(message.text, c.text) << c.code;
+        EXPECT_EQ(message.button, c.button) << c.code;
+        EXPECT_EQ(message.button2, c.button2) << c.code;
+        EXPECT_EQ(static_cast<bool>(message.fun2), std::string(c.button2).size() > 0) << c.code;
+        ASSERT_TRUE(message.fun);
+        message.fun();
+        EXPECT_EQ(app.state, c.state) << c.code;
+        EXPECT_EQ(app.syncData.state, c.syncState) << c.code;
+        if (message.fun2) {
+            app.state = 69;
+            message.fun2();
+            EXPECT_EQ(app.state, 100) << c.code;
+        }
+    }
+}
+
 } // namespace
 } // namespace wordvane
