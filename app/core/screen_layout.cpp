@@ -248,7 +248,6 @@ void main::ObjectRemove(Object* obj)
 
 [[gnu::weak]] void main::IntroShow(bool) { }
 [[gnu::weak]] void main::LoadShow(bool) { }
-[[gnu::weak]] void main::DownloadShow(bool) { }
 [[gnu::weak]] void main::ListHeadShow(bool) { }
 [[gnu::weak]] void main::PartListShow(bool) { }
 [[gnu::weak]] void main::LevelListShow(bool) { }
