@@ -1,6 +1,8 @@
 #include "core/app_scene.h"
 
 #include "online/voice_player.h"
+#include "platform/resources.h"
+#include "ui/widgets_templates.h"
 
 namespace wordvane {
 
@@ -49,7 +51,9 @@ main& AddController(platform::Scene& scene, const Services& services)
     platform::Object& owner = scene.CreateRoot("Main");
     // The controller takes the voice player from its own object when it is made.
     AddVoicePlayer(owner, services);
-    return owner.AddComponent<main>(services);
+    main& controller = owner.AddComponent<main>(services);
+    AttachWidgetTemplates(controller, services.resources ? services.resources->Root() : std::string());
+    return controller;
 }
 
 } // namespace wordvane
