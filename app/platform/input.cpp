@@ -32,10 +32,10 @@ bool TakesPointer(const Object& object)
     if (object.GetComponent<Button>() || object.GetComponent<InputField>()) {
         return true;
     }
-    if (auto* image = object.GetComponent<Image>(); image && image->raycastTarget) {
+    if (auto* image = object.GetComponent<Image>(); image && image->enabled && image->raycastTarget) {
         return true;
     }
-    if (auto* text = object.GetComponent<Text>(); text && text->raycastTarget) {
+    if (auto* text = object.GetComponent<Text>(); text && text->enabled && text->raycastTarget) {
         return true;
     }
     return false;

@@ -152,7 +152,18 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     }
     const Image* image = object.GetComponent<Image>();
     const Text* text = object.GetComponent<Text>();
+    image = image && image->enabled ? image : nullptr;
+    text = text && text->enabled ? text : nullptr;
     if (!image && !text) {
+        return;
+    }
+    // Most rows of a long list lie outside the screen or their viewport; they cost nothing.
+    Rect bounds = object.rectTransform().CanvasBounds();
+    float w = static_cast<float>(width()), h = static_cast<float>(height());
+    Rect visible = clip ? *clip : Rect{-w / 2, -h / 2, w, h};
+    bool textMayOverflow = text != nullptr;
+    if (!textMayOverflow && (bounds.xMax() < visible.x || bounds.x > visible.xMax() || bounds.yMax() < visible.y ||
+                             bounds.y > visible.yMax())) {
         return;
     }
     SetClip(clip);
@@ -242,8 +253,36 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         return;
     }
 
-    // Tiling: one quad per whole tile, since texture coordinates do not wrap.
     float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
+    bool wholeTexture = u0 >= 0 && v0 >= 0 && u1 <= 1 && v1 <= 1 && uv.width > 0 && uv.height > 0;
+    // Upright rectangles take the renderer's rectangle paths, much faster than triangles in software.
+    if (toCanvas.b == 0 && toCanvas.c == 0 && toCanvas.a > 0 && toCanvas.d > 0 && (!texture || wholeTexture)) {
+        SDL_FPoint topLeft = canvas.ToScreen(toCanvas.Apply({r.x, r.yMax()}));
+        SDL_FPoint bottomRight = canvas.ToScreen(toCanvas.Apply({r.xMax(), r.y}));
+        SDL_FRect target{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+        if (!texture) {
+            SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(renderer_, &target);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            return;
+        }
+        const Picture& picture = *image.picture;
+        SDL_Rect source{static_cast<int>(std::lround(u0 * picture.width())),
+                        static_cast<int>(std::lround((1 - v1) * picture.height())),
+                        static_cast<int>(std::lround(uv.width * picture.width())),
+                        static_cast<int>(std::lround(uv.height * picture.height()))};
+        source.w = std::max(1, source.w);
+        source.h = std::max(1, source.h);
+        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(texture, color.a);
+        SDL_RenderCopyF(renderer_, texture, &source, &target);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        return;
+    }
+
+    // Tiling: one quad per whole tile, since texture coordinates do not wrap.
     bool tiled = texture && (std::floor(u0) != std::ceil(u1) - 1 || std::floor(v0) != std::ceil(v1) - 1);
     int tilesX = tiled ? static_cast<int>(std::ceil(u1) - std::floor(u0)) : 1;
     int tilesY = tiled ? static_cast<int>(std::ceil(v1) - std::floor(v0)) : 1;
@@ -332,6 +371,15 @@ void Renderer::DrawText(Scene& scene, const Text& text)
                 c.y += dy;
             }
         }
+        if (axisAligned) {
+            SDL_FRect target{corners[1].x, corners[1].y, corners[2].x - corners[1].x, corners[0].y - corners[1].y};
+            SDL_SetTextureColorMod(cached->texture, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(cached->texture, color.a);
+            SDL_RenderCopyF(renderer_, cached->texture, nullptr, &target);
+            continue;
+        }
+        SDL_SetTextureColorMod(cached->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(cached->texture, 255);
         SDL_Vertex quad[4] = {{corners[0], color, {0, 1}}, {corners[1], color, {0, 0}},
                               {corners[2], color, {1, 0}}, {corners[3], color, {1, 1}}};
         const int indices[6] = {0, 1, 2, 0, 2, 3};

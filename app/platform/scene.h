@@ -122,6 +122,8 @@ enum class FillOrigin { Bottom, Right, Top, Left };
 class Image : public Component {
 public:
     using Component::Component;
+    // A disabled image is neither drawn nor hit.
+    bool enabled = true;
     Color color{};
     std::shared_ptr<Picture> picture;
     FillMethod fillMethod = FillMethod::Simple;
@@ -145,6 +147,7 @@ enum class TextAlignment {
 class Text : public Component {
 public:
     using Component::Component;
+    bool enabled = true;
     std::string text;
     int fontSize = 14; // pixels
     FontStyle fontStyle = FontStyle::Normal;

@@ -1,0 +1,114 @@
+// Draw time of a 300-object screen headless at 540 x 960, beside an empty frame's clear and present.
+
+#include "platform/headless_driver.h"
+#include "platform/render.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+using namespace wordvane::platform;
+
+namespace {
+
+// Sixty list rows of five objects each: a row picture, a title, a description, an icon and a
+// radial progress ring, inside a scrolling list, as the part list draws them.
+void BuildRows(Scene& scene)
+{
+    Object& canvas = scene.CreateRoot("Canvas");
+    canvas.rectTransform().StretchToParent();
+    Object& list = canvas.CreateChild("List");
+    list.rectTransform().StretchToParent();
+    ScrollView& view = ScrollView::Build(list);
+    std::shared_ptr<Picture> icon = Picture::Solid(64, 64, {1, 1, 1, 1});
+    const int rows = 60;
+    const float rowHeight = 120;
+    view.content->rectTransform().SetHeight(rows * rowHeight);
+    for (int i = 0; i < rows; ++i) {
+        Object& row = view.content->CreateChild("Item_" + std::to_string(i));
+        RectTransform& rt = row.rectTransform();
+        rt.anchorMin = {0, 1};
+        rt.anchorMax = {1, 1};
+        rt.pivot = {0.5f, 1};
+        rt.anchoredPosition = {0, -i * rowHeight};
+        rt.sizeDelta = {-20, rowHeight - 10};
+        row.AddComponent<Image>().color = {0.2f, 0.3f, 0.4f, 1};
+        row.AddComponent<Button>();
+
+        Object& title = row.CreateChild("Title");
+        title.rectTransform().anchorMin = {0, 0.5f};
+        title.rectTransform().anchorMax = {1, 1};
+        title.rectTransform().sizeDelta = {-140, 0};
+        Text& titleText = title.AddComponent<Text>();
+        titleText.text = "Часть " + std::to_string(i + 1) + ": Première leçon";
+        titleText.fontSize = 28;
+        titleText.fontStyle = FontStyle::Bold;
+        titleText.color = {1, 1, 1, 1};
+
+        Object& description = row.CreateChild("Description");
+        description.rectTransform().anchorMin = {0, 0};
+        description.rectTransform().anchorMax = {1, 0.5f};
+        description.rectTransform().sizeDelta = {-140, 0};
+        Text& descriptionText = description.AddComponent<Text>();
+        descriptionText.text = "Levels " + std::to_string(i * 5 + 1) + " to " + std::to_string(i * 5 + 5) +
+                               ", greetings and everyday phrases";
+        descriptionText.fontSize = 18;
+        descriptionText.color = {0.8f, 0.8f, 0.8f, 1};
+
+        Object& state = row.CreateChild("State");
+        state.rectTransform().anchorMin = state.rectTransform().anchorMax = {1, 0.5f};
+        state.rectTransform().anchoredPosition = {-100, 0};
+        state.rectTransform().sizeDelta = {48, 48};
+        Image& stateImage = state.AddComponent<Image>();
+        stateImage.picture = icon;
+        stateImage.color = {1, 0.8f, 0.2f, 1};
+
+        Object& progress = row.CreateChild("Progress");
+        progress.rectTransform().anchorMin = progress.rectTransform().anchorMax = {1, 0.5f};
+        progress.rectTransform().anchoredPosition = {-40, 0};
+        progress.rectTransform().sizeDelta = {56, 56};
+        Image& ring = progress.AddComponent<Image>();
+        ring.color = {0.3f, 0.9f, 0.4f, 1};
+        ring.fillMethod = FillMethod::Radial360;
+        ring.fillAmount = static_cast<float>(i % 10) / 10;
+    }
+}
+
+void DrawScene300(benchmark::State& state)
+{
+    HeadlessDriver driver(540, 960);
+    if (!driver.ok()) {
+        state.SkipWithError(driver.error().c_str());
+        return;
+    }
+    BuildRows(driver.scene());
+    driver.Step(); // text textures are made once, as in a running app
+    Renderer& renderer = driver.runtime().renderer();
+    for (auto _ : state) {
+        renderer.Draw(driver.scene());
+        renderer.Present();
+    }
+    int objects = 0;
+    driver.scene().VisitDrawOrder([&](Object&, const Rect*) { ++objects; });
+    state.counters["objects"] = objects;
+}
+
+void ClearAndPresentEmptyFrame(benchmark::State& state)
+{
+    HeadlessDriver driver(540, 960);
+    if (!driver.ok()) {
+        state.SkipWithError(driver.error().c_str());
+        return;
+    }
+    Renderer& renderer = driver.runtime().renderer();
+    for (auto _ : state) {
+        renderer.Clear();
+        renderer.Present();
+    }
+}
+
+} // namespace
+
+BENCHMARK(ClearAndPresentEmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawScene300)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,145 @@
+#include "platform/headless_driver.h"
+#include "support/headless_app.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+using namespace wordvane::platform;
+using namespace wordvane::test;
+
+namespace {
+
+// Keeps what it saw of the host each frame.
+class Probe : public Behaviour {
+public:
+    using Behaviour::Behaviour;
+    void Update() override
+    {
+        Runtime& host = *object().scene().runtime();
+        elapsed += host.clock().deltaTime();
+        backFrames += host.input().backPressed() ? 1 : 0;
+        screenshotFrames += host.input().screenshotKeyPressed() ? 1 : 0;
+        ++frames;
+    }
+    double elapsed = 0;
+    int frames = 0;
+    int backFrames = 0;
+    int screenshotFrames = 0;
+};
+
+} // namespace
+
+TEST(Driver, StepsAManualClockWithTheFixedFrameTime)
+{
+    HeadlessDriver driver(200, 100, 0.05);
+    ASSERT_TRUE(driver.ok()) << driver.error();
+    Probe& probe = driver.scene().CreateRoot("Main").AddComponent<Probe>();
+    auto utcBefore = driver.runtime().clock().utcNow();
+    driver.Step(10);
+    EXPECT_EQ(probe.frames, 10);
+    EXPECT_NEAR(probe.elapsed, 0.5, 1e-6);
+    EXPECT_NEAR(driver.runtime().clock().realtimeSinceStartup(), 0.5, 1e-9);
+    auto advanced = driver.runtime().clock().utcNow() - utcBefore;
+    EXPECT_NEAR(std::chrono::duration<double>(advanced).count(), 0.5, 1e-3);
+}
+
+TEST(Driver, BackAndScreenshotKeysLastOneFrame)
+{
+    HeadlessDriver driver(200, 100);
+    Probe& probe = driver.scene().CreateRoot("Main").AddComponent<Probe>();
+    driver.PressBack();
+    driver.PressKey(Key::Screenshot);
+    driver.Step(3);
+    EXPECT_EQ(probe.backFrames, 1);
+    EXPECT_EQ(probe.screenshotFrames, 1);
+}
+
+TEST(Driver, ResizingTheScreenLaysTheRootsOutAgain)
+{
+    HeadlessDriver driver(540, 960);
+    Object& canvas = AddCanvas(driver.scene());
+    Object& corner = AddBox(canvas, "Corner", {0, 0}, {10, 10});
+    corner.rectTransform().anchorMin = corner.rectTransform().anchorMax = {1, 1};
+    int clicks = 0;
+    AddButton(canvas, "Wide", {0, 0}, {10, 10}, &clicks).rectTransform().anchorMin = {0, 0};
+    driver.Step();
+    EXPECT_NEAR(corner.rectTransform().position().x, 270, 1e-3);
+
+    driver.Resize(960, 540);
+    EXPECT_EQ(driver.runtime().screenWidth(), 960);
+    EXPECT_EQ(driver.scene().screenSize(), (Vec2{960, 540}));
+    EXPECT_NEAR(corner.rectTransform().position().x, 480, 1e-3);
+    EXPECT_NEAR(corner.rectTransform().position().y, 270, 1e-3);
+    EXPECT_TRUE(driver.Click("Canvas/Wide").accepted());
+}
+
+TEST(Driver, ListsScrollByDragAndWheelAndADragIsNoClick)
+{
+    HeadlessDriver driver(400, 400);
+    Object& canvas = AddCanvas(driver.scene());
+    Object& list = AddBox(canvas, "List", {0, 0}, {200, 200});
+    ScrollView& view = ScrollView::Build(list);
+    view.content->rectTransform().SetHeight(600);
+    int clicks = 0;
+    Object& row = AddButton(*view.content, "Row", {0, -50}, {200, 100}, &clicks);
+    row.rectTransform().anchorMin = row.rectTransform().anchorMax = {0.5f, 1};
+    driver.Step();
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 1);
+
+    driver.Drag({0, 50}, {0, 150}, 4);
+    EXPECT_EQ(clicks, 0) << "the press on the row became a drag";
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 100, 1e-3);
+    EXPECT_NEAR(view.verticalNormalizedPosition(), 0.75, 1e-4);
+    float handleTop = view.handle->rectTransform().anchorMax.y;
+    EXPECT_NEAR(handleTop, 1 - 0.25f * (1 - 1.0f / 3), 1e-4) << "the handle follows the content";
+
+    driver.Wheel({0, 0}, -20); // far past the end
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 400, 1e-3);
+    driver.Wheel({0, 0}, 1);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 400 - view.scrollSensitivity, 1e-3);
+    driver.Wheel({0, 300}, 1); // outside the list
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 400 - view.scrollSensitivity, 1e-3);
+
+    view.ScrollToTop();
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 1);
+    EXPECT_TRUE(driver.Click("Canvas/List/Viewport/Content/Row").accepted());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Driver, ScreenshotsAreWrittenAsPng)
+{
+    TempDir dir;
+    HeadlessDriver driver(64, 32);
+    AddBox(AddCanvas(driver.scene()), "Box", {0, 0}, {64, 32}).AddComponent<Image>().color = {0, 0, 1, 1};
+    driver.Step();
+    ASSERT_TRUE(driver.SaveScreenshot(dir.File("a.png")));
+    Rgba pixel = ReadPngPixel(dir.File("a.png"), 63, 31);
+    EXPECT_TRUE(Near(pixel, {0, 0, 255, 255})) << Describe(pixel);
+    EXPECT_FALSE(driver.SaveScreenshot(dir.File("missing/folder/b.png")));
+}
+
+TEST(Driver, TheFrameLimiterSleepsOutEachFrameInsteadOfSpinning)
+{
+    struct Case {
+        int rate;
+        int waits;
+    };
+    for (Case c : {Case{100, 11}, Case{31, 4}}) {
+        FrameLimiter limiter;
+        limiter.SetTargetFrameRate(c.rate);
+        auto wallStart = std::chrono::steady_clock::now();
+        std::clock_t cpuStart = std::clock();
+        for (int i = 0; i < c.waits; ++i) {
+            limiter.Wait();
+        }
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        double expected = static_cast<double>(c.waits - 1) / c.rate;
+        EXPECT_GE(wall, expected * 0.99) << c.rate;
+        EXPECT_LT(cpu, wall * 0.5) << "waiting must not burn the processor";
+    }
+}

@@ -1,0 +1,175 @@
+#include "platform/headless_driver.h"
+#include "platform/render.h"
+#include "support/headless_app.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+using namespace wordvane::platform;
+using namespace wordvane::test;
+
+namespace {
+
+const Rgba kBlack{0, 0, 0, 255};
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kYellow{255, 255, 0, 255};
+
+// A picture red on its left half and blue on its right, written as a PNG so that loading is
+// exercised too.
+std::shared_ptr<Picture> TwoColourPicture(const TempDir& dir)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < 16; ++x) {
+            row[x] = x < 8 ? 0xFFFF0000 : 0xFF0000FF;
+        }
+    }
+    std::string path = dir.File("two.png");
+    IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    return Picture::Load(path);
+}
+
+// A small scene on a 200 x 200 black screen:
+//   a red-tinted white picture at (-60, 60), a blue half-transparent box at (-60, -20),
+//   a green radial fill at 25 % at (60, 60), a tiled two-colour strip along y = 0 from x = 20 to 100,
+//   a scroll view at (0, -60) of 100 x 40 holding yellow content 200 high.
+struct RenderRig {
+    TempDir dir;
+    HeadlessDriver driver{200, 200};
+    Object* canvas;
+    RenderRig()
+    {
+        canvas = &AddCanvas(driver.scene());
+        Image& tinted = AddBox(*canvas, "Tinted", {-60, 60}, {40, 40}).AddComponent<Image>();
+        tinted.picture = Picture::Solid(4, 4, {1, 1, 1, 1});
+        tinted.color = {1, 0, 0, 1};
+
+        AddBox(*canvas, "Glass", {-60, -20}, {40, 40}).AddComponent<Image>().color = {0, 0, 1, 0.5f};
+
+        Image& radial = AddBox(*canvas, "Radial", {60, 60}, {40, 40}).AddComponent<Image>();
+        radial.color = {0, 1, 0, 1};
+        radial.fillMethod = FillMethod::Radial360;
+        radial.fillOrigin = FillOrigin::Top;
+        radial.fillClockwise = true;
+        radial.fillAmount = 0.25f;
+
+        Object& strip = AddBox(*canvas, "Strip", {60, 0}, {80, 10});
+        Image& tiles = strip.AddComponent<Image>();
+        tiles.picture = TwoColourPicture(dir);
+        tiles.textureRect = {0, 0, 2, 1};
+
+        Object& list = AddBox(*canvas, "List", {0, -60}, {100, 40});
+        ScrollView& view = ScrollView::Build(list);
+        view.SetScrollbarWidth(0);
+        view.content->rectTransform().SetHeight(200);
+        Object& fill = view.content->CreateChild("Fill");
+        fill.rectTransform().StretchToParent();
+        fill.AddComponent<Image>().color = {1, 1, 0, 1};
+        driver.Step();
+    }
+    Rgba At(Vec2 p) { return ReadCanvasPixel(driver.runtime(), p); }
+};
+
+} // namespace
+
+TEST(RenderScreenshot, TintAlphaRadialFillTilingAndClippingShowAsExpected)
+{
+    RenderRig rig;
+    ASSERT_TRUE(rig.driver.ok()) << rig.driver.error();
+    struct Probe {
+        const char* what;
+        Vec2 point;
+        Rgba expected;
+    };
+    const Probe probes[] = {
+        {"tinted picture", {-60, 60}, kRed},
+        {"beside the tinted picture", {-90, 60}, kBlack},
+        {"half-transparent blue over black", {-60, -20}, {0, 0, 128, 255}},
+        {"radial 25 %: the quarter from twelve to three o'clock", {70, 70}, kGreen},
+        {"radial 25 %: top left stays empty", {50, 70}, kBlack},
+        {"radial 25 %: bottom right stays empty", {70, 50}, kBlack},
+        {"radial 25 %: bottom left stays empty", {50, 50}, kBlack},
+        {"tile 1, red half", {30, 0}, kRed},
+        {"tile 1, blue half", {50, 0}, kBlue},
+        {"tile 2, red half", {70, 0}, kRed},
+        {"tile 2, blue half", {90, 0}, kBlue},
+        {"scroll content inside the viewport", {0, -60}, kYellow},
+        {"scroll content below the viewport is clipped", {0, -90}, kBlack},
+        {"scroll content beside the viewport is clipped", {70, -60}, kBlack},
+    };
+    for (const Probe& p : probes) {
+        Rgba actual = rig.At(p.point);
+        EXPECT_TRUE(Near(actual, p.expected, 12)) << p.what << ": " << Describe(actual);
+    }
+}
+
+TEST(RenderScreenshot, TheSavedPngHoldsWhatWasDrawn)
+{
+    RenderRig rig;
+    std::string path = rig.dir.File("shot.png");
+    ASSERT_TRUE(rig.driver.SaveScreenshot(path));
+    // Canvas (-60, 60) is pixel (40, 40); (0, -60) is (100, 160).
+    EXPECT_TRUE(Near(ReadPngPixel(path, 40, 40), kRed, 12)) << Describe(ReadPngPixel(path, 40, 40));
+    EXPECT_TRUE(Near(ReadPngPixel(path, 100, 160), kYellow, 12));
+    EXPECT_TRUE(Near(ReadPngPixel(path, 100, 190), kBlack, 12));
+
+    rig.driver.Resize(120, 80);
+    rig.driver.Step();
+    ASSERT_TRUE(rig.driver.SaveScreenshot(path));
+    EXPECT_EQ(ReadPngPixel(path, 119, 79).a, 255);
+    EXPECT_EQ(ReadPngPixel(path, 120, 0).a, -1) << "the picture is as wide as the new screen";
+}
+
+TEST(RenderScreenshot, TextsDrawTheirGlyphsInTheirColourAndRotationTurnsPictures)
+{
+    RenderRig rig;
+    Object& label = AddBox(*rig.canvas, "Label", {0, 40}, {60, 40});
+    Text& text = label.AddComponent<Text>();
+    text.text = "Жж";
+    text.fontSize = 30;
+    text.color = {1, 1, 1, 1};
+    text.alignment = TextAlignment::MiddleCenter;
+    Object& bar = AddBox(*rig.canvas, "Bar", {-60, -70}, {40, 4});
+    bar.AddComponent<Image>().color = {0, 1, 0, 1};
+    bar.rectTransform().rotation = 90;
+    rig.driver.Step();
+
+    int bright = 0;
+    for (int x = -30; x <= 30; ++x) {
+        for (int y = 20; y <= 60; y += 2) {
+            Rgba pixel = rig.At({static_cast<float>(x), static_cast<float>(y)});
+            bright += pixel.r > 200 && pixel.g > 200 && pixel.b > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(bright, 20) << "the Cyrillic letters left white pixels";
+
+    // The same glyphs in red leave red pixels and no white ones; disabled, nothing at all.
+    text.color = {1, 0, 0, 1};
+    rig.driver.Step();
+    int red = 0, white = 0;
+    for (int x = -30; x <= 30; ++x) {
+        for (int y = 20; y <= 60; y += 2) {
+            Rgba pixel = rig.At({static_cast<float>(x), static_cast<float>(y)});
+            red += pixel.r > 200 && pixel.g < 40 && pixel.b < 40 ? 1 : 0;
+            white += pixel.g > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(white, 0);
+    text.enabled = false;
+    rig.driver.Step();
+    int lit = 0;
+    for (int x = -30; x <= 30; ++x) {
+        for (int y = 20; y <= 60; y += 2) {
+            lit += rig.At({static_cast<float>(x), static_cast<float>(y)}).r > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lit, 0);
+    EXPECT_TRUE(Near(rig.At({-60, -85}), kGreen, 12)) << "the turned bar stands upright";
+    EXPECT_TRUE(Near(rig.At({-75, -70}), kBlack, 12));
+}

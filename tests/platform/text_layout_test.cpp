@@ -1,0 +1,114 @@
+#include "platform/font_library.h"
+#include "platform/scene.h"
+
+#include <SDL2/SDL_ttf.h>
+#include <gtest/gtest.h>
+
+using namespace wordvane::platform;
+
+namespace {
+
+struct TextFixture {
+    Scene scene;
+    Text* text;
+    TextFixture()
+    {
+        Object& root = scene.CreateRoot("Root");
+        root.rectTransform().StretchToParent();
+        Object& label = root.CreateChild("Label");
+        label.rectTransform().pivot = {0, 1};
+        text = &label.AddComponent<Text>();
+        text->fontSize = 20;
+    }
+    void SetWidth(float width) { text->rectTransform().SetSize({width, 100}); }
+};
+
+const char* const kSentence = "The quick brown fox jumps over the lazy dog and keeps running far away";
+
+} // namespace
+
+TEST(TextLayout, FindsTheDejaVuFamilyWithLatinCyrillicAndAccentedGlyphs)
+{
+    FontLibrary fonts;
+    ASSERT_TRUE(fonts.ok()) << fonts.error();
+    for (FontStyle style : {FontStyle::Normal, FontStyle::Bold, FontStyle::Italic, FontStyle::BoldItalic}) {
+        EXPECT_NE(fonts.path(style).find("DejaVuSans"), std::string::npos) << fonts.path(style);
+        TTF_Font* font = fonts.Get(style, 16);
+        ASSERT_NE(font, nullptr);
+        for (char32_t c : DecodeUtf8("AzÀéñßçŁЖяЁё")) {
+            EXPECT_TRUE(TTF_GlyphIsProvided32(font, c)) << static_cast<unsigned>(c);
+        }
+    }
+    EXPECT_GT(fonts.Width("Привет", FontStyle::Bold, 20), fonts.Width("Привет", FontStyle::Normal, 20));
+}
+
+TEST(TextLayout, PreferredHeightGrowsWithTheLinesAtANarrowerWidth)
+{
+    TextFixture f;
+    f.text->text = kSentence;
+    float lineHeight = f.scene.fonts().LineHeight(FontStyle::Normal, 20);
+    ASSERT_GT(lineHeight, 0);
+
+    float previousHeight = 0;
+    size_t previousLines = 0;
+    for (float width : {2000.0f, 400.0f, 200.0f, 120.0f}) {
+        f.SetWidth(width);
+        std::vector<std::string> lines = f.text->Lines();
+        float height = f.text->preferredHeight();
+        EXPECT_FLOAT_EQ(height, lineHeight * static_cast<float>(lines.size())) << width;
+        EXPECT_GE(lines.size(), previousLines) << width;
+        EXPECT_GE(height, previousHeight) << width;
+        for (const std::string& line : lines) {
+            EXPECT_LE(f.scene.fonts().Width(line, FontStyle::Normal, 20), width) << line;
+        }
+        previousHeight = height;
+        previousLines = lines.size();
+    }
+    EXPECT_EQ(previousLines > 3, true);
+    f.SetWidth(2000);
+    EXPECT_EQ(f.text->Lines().size(), 1u);
+    // The preferred width is that of the unwrapped text, whatever the rectangle.
+    float wide = f.text->preferredWidth();
+    f.SetWidth(100);
+    EXPECT_FLOAT_EQ(f.text->preferredWidth(), wide);
+    EXPECT_GT(wide, 500);
+}
+
+TEST(TextLayout, ASingleLongWordIsCutBetweenCharactersAndEnds)
+{
+    TextFixture f;
+    std::string word;
+    for (int i = 0; i < 120; ++i) {
+        word += i % 2 ? "ж" : "é";
+    }
+    f.text->text = word;
+    for (float width : {60.0f, 1.0f, 0.0f}) {
+        f.SetWidth(width);
+        std::vector<std::string> lines = f.text->Lines();
+        ASSERT_FALSE(lines.empty());
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(line.empty());
+            joined += line;
+        }
+        EXPECT_EQ(joined, word) << "no character lost or split at width " << width;
+        if (width < 5) {
+            EXPECT_EQ(lines.size(), 120u) << "one character per line";
+        } else {
+            EXPECT_GT(lines.size(), 10u);
+            EXPECT_LT(lines.size(), 120u);
+        }
+    }
+}
+
+TEST(TextLayout, LineBreaksAndWrappingOffAreHonoured)
+{
+    TextFixture f;
+    f.text->text = "first line\nsecond line\n\nfourth";
+    f.text->wrap = false;
+    f.SetWidth(10);
+    EXPECT_EQ(f.text->Lines(), (std::vector<std::string>{"first line", "second line", "", "fourth"}));
+    f.text->text.clear();
+    EXPECT_EQ(f.text->preferredHeight(), 0);
+    EXPECT_EQ(f.text->preferredWidth(), 0);
+}
