@@ -8,9 +8,16 @@ namespace {
 DrawSource* override = nullptr;
 }
 
-ScopedDrawSource::ScopedDrawSource(DrawSource& source) : previous_(override) { override = &source; }
+ScopedDrawSource::ScopedDrawSource(DrawSource& source)
+    : previous_(override)
+{
+    override = &source;
+}
 
-ScopedDrawSource::~ScopedDrawSource() { override = previous_; }
+ScopedDrawSource::~ScopedDrawSource()
+{
+    override = previous_;
+}
 
 int DrawInt(platform::Random* random, int lower, int upper)
 {

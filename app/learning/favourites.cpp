@@ -12,13 +12,15 @@ namespace wordvane {
 
 void main::FavStore()
 {
-    SavesSaveString(storage::FavouritesName(gameLangDest), learning::FavouritesText(gameIter, favLevels), true);
+    SavesSaveString(
+        storage::FavouritesName(gameLangDest), learning::FavouritesText(gameIter, favLevels), true);
     SavesSave(std::string(storage::kNameIter), gameIter, true);
 }
 
 void main::FavLoad()
 {
-    learning::FavouritesRead(SavesLoadString(storage::FavouritesName(gameLangDest), true), favLevels, favStates);
+    learning::FavouritesRead(
+        SavesLoadString(storage::FavouritesName(gameLangDest), true), favLevels, favStates);
 }
 
 void main::FavUpdateList(int pid, int act)
@@ -63,7 +65,8 @@ void main::FavProgress()
 
 void main::FavClear()
 {
-    Message(InterfaceText(171), InterfaceText(170), [this] { FavClearOk(); }, InterfaceText(51),
+    Message(
+        InterfaceText(171), InterfaceText(170), [this] { FavClearOk(); }, InterfaceText(51),
         [this] { MessageOff(); });
 }
 
@@ -93,8 +96,10 @@ void main::DictionaryLoadFavState()
         Vec2 pair;
         bool taken = false;
     };
-    const size_t sizeIndex = static_cast<size_t>(std::clamp(gameLessonSize, 0, static_cast<int>(gameLessonSizeArray.size()) - 1));
-    const size_t lessonSize = gameLessonSizeArray.empty() ? 0 : static_cast<size_t>(std::max(gameLessonSizeArray[sizeIndex], 0));
+    const size_t sizeIndex = static_cast<size_t>(
+        std::clamp(gameLessonSize, 0, static_cast<int>(gameLessonSizeArray.size()) - 1));
+    const size_t lessonSize
+        = gameLessonSizeArray.empty() ? 0 : static_cast<size_t>(std::max(gameLessonSizeArray[sizeIndex], 0));
     const bool listening = gameMode == 2;
 
     // Pass 1: the records of every level with favourites, kept while the lesson is assembled.
@@ -123,7 +128,8 @@ void main::DictionaryLoadFavState()
     for (size_t level = 0; level < favLevels.size(); ++level) {
         for (int index : favLevels[level]) {
             // A favourite the stored level does not hold (a damaged text) is left out.
-            if (index < 0 || index >= records[level].Count() || static_cast<size_t>(index) >= pairs[level].size()) {
+            if (index < 0 || index >= records[level].Count()
+                || static_cast<size_t>(index) >= pairs[level].size()) {
                 continue;
             }
             Favourite favourite {static_cast<int>(level), index, &records[level][index],
@@ -179,7 +185,8 @@ void main::DictionaryLoadFavState()
             for (const Favourite& favourite : fresh) {
                 append(favourite);
                 ++appended;
-                if (full() || static_cast<size_t>(deficit + 2 * appended) >= lessonSize || appended >= lessonNewPhrases) {
+                if (full() || static_cast<size_t>(deficit + 2 * appended) >= lessonSize
+                    || appended >= lessonNewPhrases) {
                     break;
                 }
             }
@@ -200,7 +207,8 @@ void main::DictionaryLoadFavState()
                 continue;
             }
             if (!pick || rating(favourite) < rating(*pick)
-                || (rating(favourite) == rating(*pick) && favourite.record->questionIter < pick->record->questionIter)) {
+                || (rating(favourite) == rating(*pick)
+                    && favourite.record->questionIter < pick->record->questionIter)) {
                 pick = &favourite;
             }
         }

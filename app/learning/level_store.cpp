@@ -214,7 +214,8 @@ void main::DictionaryCreateLevel()
         Sample& sample = samples[s];
         const int count = s + 1 == samples.size() ? testQuestionsMax - drawn : share;
         for (int n = 0; n < count && !sample.candidates.empty(); ++n) {
-            const int position = learning::DrawInt(services.random, 0, static_cast<int>(sample.candidates.size()));
+            const int position
+                = learning::DrawInt(services.random, 0, static_cast<int>(sample.candidates.size()));
             const int index = sample.candidates[static_cast<size_t>(position)];
             dictState.Add(sample.records[index]);
             phrasesStates.push_back(static_cast<size_t>(index) < sample.pairs.size()
@@ -239,11 +240,13 @@ void main::DictionaryPhrasesSrc()
             storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc), false);
         cache.erase(std::remove(cache.begin(), cache.end(), '\r'), cache.end());
         std::vector<std::string> lines;
-        if (SavesHasKey(storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc), false)) {
+        if (SavesHasKey(
+                storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc), false)) {
             size_t start = 0;
             while (true) {
                 const size_t end = cache.find('\n', start);
-                lines.push_back(cache.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                lines.push_back(
+                    cache.substr(start, end == std::string::npos ? std::string::npos : end - start));
                 if (end == std::string::npos) {
                     break;
                 }

@@ -58,13 +58,14 @@ float AgeWeight(int64_t age)
 
 } // namespace
 
-float PhraseRating(std::span<const int> intervals, int32_t now, int32_t btime, const History& data,
-    float learnRate)
+float PhraseRating(
+    std::span<const int> intervals, int32_t now, int32_t btime, const History& data, float learnRate)
 {
     float accumulated = 0.0f;
     for (uint8_t b : data) {
         if ((b & 1) != 0) {
-            const int64_t age = int64_t {now} + intervals[std::min<size_t>(b >> 1, intervals.size() - 1)] - btime;
+            const int64_t age
+                = int64_t {now} + intervals[std::min<size_t>(b >> 1, intervals.size() - 1)] - btime;
             accumulated += AgeWeight(age);
         } else {
             accumulated *= 0.8f;
@@ -73,8 +74,8 @@ float PhraseRating(std::span<const int> intervals, int32_t now, int32_t btime, c
     return std::min(accumulated * learnRate, 1.0f);
 }
 
-platform::Vec2 RecordRatings(std::span<const int> intervals, int32_t now, const PhraseRecord& record,
-    float learnRate)
+platform::Vec2 RecordRatings(
+    std::span<const int> intervals, int32_t now, const PhraseRecord& record, float learnRate)
 {
     if (record.state == 1) {
         return {1.0f, 1.0f};

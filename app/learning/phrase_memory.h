@@ -26,12 +26,12 @@ std::vector<int> MakeTimeIntervals();
 int32_t TimeInterval(std::span<const int> intervals, int32_t ptime, int32_t id);
 
 // Rating in [0, 1] of one history whose ages were brought up to date at btime.
-float PhraseRating(std::span<const int> intervals, int32_t now, int32_t btime, const History& data,
-    float learnRate);
+float PhraseRating(
+    std::span<const int> intervals, int32_t now, int32_t btime, const History& data, float learnRate);
 
 // (reading rating, listening rating), or (1, 1) for an excluded record.
-platform::Vec2 RecordRatings(std::span<const int> intervals, int32_t now, const PhraseRecord& record,
-    float learnRate);
+platform::Vec2 RecordRatings(
+    std::span<const int> intervals, int32_t now, const PhraseRecord& record, float learnRate);
 
 // Brings the age classes of both histories up to now; nothing happens unless btime lies before now.
 void ReAgeRecord(std::span<const int> intervals, int32_t now, PhraseRecord& record);
@@ -56,8 +56,7 @@ int32_t PercentTotal(float progressX, float progressY);
 
 // Writes one slot the way the runtime list's indexer does: the modification counter moves on, which
 // the stored bytes record.
-template <class T>
-void SetListItem(platform::DotNetList<T>& list, int32_t index, T value)
+template <class T> void SetListItem(platform::DotNetList<T>& list, int32_t index, T value)
 {
     std::vector<T> slots = list.Slots();
     slots[static_cast<size_t>(index)] = std::move(value);

@@ -18,8 +18,8 @@ constexpr int kFavouritesLevel = 991;
 
 const platform::text::Collator& CurrentCollator()
 {
-    static const std::unique_ptr<platform::text::Collator> collator =
-        platform::text::Collator::ForLocale(platform::DetectDeviceLanguage().locale);
+    static const std::unique_ptr<platform::text::Collator> collator
+        = platform::text::Collator::ForLocale(platform::DetectDeviceLanguage().locale);
     return *collator;
 }
 
@@ -34,9 +34,8 @@ bool main::DictionaryGeneratePhrase(int part, int gMode, int& id, int& mode)
     if (part != 0) {
         spacing = count >= 10 ? dictPhraseAnswerMinFreq : 0;
     }
-    auto lastUse = [this, part](int i) {
-        return part == 0 ? dictState[i].questionIter : dictState[i].answerIter;
-    };
+    auto lastUse
+        = [this, part](int i) { return part == 0 ? dictState[i].questionIter : dictState[i].answerIter; };
 
     std::vector<int> candidates;
     std::vector<int> modes(static_cast<size_t>(count), 0);
@@ -62,7 +61,8 @@ bool main::DictionaryGeneratePhrase(int part, int gMode, int& id, int& mode)
             continue;
         }
         const int e = lastUse(i);
-        const Vec2 pair = static_cast<size_t>(i) < phrasesStates.size() ? phrasesStates[static_cast<size_t>(i)] : Vec2 {};
+        const Vec2 pair
+            = static_cast<size_t>(i) < phrasesStates.size() ? phrasesStates[static_cast<size_t>(i)] : Vec2 {};
         if (part == 0 && e != 0) {
             ++asked;
             sumX += pair.x;
@@ -95,7 +95,8 @@ bool main::DictionaryGeneratePhrase(int part, int gMode, int& id, int& mode)
                 r = std::min(x, g);
                 m = g < x ? 1 : 0;
                 if (x < 1.0f && g < 1.0f) {
-                    const float u = learning::DrawFloat(services.random, 0.0f, 1.0f - std::fabs(x - g) / (1.0f - t) * 0.5f);
+                    const float u = learning::DrawFloat(
+                        services.random, 0.0f, 1.0f - std::fabs(x - g) / (1.0f - t) * 0.5f);
                     if (u > 0.5f) {
                         m = g >= x ? 1 : 0;
                     }
@@ -163,7 +164,8 @@ bool main::DictionaryGeneratePhrase(int part, int gMode, int& id, int& mode)
 
     int picked = candidates.front();
     if (gMode == kTestMode) {
-        picked = candidates[static_cast<size_t>(learning::DrawInt(services.random, 0, static_cast<int>(candidates.size())))];
+        picked = candidates[static_cast<size_t>(
+            learning::DrawInt(services.random, 0, static_cast<int>(candidates.size())))];
     } else {
         // The up to three least recently used candidates to the front, oldest first.
         const size_t ordered = std::min<size_t>(candidates.size() - 1, 3);
@@ -223,8 +225,9 @@ bool main::DictionaryGenerate()
     if (gameMode == 3) {
         // The answer's letters as pieces, then a few distractor letters from other phrases.
         answers.clear();
-        const std::string answer =
-            static_cast<size_t>(gameQuestion) < phrasesDest.size() ? phrasesDest[static_cast<size_t>(gameQuestion)] : "";
+        const std::string answer = static_cast<size_t>(gameQuestion) < phrasesDest.size()
+            ? phrasesDest[static_cast<size_t>(gameQuestion)]
+            : "";
         for (char32_t c : platform::text::ToCodePoints(answer)) {
             if (platform::text::IsWhiteSpace(c)) {
                 continue;
@@ -246,7 +249,8 @@ bool main::DictionaryGenerate()
                     continue;
                 }
                 std::string piece = platform::text::ToLowerInvariant(platform::text::FromCodePoint(c));
-                if (std::find(gameAnswerStages.begin(), gameAnswerStages.end(), piece) != gameAnswerStages.end()) {
+                if (std::find(gameAnswerStages.begin(), gameAnswerStages.end(), piece)
+                    != gameAnswerStages.end()) {
                     continue;
                 }
                 gameAnswerStages.push_back(std::move(piece));

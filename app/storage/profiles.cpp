@@ -32,7 +32,8 @@ std::vector<int> ParseIds(const std::string& text)
         if (end == std::string::npos) {
             end = text.size();
         }
-        if (std::optional<int32_t> id = storage::ParseDecimalInt(std::string_view(text).substr(start, end - start))) {
+        if (std::optional<int32_t> id
+            = storage::ParseDecimalInt(std::string_view(text).substr(start, end - start))) {
             ids.push_back(*id);
         }
         start = end + 1;
@@ -47,6 +48,11 @@ const std::string& main::UserStoredCredentialMark()
     // Control characters cannot be typed into the field, so the mark never collides with a password.
     static const std::string mark(8, '\x1f');
     return mark;
+}
+
+std::string main::UserPasswordField() const
+{
+    return SavesHasKey(std::string(storage::kNamePass), true) ? UserStoredCredentialMark() : std::string();
 }
 
 void main::UserIdsLoad()
@@ -79,8 +85,8 @@ void main::UserAdd()
     SavesSaveString(std::string(storage::kKeyUids), JoinIds(userIds), false);
 }
 
-void main::UserSaveFields(bool newProfile, const std::string& name, const std::string& login,
-    const std::string& password)
+void main::UserSaveFields(
+    bool newProfile, const std::string& name, const std::string& login, const std::string& password)
 {
     using namespace storage;
     if (newProfile) {
@@ -104,7 +110,8 @@ void main::UserSaveFields(bool newProfile, const std::string& name, const std::s
                 continue;
             }
             if (services.store->GetString(ProfileKey(id, kNameLogin)) == login) {
-                Message(InterfaceText(166), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
+                Message(
+                    InterfaceText(166), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
                 return;
             }
         }
@@ -138,7 +145,8 @@ void main::UserDelete()
     for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + quoted.size())) {
         text.replace(at, 1, quoted);
     }
-    Message(text, InterfaceText(91), [this] { UserDeleteOk(); }, InterfaceText(51), [this] { MessageOff(); });
+    Message(
+        text, InterfaceText(91), [this] { UserDeleteOk(); }, InterfaceText(51), [this] { MessageOff(); });
 }
 
 void main::UserDeleteOk()

@@ -47,7 +47,8 @@ std::string TranslationKey(int packId, int nativeLang)
 
 std::optional<int32_t> ParseDecimalInt(std::string_view text)
 {
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    auto isBlank
+        = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }

@@ -34,9 +34,9 @@ inline constexpr std::string_view kNamePass = "pass";
 inline constexpr std::string_view kNameSync = "sync";
 
 // The profile keys removed with a profile, besides its progress keys.
-inline constexpr std::array<std::string_view, 15> kProfileSettingNames = {kNameSrc, kNameDest, kNameSkin,
-    kNameScale, kNameLesson, kNameVoice, kNameSound, kNameAnim, kNameReverse, kNameIter, kNameHelp, kNameName,
-    kNameLogin, kNamePass, kNameSync};
+inline constexpr std::array<std::string_view, 15> kProfileSettingNames
+    = {kNameSrc, kNameDest, kNameSkin, kNameScale, kNameLesson, kNameVoice, kNameSound, kNameAnim,
+        kNameReverse, kNameIter, kNameHelp, kNameName, kNameLogin, kNamePass, kNameSync};
 
 // "<user>_<name>".
 std::string ProfileKey(int user, std::string_view name);

@@ -110,12 +110,12 @@ TEST(PhraseMemory, RatingWeighsAnswersByAge)
         {"age class of a wrong answer does not matter", kNow, {1, (127 << 1) | 0}, 0.8f * r},
         {"twenty rights", kNow, std::vector<uint8_t>(20, 1), 1.0f},
         {"twenty wrongs", kNow, std::vector<uint8_t>(20, 0), 0.0f},
-        {"twenty mixed", kNow,
-            {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"twenty mixed", kNow, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
             10.0f * 0.8f * 0.8f * 0.8f * 0.8f * 0.8f * 0.8f * 0.8f * 0.8f * 0.8f * 0.8f * r},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PhraseRating(kIntervals, kNow, c.btime, MakeHistory(c.data), kLearnRate), c.expected) << c.name;
+        EXPECT_EQ(PhraseRating(kIntervals, kNow, c.btime, MakeHistory(c.data), kLearnRate), c.expected)
+            << c.name;
     }
 }
 

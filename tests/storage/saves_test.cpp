@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "learning/test_controller.h"
+#include "storage/settings_keys.h"
+
+namespace wordvane {
+namespace {
+
+using testing::TestController;
+
+TEST(Saves, IntegersAreScopedByProfileAndDefaultWhenAbsent)
+{
+    TestController c;
+    c->gameUser = 2;
+    EXPECT_EQ(c->SavesLoad("lesson", 1, true), 1);
+    c->SavesSave("lesson", 0, true);
+    EXPECT_EQ(c.store->GetInt("2_lesson", -1), 0);
+    EXPECT_FALSE(c.store->HasKey("lesson"));
+    EXPECT_EQ(c->SavesLoad("lesson", 1, true), 0);
+
+    c->SavesSave("info_time", 77, false);
+    EXPECT_EQ(c.store->GetInt("info_time", -1), 77);
+    EXPECT_EQ(c->SavesLoad("info_time", 0, false), 77);
+    EXPECT_EQ(c->SavesLoad("info_time", 0, true), 0);
+}
+
+TEST(Saves, LoadAllReadsTheElevenSettingsWithTheirDefaults)
+{
+    TestController c;
+    c->gameUser = 3;
+    // Scrambled fields show that every one is loaded, also from absent keys.
+    c->gameLangSrc = c->gameLangDest = c->gameSkin = c->gameScale = c->gameLessonSize = -9;
+    c->gameVoiceVolume = c->gameSoundVolume = c->gameReverseTask = c->gameAnimation = -9;
+    c->gameIter = c->gameHelp = -9;
+    c->SavesLoadAll();
+    EXPECT_EQ(c->gameLangSrc, 0);
+    EXPECT_EQ(c->gameLangDest, 0);
+    EXPECT_EQ(c->gameSkin, 0);
+    EXPECT_EQ(c->gameScale, 3);
+    EXPECT_EQ(c->gameLessonSize, 1);
+    EXPECT_EQ(c->gameVoiceVolume, 5);
+    EXPECT_EQ(c->gameSoundVolume, 2);
+    EXPECT_EQ(c->gameReverseTask, 2);
+    EXPECT_EQ(c->gameAnimation, 1);
+    EXPECT_EQ(c->gameIter, 0);
+    EXPECT_EQ(c->gameHelp, 0);
+
+    const std::pair<const char*, int> stored[]
+        = {{"3_src", 1}, {"3_dest", 2}, {"3_skin", 3}, {"3_scale", 4}, {"3_lesson", 2}, {"3_voice", 6},
+            {"3_sound", 7}, {"3_reverse", 5}, {"3_anim", 0}, {"3_iter", 1234}, {"3_help", 9}, {"2_src", 4}};
+    for (const auto& [key, value] : stored) {
+        c.store->SetInt(key, value);
+    }
+    c->SavesLoadAll();
+    EXPECT_EQ(c->gameLangSrc, 1);
+    EXPECT_EQ(c->gameLangDest, 2);
+    EXPECT_EQ(c->gameSkin, 3);
+    EXPECT_EQ(c->gameScale, 4);
+    EXPECT_EQ(c->gameLessonSize, 2);
+    EXPECT_EQ(c->gameVoiceVolume, 6);
+    EXPECT_EQ(c->gameSoundVolume, 7);
+    EXPECT_EQ(c->gameReverseTask, 5);
+    EXPECT_EQ(c->gameAnimation, 0);
+    EXPECT_EQ(c->gameIter, 1234);
+    EXPECT_EQ(c->gameHelp, 9);
+}
+
+TEST(Saves, KeyNamesFollowTheStoredScheme)
+{
+    EXPECT_EQ(storage::ProfileKey(2, "lesson"), "2_lesson");
+    EXPECT_EQ(storage::ProfileKey(2, storage::LevelRecordsName(0, 17)), "2_0_level_17");
+    EXPECT_EQ(storage::LevelIterName(0, 17), "0_level_17_iter");
+    EXPECT_EQ(storage::LevelStateName(1, 0), "1_level_0_state");
+    EXPECT_EQ(storage::FavouritesName(0), "0_fav");
+    EXPECT_EQ(storage::LevelPackMarkerKey(storage::LevelPackId(17, 0)), "level_1700");
+    EXPECT_EQ(storage::TranslationKey(storage::LevelPackId(3, 0), 2), "level_300_2");
+}
+
+TEST(Saves, DecimalTextsParseLikeStoredIntegers)
+{
+    EXPECT_EQ(storage::ParseDecimalInt("12"), 12);
+    EXPECT_EQ(storage::ParseDecimalInt(" -3 "), -3);
+    EXPECT_EQ(storage::ParseDecimalInt("+7"), 7);
+    EXPECT_EQ(storage::ParseDecimalInt("2147483647"), 2147483647);
+    EXPECT_EQ(storage::ParseDecimalInt("-2147483648"), INT32_MIN);
+    for (const char* bad : {"", " ", "-", "1a", "a1", "1 2", "2147483648", "0x10", "1.0"}) {
+        EXPECT_FALSE(storage::ParseDecimalInt(bad).has_value()) << bad;
+    }
+}
+
+} // namespace
+} // namespace wordvane
