@@ -61,17 +61,32 @@ void main::AudioReset() { }
 // FIXME: placeholder until online lands.
 void main::AudioPlaySound(int) { }
 
-// FIXME: placeholder until ui lands.
-void main::MenuOpen(int, int) { }
-// FIXME: placeholder until ui lands.
-void main::MenuClose() { }
-// FIXME: placeholder until ui lands.
-void main::MenuRemove() { }
-// FIXME: placeholder until ui lands; shows nothing.
-void main::Message(const std::string&, const std::string&, Action, const std::string&, Action) { }
-// FIXME: placeholder until ui lands.
-void main::MessageOff() { }
-// FIXME: placeholder until ui lands.
-void main::MessageExt() { }
+// FIXME: placeholder until voice playback lands.
+void main::AudioPause() { }
+// FIXME: placeholder until voice playback lands.
+void main::AudioResume() { }
+// FIXME: placeholder until voice playback lands.
+std::string main::GetAppName() const
+{
+    return "Wordvane Multi";
+}
+// FIXME: placeholder until languages land; the codes of the default language table.
+std::string main::GetLanguagePref(int id) const
+{
+    static const char* const codes[] = {"en", "ru", "es", "fr", "", "", "pt"};
+    return id >= 0 && id < 7 ? codes[id] : "";
+}
+// FIXME: placeholder until languages land; reports the native language and changes nothing.
+int main::MenuLanguagesNative(int)
+{
+    return gameLangSrc;
+}
+// FIXME: placeholder until languages land; reports the learned language and changes nothing.
+int main::MenuLanguagesLearn(int)
+{
+    return gameLangDest;
+}
+// FIXME: placeholder until account sync lands.
+void main::GameSyncUser() { }
 
 } // namespace wordvane

@@ -259,7 +259,5 @@ void main::ResultContinueShow(bool) {}
 void main::ResultStateShow(bool) {}
 void main::ResultDetailsShow(bool) {}
 void main::ResultTotalShow(bool) {}
-void main::MenuAreaUpdate(bool) {}
-void main::MessageUpdate(bool) {}
 
 } // namespace wordvane
