@@ -94,6 +94,14 @@ public:
         ASSERT_EQ(app->state, 105);
         driver.Step();
     }
+    // The part list's state without its initialiser (which would start a due account sync first).
+    void ForcePartList()
+    {
+        app->state = 105;
+        app->ScreenInit();
+        app->InterfaceSwitch();
+        driver.Step();
+    }
     void ShowLevelList()
     {
         app->GameLevelInit();
@@ -138,6 +146,27 @@ public:
             return {};
         }
         return driver.Click(*item);
+    }
+    // Clicks an edit field of a row; true when it took the focus.
+    bool FocusRow(int id, int row)
+    {
+        platform::Object* item = Row(id, row);
+        auto* field = item ? item->GetComponent<platform::InputField>() : nullptr;
+        if (!field) {
+            return false;
+        }
+        driver.Click(*item);
+        return field->focused();
+    }
+    // Scrolls the rows of a menu to their end.
+    void ScrollToBottom(int id)
+    {
+        platform::Object* layer = Layer(id);
+        auto* view = layer ? layer->Find("Area/ItemsArea")->GetComponent<platform::ScrollView>() : nullptr;
+        if (view) {
+            view->SetVerticalNormalizedPosition(0);
+        }
+        driver.Step();
     }
     float PanelX(int id) const
     {
