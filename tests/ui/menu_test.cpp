@@ -317,6 +317,26 @@ TEST(Menu, MenuRemoveDropsEveryLayerWithoutAnimation)
     EXPECT_EQ(app.state, 105);
 }
 
+TEST(Menu, AnOpenMenuFollowsAScreenRotationWithoutBeingRebuilt)
+{
+    MenuRig rig;
+    main& app = rig.Start();
+    rig.ShowPartList();
+    app.MenuOpen(130, 0);
+    rig.Settle();
+    platform::ObjectRef row = rig.Row(130, 0)->ref();
+    rig.driver.Resize(960, 540);
+    rig.driver.Step();
+    EXPECT_TRUE(row) << "laid out again, not rebuilt";
+    const platform::Vec2 dimmer = rig.Layer(130)->Child("Bg")->rectTransform().size();
+    EXPECT_EQ(dimmer, (platform::Vec2 {960, 540}));
+    // In landscape a label and its selector share a line.
+    const platform::RectTransform& label = rig.Row(130, 0)->rectTransform();
+    const platform::RectTransform& selector = rig.Row(130, 1)->rectTransform();
+    EXPECT_FLOAT_EQ(label.anchoredPosition.y, selector.anchoredPosition.y);
+    EXPECT_LT(label.anchoredPosition.x, selector.anchoredPosition.x);
+}
+
 // --- Screenshots for review ---
 
 // Writes every menu in portrait and landscape, light and dark, to WORDVANE_MENU_SHOTS or
@@ -367,6 +387,43 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
                 const platform::Color bg = app.screenSkins[static_cast<size_t>(skin)].menuColorBg;
                 const test::Rgba pixel = test::ReadCanvasPixel(
                     rig.driver.runtime(), {-app.screenSize.x / 2 + 2, -app.screenSize.y / 2 + 2});
+                EXPECT_TRUE(test::Near(pixel, {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
+                                               static_cast<int>(bg.b * 255 + 0.5f), 255}))
+                    << file << ": " << test::Describe(pixel);
+            }
+        }
+    }
+}
+
+// The settings hint (two buttons on one line) over the part list and over the main menu.
+TEST(MenuScreenshots, MessageBoxesInBothOrientationsAndSkins)
+{
+    const char* configured = std::getenv("WORDVANE_MENU_SHOTS");
+    const std::filesystem::path folder = configured ? configured : "/tmp/menu-shots";
+    std::filesystem::create_directories(folder);
+    for (int landscape = 0; landscape < 2; ++landscape) {
+        for (int skin = 0; skin < 2; ++skin) {
+            for (int overMenu = 0; overMenu < 2; ++overMenu) {
+                MenuRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
+                rig.store->SetInt("0_skin", skin);
+                main& app = rig.Start();
+                rig.ShowPartList();
+                if (overMenu) {
+                    app.MenuOpen(100, 0);
+                    rig.Settle();
+                }
+                ASSERT_TRUE(app.Help(2, 0));
+                rig.driver.Step();
+                const std::string file
+                    = (folder / (std::string(overMenu ? "message-over-menu" : "message") + (landscape ? "-landscape" : "-portrait")
+                                 + (skin ? "-dark" : "-light") + ".png"))
+                          .string();
+                ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
+                // The box's centre shows its background.
+                const platform::Color bg = app.screenSkins[static_cast<size_t>(skin)].messageColorBg;
+                const platform::RectTransform& box = app.interfaceMessageObj->Find("Area/Items")->rectTransform();
+                const test::Rgba pixel = test::ReadCanvasPixel(
+                    rig.driver.runtime(), {box.anchoredPosition.x + 3, box.anchoredPosition.y + 3});
                 EXPECT_TRUE(test::Near(pixel, {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
                                                static_cast<int>(bg.b * 255 + 0.5f), 255}))
                     << file << ": " << test::Describe(pixel);
