@@ -1,8 +1,73 @@
 #!/usr/bin/env bash
-# Builds the app and opens it.
+# Builds everything, builds the demo course when it is missing (only what changed otherwise),
+# starts the local service on a free loopback port and opens the app against it. The service
+# stops when the app exits. Extra arguments go to the app.
+#
+# WORDVANE_DEMO_DIR chooses where the demo course and the demo account live
+# (default: ~/.local/share/wordvane-demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-exec build/bin/wordvane "$@"
+
+demo_dir="${WORDVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/wordvane-demo}"
+service_dir="$demo_dir/service"
+mkdir -p "$service_dir"
+
+# Incremental: an up-to-date course is checked in a moment.
+build/bin/wordvane-course --data "$service_dir"
+
+# The demo account is created once. Its password is shown now and never stored in the clear:
+# the service keeps only its own salted hash.
+account_marker="$demo_dir/demo-account"
+if [ ! -e "$account_marker" ] || [ ! -e "$service_dir/accounts.db" ]; then
+  password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+  if printf '%s\n' "$password" | build/bin/wordvane-service account add demo --data "$service_dir"; then
+    echo "Demo account created: login \"demo\", password \"$password\" (shown only this once)."
+  else
+    echo "The demo account already exists; set a new password with:" >&2
+    echo "  build/bin/wordvane-service account passwd demo --data \"$service_dir\"" >&2
+  fi
+  unset password
+  : >"$account_marker"
+fi
+
+service_output="$(mktemp)"
+service_pid=""
+stop_service() {
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
+  rm -f "$service_output"
+}
+trap stop_service EXIT
+trap 'exit 130' INT TERM
+
+build/bin/wordvane-service --data "$service_dir" --port 0 >"$service_output" &
+service_pid=$!
+
+# The first line the service prints is the URL it serves, ending in "/".
+url=""
+for _ in $(seq 1 100); do
+  url="$(grep -m1 -E '^https?://.*/$' "$service_output" || true)"
+  [ -n "$url" ] && break
+  if ! kill -0 "$service_pid" 2>/dev/null; then
+    echo "wordvane-service did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$url" ]; then
+  echo "wordvane-service did not report its URL" >&2
+  exit 1
+fi
+echo "Service running at $url"
+
+# The app puts its own paths ("wordvanemulti/", "dictionary/") below the service's root.
+app_args=(--site-url "$url")
+status=0
+build/bin/wordvane "${app_args[@]}" "$@" || status=$?
+exit "$status"

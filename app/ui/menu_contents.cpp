@@ -10,6 +10,7 @@
 //   --- Links ---
 
 #include "core/controller.h"
+#include "online/voice_player.h"
 #include "platform/resources.h"
 #include "platform/url_opener.h"
 #include "storage/settings_keys.h"
@@ -332,7 +333,7 @@ void main::MenuItemsAbout(Object& content)
     const Vec2 margin = skin.menuItemMargin;
     auto gap = [&](float k) { return Place {0, 1, {margin.x, k * margin.y}}; };
 
-    rows.Label({0, 1, margin}, GetAppName() + " " + std::string(kAppVersion), skin.messageTitleStyle);
+    rows.Label({0, 1, margin}, BgPlayer::GetAppName() + " " + std::string(kAppVersion), skin.messageTitleStyle);
     rows.Label(gap(3.5f), std::string(kMakerMark), skin.messageTextStyle);
     rows.Button(gap(1.5f), contactEmail, skin.messageTextStyle, [this] { MenuSendEmail(); });
     rows.Button(gap(3.5f), InterfaceText(4), skin.messageTextStyle, [this] { MenuHomePage(); });

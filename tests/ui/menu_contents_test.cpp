@@ -162,6 +162,7 @@ TEST(MenuProfiles, ADuplicateLoginIsRefusedWithItsMessage)
     main& app = rig.Start();
     rig.ShowPartList();
     app.MenuOpen(110, 0);
+    rig.Settle();
     ASSERT_TRUE(rig.ClickRow(110, 1).accepted());
     rig.Settle();
     ASSERT_EQ(app.stateMenu, 112);

@@ -46,13 +46,21 @@ void ActionColor::Update()
     }
     float elapsed = 0;
     switch (StepTween(state, timeDelay, timeTotal, startTime, *mainscript, elapsed)) {
-    case TweenFrame::Draw: Draw(elapsed); break;
-    case TweenFrame::Complete: Complete(); break;
-    default: break;
+    case TweenFrame::Draw:
+        Draw(elapsed);
+        break;
+    case TweenFrame::Complete:
+        Complete();
+        break;
+    default:
+        break;
     }
 }
 
-void ActionColor::OnDisable() { state = kTweenIdle; }
+void ActionColor::OnDisable()
+{
+    state = kTweenIdle;
+}
 
 void ActionColor::Draw(float elapsed)
 {
@@ -61,7 +69,7 @@ void ActionColor::Draw(float elapsed)
     }
     float p = timeTotal > 0 ? std::clamp(elapsed / timeTotal, 0.0f, 1.0f) : 1.0f;
     image->color = {src.r + (dest.r - src.r) * p, src.g + (dest.g - src.g) * p, src.b + (dest.b - src.b) * p,
-                    src.a + (dest.a - src.a) * p};
+        src.a + (dest.a - src.a) * p};
 }
 
 void ActionColor::Complete()

@@ -89,12 +89,18 @@ void ActionCount::Update()
         Show(static_cast<int>(std::nearbyint(shown)));
         break;
     }
-    case TweenFrame::Complete: Complete(); break;
-    default: break;
+    case TweenFrame::Complete:
+        Complete();
+        break;
+    default:
+        break;
     }
 }
 
-void ActionCount::OnDisable() { state = kTweenIdle; }
+void ActionCount::OnDisable()
+{
+    state = kTweenIdle;
+}
 
 void ActionCount::Show(int value)
 {

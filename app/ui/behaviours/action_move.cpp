@@ -10,8 +10,8 @@ ActionMove::ActionMove(platform::Object& owner)
 {
 }
 
-void ActionMove::Action(Vec3 direction, bool reverseMove, float delay, float time, float distance,
-                        Callback fun)
+void ActionMove::Action(
+    Vec3 direction, bool reverseMove, float delay, float time, float distance, Callback fun)
 {
     if (!mainscript) {
         mainscript = FindController(object());
@@ -46,12 +46,18 @@ void ActionMove::Update()
         object().rectTransform().SetLocalPosition(startPos + moveDir * (speed * s * s / 2));
         break;
     }
-    case TweenFrame::Complete: Complete(); break;
-    default: break;
+    case TweenFrame::Complete:
+        Complete();
+        break;
+    default:
+        break;
     }
 }
 
-void ActionMove::OnDisable() { state = kTweenIdle; }
+void ActionMove::OnDisable()
+{
+    state = kTweenIdle;
+}
 
 void ActionMove::Complete()
 {

@@ -16,8 +16,8 @@ bool TweenCompletesAtOnce(const main* controller, bool alwaysAnimate)
     return controller->gameAnimation == 0 && !alwaysAnimate;
 }
 
-TweenFrame StepTween(int& state, float timeDelay, float timeTotal, float& startTime, main& controller,
-                     float& elapsed)
+TweenFrame StepTween(
+    int& state, float timeDelay, float timeTotal, float& startTime, main& controller, float& elapsed)
 {
     if (state == kTweenStarted) {
         startTime = controller.gameTime + timeDelay;

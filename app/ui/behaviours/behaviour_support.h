@@ -27,8 +27,8 @@ enum class TweenFrame { Idle, Waiting, Draw, Complete };
 // Advances a tween's state by one frame on the controller's game clock. With Draw, elapsed is the
 // running time d since startTime; the caller draws that frame. With Complete the caller draws the
 // end state and finishes. Entering the running phase raises the frame-rate boost to its end.
-TweenFrame StepTween(int& state, float timeDelay, float timeTotal, float& startTime, main& controller,
-                     float& elapsed);
+TweenFrame StepTween(
+    int& state, float timeDelay, float timeTotal, float& startTime, main& controller, float& elapsed);
 
 // Runs a completion callback after the state was set idle. The callback is copied first: it may
 // start the same behaviour again and replace it.

@@ -88,7 +88,8 @@ bool GameButton::Action(int action, Callback fun)
         Paint(Look::Fail);
         feedbackTime = okTime;
         break;
-    default: return true;
+    default:
+        return true;
     }
     act = action;
     actTime = (mainscript ? mainscript->gameTime : 0) + feedbackTime;
@@ -126,7 +127,9 @@ void GameButton::Paint(Look look)
         return;
     }
     if (img) {
-        img->color = look == Look::Ok ? style->bgColorOk : look == Look::Fail ? style->bgColorFail : style->bgColor;
+        img->color = look == Look::Ok ? style->bgColorOk
+            : look == Look::Fail      ? style->bgColorFail
+                                      : style->bgColor;
     }
     if (txt) {
         txt->color = look == Look::Ok ? style->fontColorOk

@@ -49,6 +49,9 @@ void GameProgress::Update()
     rtr->localScale.x = x;
 }
 
-void GameProgress::OnDisable() { state = 0; }
+void GameProgress::OnDisable()
+{
+    state = 0;
+}
 
 } // namespace wordvane

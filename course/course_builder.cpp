@@ -1,0 +1,356 @@
+#include "course_builder.h"
+
+// Contents: content hashing, the encoding workers, and BuildCourse itself.
+
+#include "course_catalog.h"
+#include "pack_writer.h"
+#include "platform/crypto.h"
+#include "platform/pack_format.h"
+#include "speech_synth.h"
+#include "vorbis_encoder.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace wordvane::course {
+namespace {
+
+// Bumped whenever the builder would write different packs for the same content.
+constexpr const char* kBuilderRevision = "1";
+
+// --- Content hashing ---
+
+void AppendField(std::string& out, const std::string& field)
+{
+    out += std::to_string(field.size());
+    out += ':';
+    out += field;
+}
+
+std::string LevelHash(const CourseBuildOptions& options, int packId, const CourseLevel& level)
+{
+    std::string text;
+    AppendField(text, kBuilderRevision);
+    AppendField(text, options.voice);
+    AppendField(text, std::to_string(options.vorbisQuality));
+    AppendField(text, options.product.packKeyConstant);
+    AppendField(text, options.product.applicationId);
+    AppendField(text, std::to_string(packId));
+    for (const CoursePhrase& phrase : level.phrases) {
+        AppendField(text, phrase.text);
+        // Translations travel with the pack: the app forgets its cached ones only when the
+        // pack is named as changed.
+        for (const auto& [code, translation] : phrase.translations) {
+            AppendField(text, code);
+            AppendField(text, translation);
+        }
+        text += ';';
+    }
+    return platform::Md5Hex(text);
+}
+
+// --- Encoding workers ---
+
+struct EncodeJob {
+    size_t levelIndex = 0;
+    int packId = 0;
+    std::vector<std::string> phrases;
+    std::vector<Pcm> voices;
+};
+
+struct EncodeResult {
+    size_t levelIndex = 0;
+    std::string error; // empty on success
+};
+
+// Synthesis stays on the calling thread (espeak-ng is not thread-safe); encoding, zipping
+// and writing run on the workers.
+class EncodePool {
+public:
+    EncodePool(int threads, const CourseBuildOptions& options, std::string packsDir)
+        : options_(options)
+        , packsDir_(std::move(packsDir))
+        , capacity_(static_cast<size_t>(threads) * 2)
+    {
+        for (int i = 0; i < threads; ++i)
+            workers_.emplace_back([this] { Run(); });
+    }
+
+    ~EncodePool() { Finish(); }
+
+    // Blocks while the queue is full, so finished synthesis does not pile up in memory.
+    void Submit(EncodeJob job)
+    {
+        std::unique_lock lock(mutex_);
+        spaceFree_.wait(lock, [this] { return jobs_.size() < capacity_; });
+        jobs_.push_back(std::move(job));
+        workAvailable_.notify_one();
+    }
+
+    std::vector<EncodeResult> TakeResults()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<EncodeResult> taken(results_.begin(), results_.end());
+        results_.clear();
+        return taken;
+    }
+
+    void Finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        workAvailable_.notify_all();
+        for (std::thread& worker : workers_) {
+            if (worker.joinable())
+                worker.join();
+        }
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            EncodeJob job;
+            {
+                std::unique_lock lock(mutex_);
+                workAvailable_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
+                if (jobs_.empty())
+                    return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            spaceFree_.notify_one();
+            EncodeResult result {job.levelIndex, Encode(job)};
+            std::lock_guard lock(mutex_);
+            results_.push_back(std::move(result));
+        }
+    }
+
+    std::string Encode(const EncodeJob& job) const
+    {
+        std::vector<std::string> voices;
+        for (size_t k = 0; k < job.voices.size(); ++k) {
+            // A fixed serial number keeps the bytes of an unchanged voice the same.
+            voices.push_back(
+                EncodeVorbis(job.voices[k], options_.vorbisQuality, job.packId * 100 + static_cast<int>(k)));
+            if (voices.back().empty())
+                return "cannot encode the voice of \"" + job.phrases[k] + "\"";
+        }
+        std::optional<std::vector<uint8_t>> pack
+            = BuildPackFile(options_.product, job.packId, job.phrases, voices);
+        if (!pack)
+            return "cannot assemble pack " + std::to_string(job.packId);
+        std::string path = platform::PackFilePath(packsDir_, job.packId);
+        if (!WriteFileAtomically(path, *pack))
+            return "cannot write " + path;
+        return {};
+    }
+
+    const CourseBuildOptions& options_;
+    const std::string packsDir_;
+    const size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable spaceFree_;
+    std::deque<EncodeJob> jobs_;
+    std::deque<EncodeResult> results_;
+    bool closed_ = false;
+    std::vector<std::thread> workers_;
+};
+
+int PickThreads(int requested)
+{
+    if (requested > 0)
+        return requested;
+    unsigned hardware = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hardware, 1u, 8u));
+}
+
+std::vector<TranslationRow> TranslationRows(const std::vector<CourseLevel>& levels)
+{
+    std::vector<TranslationRow> rows;
+    for (const CourseLevel& level : levels) {
+        for (const CoursePhrase& phrase : level.phrases) {
+            for (const auto& [code, translation] : phrase.translations)
+                rows.push_back({kCourseLanguageCode, code, phrase.text, translation});
+        }
+    }
+    return rows;
+}
+
+std::string RowsHash(const std::vector<TranslationRow>& rows)
+{
+    std::string text;
+    for (const TranslationRow& row : rows) {
+        AppendField(text, row.native);
+        AppendField(text, row.phrase);
+        AppendField(text, row.translation);
+    }
+    return platform::Md5Hex(text);
+}
+
+} // namespace
+
+const std::vector<NativeLanguageSource>& NativeLanguageSources()
+{
+    static const std::vector<NativeLanguageSource> sources = {
+        {"ru", "freedict-eng-rus"},
+        {"es", "freedict-eng-spa"},
+        {"fr", "freedict-eng-fra"},
+        {"pt", "freedict-eng-por"},
+    };
+    return sources;
+}
+
+CourseBuildResult BuildCourse(const CourseBuildOptions& options)
+{
+    CourseBuildResult result;
+    auto fail = [&result](std::string error) {
+        result.ok = false;
+        result.error = std::move(error);
+        return result;
+    };
+    if (options.dataDir.empty())
+        return fail("no data folder given");
+    if (options.levels < 1 || options.levels > 10000)
+        return fail("the level count must be between 1 and 10000");
+
+    // Pass 1: what the course says.
+    std::vector<DictdDictionary> dictionaries;
+    dictionaries.reserve(NativeLanguageSources().size());
+    for (const NativeLanguageSource& source : NativeLanguageSources()) {
+        std::string error;
+        std::optional<DictdDictionary> dictionary
+            = DictdDictionary::Load(options.dictionaryDir + "/" + source.stem, error);
+        if (!dictionary)
+            return fail(error);
+        dictionaries.push_back(std::move(*dictionary));
+    }
+    std::vector<NativeDictionary> natives;
+    for (size_t i = 0; i < dictionaries.size(); ++i)
+        natives.push_back({NativeLanguageSources()[i].code, &dictionaries[i]});
+    std::vector<CourseLevel> levels = BuildCourseContent(natives, options.levels);
+    if (static_cast<int>(levels.size()) < options.levels)
+        return fail("the dictionaries hold phrases for only " + std::to_string(levels.size()) + " levels");
+    if (options.editContent)
+        options.editContent(levels);
+
+    // Pass 2: which packs differ from what the catalog says was built.
+    std::error_code fsError;
+    const std::string packsDir = options.dataDir + "/packs";
+    std::filesystem::create_directories(packsDir, fsError);
+    if (fsError)
+        return fail("cannot create " + packsDir + ": " + fsError.message());
+    std::string error;
+    std::unique_ptr<CourseCatalog> catalog = CourseCatalog::Open(options.dataDir + "/catalog.db", error);
+    if (!catalog)
+        return fail(error);
+    std::map<int, CatalogPack> known = catalog->Packs();
+    std::vector<size_t> stale;
+    std::vector<std::string> hashes(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        int packId = platform::PackId(levels[i].number, kCourseLanguage);
+        hashes[i] = LevelHash(options, packId, levels[i]);
+        auto it = known.find(packId);
+        bool current = it != known.end() && it->second.contentHash == hashes[i]
+            && it->second.file == platform::PackFileName(packId)
+            && std::filesystem::is_regular_file(platform::PackFilePath(packsDir, packId), fsError);
+        if (!current)
+            stale.push_back(i);
+    }
+    const int newVersion = catalog->Version() + 1;
+
+    // Pass 3: synthesize the stale levels here and encode them on the workers; each level is
+    // recorded as soon as its pack is on disk.
+    if (!stale.empty()) {
+        SpeechSynth synth(options.voice);
+        if (!synth.ok())
+            return fail(synth.error());
+        EncodePool pool(PickThreads(options.jobs), options, packsDir);
+        std::string workerError;
+        auto collect = [&] {
+            for (const EncodeResult& done : pool.TakeResults()) {
+                const CourseLevel& level = levels[done.levelIndex];
+                int packId = platform::PackId(level.number, kCourseLanguage);
+                if (!done.error.empty()) {
+                    if (workerError.empty())
+                        workerError = done.error;
+                    continue;
+                }
+                if (!catalog->RecordPack(
+                        packId, platform::PackFileName(packId), hashes[done.levelIndex], newVersion)) {
+                    if (workerError.empty())
+                        workerError
+                            = "cannot record pack " + std::to_string(packId) + ": " + catalog->lastError();
+                    continue;
+                }
+                result.builtPacks.push_back(packId);
+                if (options.progress) {
+                    *options.progress << "wordvane-course: level " << level.number + 1 << " of "
+                                      << levels.size() << " built (" << result.builtPacks.size() << " of "
+                                      << stale.size() << " to build)" << std::endl;
+                }
+            }
+        };
+        for (size_t index : stale) {
+            if (!workerError.empty())
+                break;
+            EncodeJob job;
+            job.levelIndex = index;
+            job.packId = platform::PackId(levels[index].number, kCourseLanguage);
+            for (const CoursePhrase& phrase : levels[index].phrases) {
+                Pcm pcm;
+                if (!synth.Synthesize(phrase.text, pcm)) {
+                    workerError = "cannot synthesize \"" + phrase.text + "\"";
+                    break;
+                }
+                job.phrases.push_back(phrase.text);
+                job.voices.push_back(std::move(pcm));
+            }
+            if (!workerError.empty())
+                break;
+            pool.Submit(std::move(job));
+            collect();
+        }
+        pool.Finish();
+        collect();
+        if (!workerError.empty())
+            return fail(workerError);
+    }
+
+    // Pass 4: the dictionary the service answers from, and packs of levels no longer built.
+    std::vector<TranslationRow> rows = TranslationRows(levels);
+    if (!catalog->ReplaceTranslations(kCourseLanguageCode, rows, RowsHash(rows)))
+        return fail("cannot store the translations: " + catalog->lastError());
+    for (const auto& [packId, pack] : known) {
+        if (platform::PackLanguage(packId) != kCourseLanguage || platform::PackLevel(packId) < options.levels)
+            continue;
+        if (!catalog->RemovePack(packId))
+            return fail("cannot remove pack " + std::to_string(packId) + ": " + catalog->lastError());
+        // Only names this builder writes are removed; the file column is not trusted as a path.
+        std::filesystem::remove(platform::PackFilePath(packsDir, packId), fsError);
+        result.removedPacks.push_back(packId);
+    }
+
+    std::sort(result.builtPacks.begin(), result.builtPacks.end());
+    result.ok = true;
+    result.version = catalog->Version();
+    if (options.progress) {
+        if (result.builtPacks.empty())
+            *options.progress << "wordvane-course: all " << levels.size()
+                              << " levels are up to date (version " << result.version << ")" << std::endl;
+        else
+            *options.progress << "wordvane-course: " << result.builtPacks.size() << " of " << levels.size()
+                              << " levels built, version " << result.version << std::endl;
+    }
+    return result;
+}
+
+} // namespace wordvane::course

@@ -1,0 +1,356 @@
+// Builds a two-level course into a temporary folder and reads it back the way the app and the
+// service do: unscrambled packs, decoded voices, the catalog's versions and translations.
+
+#include "course_builder.h"
+#include "platform/pack_format.h"
+#include "platform/vorbis.h"
+#include "platform/zip_archive.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sqlite3.h>
+#include <sstream>
+
+namespace wordvane::course {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --- Reading a pack back ---
+
+bool DecodesAsVoice(const std::vector<uint8_t>& bytes, std::string& problem)
+{
+    platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes.data(), bytes.size());
+    if (decoded.status != platform::VorbisStatus::Ok) {
+        problem = platform::VorbisStatusName(decoded.status);
+        return false;
+    }
+    const platform::DecodedAudio& audio = decoded.audio;
+    // Every phrase is at least a spoken word: a tenth of a second or more of mono sound.
+    if (audio.channels != 1 || audio.sampleRate < 8000 || audio.frames < audio.sampleRate / 10) {
+        problem = std::to_string(audio.channels) + " channels, " + std::to_string(audio.sampleRate) + " Hz, "
+            + std::to_string(audio.frames) + " frames";
+        return false;
+    }
+    return true;
+}
+
+struct PackContents {
+    bool opened = false;
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+
+// The way the app reads a stored pack: unscrambled into "zip" in an emptied cache folder, then
+// extracted beside it.
+PackContents OpenPack(const fs::path& packsDir, int packId)
+{
+    PackContents contents;
+    fs::path cache = packsDir.parent_path() / "cache";
+    std::error_code error;
+    fs::remove_all(cache, error);
+    fs::create_directories(cache);
+    std::vector<uint8_t> key = platform::PackKey(platform::ProductSettings {}, packId);
+    fs::path zip = cache / "zip";
+    if (!platform::ScramblePackFile((packsDir / platform::PackFileName(packId)).string(), zip.string(), key))
+        return contents;
+    std::unique_ptr<platform::ZipArchive> archive = platform::ZipArchive::OpenFile(zip.string());
+    if (!archive || archive->ExtractAll(cache.string()) != platform::ZipOutcome::Ok)
+        return contents;
+    contents.opened = true;
+    for (const fs::directory_entry& entry : fs::directory_iterator(cache)) {
+        if (entry.path().filename() != "zip")
+            contents.files[entry.path().filename().string()] = ReadBytes(entry.path());
+    }
+    fs::remove_all(cache, error);
+    return contents;
+}
+
+std::vector<std::string> PhraseLines(const std::vector<uint8_t>& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(std::string(text.begin(), text.end()));
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// --- Reading the catalog ---
+
+class Catalog {
+public:
+    explicit Catalog(const fs::path& path)
+    {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~Catalog() { sqlite3_close(db_); }
+
+    std::vector<std::vector<std::string>> Query(const std::string& sql) const
+    {
+        std::vector<std::vector<std::string>> rows;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(db_) << " in " << sql;
+            return rows;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                const unsigned char* text = sqlite3_column_text(statement, c);
+                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+    std::string Meta(const std::string& key) const
+    {
+        auto rows = Query("SELECT value FROM meta WHERE key = '" + key + "'");
+        return rows.empty() ? "" : rows[0][0];
+    }
+
+    std::map<int, std::pair<int, std::string>> Packs() const
+    {
+        std::map<int, std::pair<int, std::string>> packs;
+        for (const auto& row : Query("SELECT id, changed_version, file FROM packs"))
+            packs[std::stoi(row[0])] = {std::stoi(row[1]), row[2]};
+        return packs;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// --- Fixture ---
+
+class CourseBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "wordvane-course-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dataDir_ = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(dataDir_, error);
+    }
+
+    CourseBuildOptions Options(int levels = 2) const
+    {
+        CourseBuildOptions options;
+        options.dataDir = dataDir_.string();
+        options.levels = levels;
+        options.jobs = 2;
+        return options;
+    }
+
+    CourseBuildResult Build(const CourseBuildOptions& options) const
+    {
+        CourseBuildResult result = BuildCourse(options);
+        EXPECT_TRUE(result.ok) << result.error;
+        return result;
+    }
+
+    fs::path PacksDir() const { return dataDir_ / "packs"; }
+    Catalog OpenCatalog() const { return Catalog(dataDir_ / "catalog.db"); }
+
+    fs::path dataDir_;
+};
+
+TEST_F(CourseBuilderTest, PacksHoldThePhraseListAndOneDecodableVoicePerPhrase)
+{
+    CourseBuildResult result = Build(Options());
+    EXPECT_EQ(result.builtPacks, (std::vector<int> {0, 100}));
+
+    for (int level : {0, 1}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        int packId = platform::PackId(level, kCourseLanguage);
+        PackContents pack = OpenPack(PacksDir(), packId);
+        ASSERT_TRUE(pack.opened);
+        ASSERT_EQ(pack.files.count("phrases.txt"), 1u);
+        const std::vector<uint8_t>& list = pack.files["phrases.txt"];
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.back(), '\n');
+        std::vector<std::string> lines = PhraseLines(list);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(kPhrasesPerLevel));
+        for (size_t k = 0; k < lines.size(); ++k)
+            EXPECT_EQ(lines[k], WrittenPhrases()[level * kPhrasesPerLevel + k].text);
+
+        EXPECT_EQ(pack.files.size(), static_cast<size_t>(kPhrasesPerLevel) + 1);
+        for (int k = 0; k < kPhrasesPerLevel; ++k) {
+            std::string name = std::to_string(k) + ".ogg";
+            ASSERT_EQ(pack.files.count(name), 1u) << name;
+            std::string problem;
+            EXPECT_TRUE(DecodesAsVoice(pack.files[name], problem)) << name << ": " << problem;
+        }
+    }
+}
+
+TEST_F(CourseBuilderTest, PacksCannotBeOpenedWithAnotherKey)
+{
+    Build(Options(1));
+    // The archive's directory at the end may lie in a plain stretch; its entries never do.
+    auto readable = [](std::vector<uint8_t> bytes) {
+        std::unique_ptr<platform::ZipArchive> archive = platform::ZipArchive::OpenMemory(std::move(bytes));
+        return archive && archive->ReadEntry(0).has_value();
+    };
+    std::vector<uint8_t> bytes = ReadBytes(PacksDir() / "000.dat");
+    EXPECT_FALSE(readable(bytes));
+    platform::ProductSettings other;
+    other.applicationId = "com.example.other";
+    std::vector<uint8_t> wrong = bytes;
+    platform::ScramblePackBytes(wrong, platform::PackKey(other, 0), 0);
+    EXPECT_FALSE(readable(wrong));
+    platform::ScramblePackBytes(bytes, platform::PackKey(platform::ProductSettings {}, 0), 0);
+    EXPECT_TRUE(readable(bytes));
+}
+
+TEST_F(CourseBuilderTest, FirstBuildRecordsVersionOnePacksAndTranslations)
+{
+    Build(Options());
+    Catalog catalog = OpenCatalog();
+    EXPECT_EQ(catalog.Meta("version"), "1");
+    EXPECT_EQ(catalog.Meta("first_version"), "1");
+    auto packs = catalog.Packs();
+    ASSERT_EQ(packs.size(), 2u);
+    EXPECT_EQ(packs[0], std::make_pair(1, std::string("000.dat")));
+    EXPECT_EQ(packs[100], std::make_pair(1, std::string("100.dat")));
+
+    struct Case {
+        const char* native;
+        const char* phrase;
+        const char* translation;
+    };
+    for (const Case& c : {
+             Case {"es", "hello", "hola"},
+             Case {"ru", "thank you", "спасибо"},
+             Case {"fr", "good night", "bonne nuit"},
+             Case {"pt", "how are you", "como vai|como está"},
+             Case {"pt", "enjoy your meal", "bom apetite|bom proveito"},
+         }) {
+        auto rows = catalog.Query(
+            std::string("SELECT translation FROM translations WHERE learned = 'en' AND native = '") + c.native
+            + "' AND phrase = '" + c.phrase + "'");
+        ASSERT_EQ(rows.size(), 1u) << c.native << " " << c.phrase;
+        EXPECT_EQ(rows[0][0], c.translation);
+    }
+    // Every phrase of both levels into each of the four languages.
+    auto counts = catalog.Query("SELECT native, COUNT(*) FROM translations GROUP BY native ORDER BY native");
+    ASSERT_EQ(counts.size(), 4u);
+    for (const auto& row : counts)
+        EXPECT_EQ(row[1], std::to_string(2 * kPhrasesPerLevel)) << row[0];
+}
+
+TEST_F(CourseBuilderTest, SecondBuildWithNothingChangedKeepsEverything)
+{
+    Build(Options());
+    std::vector<uint8_t> before = ReadBytes(PacksDir() / "100.dat");
+    auto modified = fs::last_write_time(PacksDir() / "100.dat");
+
+    CourseBuildResult again = Build(Options());
+    EXPECT_TRUE(again.builtPacks.empty());
+    EXPECT_EQ(again.version, 1);
+    Catalog catalog = OpenCatalog();
+    EXPECT_EQ(catalog.Meta("version"), "1");
+    EXPECT_EQ(catalog.Packs()[100].first, 1);
+    EXPECT_EQ(fs::last_write_time(PacksDir() / "100.dat"), modified);
+    EXPECT_EQ(ReadBytes(PacksDir() / "100.dat"), before);
+}
+
+TEST_F(CourseBuilderTest, ChangingOneLevelBumpsTheVersionAndMarksOnlyItsPack)
+{
+    Build(Options());
+    CourseBuildOptions edited = Options();
+    edited.editContent = [](std::vector<CourseLevel>& levels) {
+        levels[1].phrases[3].text = "where is the museum";
+        levels[1].phrases[3].translations = {{"es", "dónde está el museo"}};
+    };
+    CourseBuildResult result = Build(edited);
+    EXPECT_EQ(result.builtPacks, std::vector<int> {100});
+    EXPECT_EQ(result.version, 2);
+
+    Catalog catalog = OpenCatalog();
+    EXPECT_EQ(catalog.Meta("version"), "2");
+    EXPECT_EQ(catalog.Meta("first_version"), "1");
+    auto packs = catalog.Packs();
+    EXPECT_EQ(packs[0].first, 1);
+    EXPECT_EQ(packs[100].first, 2);
+    std::vector<std::string> lines = PhraseLines(OpenPack(PacksDir(), 100).files["phrases.txt"]);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[3], "where is the museum");
+    EXPECT_EQ(
+        catalog.Query("SELECT native, translation FROM translations WHERE phrase = 'where is the museum'"),
+        (std::vector<std::vector<std::string>> {{"es", "dónde está el museo"}}));
+    const std::string replaced = WrittenPhrases()[kPhrasesPerLevel + 3].text;
+    EXPECT_TRUE(catalog.Query("SELECT * FROM translations WHERE phrase = '" + replaced + "'").empty());
+
+    // The edit stays: building it again changes nothing more.
+    CourseBuildResult again = Build(edited);
+    EXPECT_TRUE(again.builtPacks.empty());
+    EXPECT_EQ(again.version, 2);
+}
+
+TEST_F(CourseBuilderTest, ChangedTranslationAloneMarksThePack)
+{
+    // The app drops a level's cached translations only when its pack is named as changed.
+    Build(Options());
+    CourseBuildOptions edited = Options();
+    edited.editContent
+        = [](std::vector<CourseLevel>& levels) { levels[0].phrases[0].translations["es"] = "buenas"; };
+    CourseBuildResult result = Build(edited);
+    EXPECT_EQ(result.builtPacks, std::vector<int> {0});
+    EXPECT_EQ(OpenCatalog().Packs()[0].first, 2);
+}
+
+TEST_F(CourseBuilderTest, MissingPackFileIsBuiltAgain)
+{
+    Build(Options());
+    fs::remove(PacksDir() / "000.dat");
+    CourseBuildResult result = Build(Options());
+    EXPECT_EQ(result.builtPacks, std::vector<int> {0});
+    EXPECT_TRUE(OpenPack(PacksDir(), 0).opened);
+    EXPECT_EQ(OpenCatalog().Packs()[0].first, 2);
+}
+
+TEST_F(CourseBuilderTest, FewerLevelsRemoveTheLaterPacks)
+{
+    Build(Options(2));
+    CourseBuildResult result = Build(Options(1));
+    EXPECT_EQ(result.removedPacks, std::vector<int> {100});
+    EXPECT_TRUE(result.builtPacks.empty());
+    EXPECT_FALSE(fs::exists(PacksDir() / "100.dat"));
+    Catalog catalog = OpenCatalog();
+    EXPECT_EQ(catalog.Packs().count(100), 0u);
+    EXPECT_EQ(catalog.Query("SELECT COUNT(*) FROM translations WHERE native = 'es'")[0][0],
+        std::to_string(kPhrasesPerLevel));
+    EXPECT_EQ(catalog.Meta("version"), "1");
+}
+
+TEST_F(CourseBuilderTest, MissingDictionariesFailTheBuild)
+{
+    CourseBuildOptions options = Options();
+    options.dictionaryDir = (dataDir_ / "no-such-folder").string();
+    CourseBuildResult result = BuildCourse(options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("freedict-eng-rus"), std::string::npos) << result.error;
+    EXPECT_FALSE(fs::exists(dataDir_ / "catalog.db"));
+}
+
+} // namespace
+} // namespace wordvane::course
