@@ -1,5 +1,6 @@
 // The app's entry point: options, the scene roots and the frame loop.
 
+#include "core/app_scene.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 
@@ -13,13 +14,13 @@ using namespace wordvane::platform;
 
 namespace {
 
-const char* const kUsage =
-    "Usage: wordvane [options]\n"
-    "  --help                 show this text\n"
-    "  --size WxH             window or screen size in pixels (default 540x960)\n"
-    "  --headless             draw offscreen with a fixed frame time, no display needed\n"
-    "  --frames N             stop after N frames (headless default 1)\n"
-    "  --screenshot-dir D     folder for screenshots; headless runs save the last frame there\n";
+const char* const kUsage
+    = "Usage: wordvane [options]\n"
+      "  --help                 show this text\n"
+      "  --size WxH             window or screen size in pixels (default 540x960)\n"
+      "  --headless             draw offscreen with a fixed frame time, no display needed\n"
+      "  --frames N             stop after N frames (headless default 1)\n"
+      "  --screenshot-dir D     folder for screenshots; headless runs save the last frame there\n";
 
 struct Options {
     RuntimeOptions runtime;
@@ -92,44 +93,6 @@ int ParseOptions(int argc, char** argv, Options& options)
     return 0;
 }
 
-// The screen roots the controller finds by path at start-up.
-void BuildSceneRoots(Scene& scene)
-{
-    Object& canvas = scene.CreateRoot("Canvas");
-    canvas.rectTransform().StretchToParent();
-
-    Object& background = canvas.CreateChild("Background");
-    background.rectTransform().sizeDelta = scene.screenSize();
-    background.AddComponent<Image>().color = {0.12f, 0.14f, 0.18f, 1};
-
-    for (const char* name : {"Intro", "List", "Game", "Result", "Menu", "Message"}) {
-        canvas.CreateChild(name).rectTransform().StretchToParent();
-    }
-    Object& list = *canvas.Child("List");
-    list.CreateChild("Head");
-    Object& buttonsArea = list.CreateChild("ButtonsArea");
-    ScrollView::Build(buttonsArea);
-    Object& game = *canvas.Child("Game");
-    game.CreateChild("Head");
-    game.CreateChild("Buttons").rectTransform().StretchToParent();
-    Object& message = *canvas.Child("Message");
-    Object& dimmer = message.CreateChild("Bg");
-    dimmer.rectTransform().StretchToParent();
-    dimmer.AddComponent<Image>().color = {0, 0, 0, 0.5f};
-    message.CreateChild("Area").CreateChild("Items");
-    for (const char* name : {"Game", "Result", "Menu", "Message"}) {
-        canvas.Child(name)->SetActive(false);
-    }
-
-    // Swallows the pointer while a menu slides; the controller shows and sizes it.
-    Object& blocking = canvas.CreateChild("BlockingLayer");
-    blocking.rectTransform().sizeDelta = scene.screenSize();
-    blocking.AddComponent<Image>().color = {0, 0, 0, 0};
-    blocking.SetActive(false);
-
-    scene.CreateRoot("Main");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,7 +107,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "wordvane: %s\n", error.c_str());
         return 1;
     }
-    BuildSceneRoots(runtime->scene());
+    // The controller is not wired in yet: the screen roots and an empty "Main".
+    wordvane::BuildCanvas(runtime->scene());
+    runtime->scene().CreateRoot("Main");
 
     if (!options.runtime.headless) {
         runtime->Run(options.frames);

@@ -1,7 +1,6 @@
 #include "platform/scene.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +11,11 @@ namespace {
 // Records its calls so that the order of the lifecycle can be checked.
 class Recorder : public Behaviour {
 public:
-    Recorder(Object& owner, std::vector<std::string>* log) : Behaviour(owner), log_(log) {}
+    Recorder(Object& owner, std::vector<std::string>* log)
+        : Behaviour(owner)
+        , log_(log)
+    {
+    }
     void Start() override { log_->push_back(object().name() + ".Start"); }
     void Update() override { log_->push_back(object().name() + ".Update"); }
     void OnEnable() override { log_->push_back(object().name() + ".OnEnable"); }
@@ -28,7 +31,10 @@ TEST(SceneTree, FindsByPathAndByNameAmongChildren)
 {
     Scene scene;
     Object& canvas = scene.CreateRoot("Canvas");
-    Object& content = canvas.CreateChild("List").CreateChild("ButtonsArea").CreateChild("Viewport").CreateChild("Content");
+    Object& content = canvas.CreateChild("List")
+                          .CreateChild("ButtonsArea")
+                          .CreateChild("Viewport")
+                          .CreateChild("Content");
     EXPECT_EQ(scene.Find("Canvas/List/ButtonsArea/Viewport/Content"), &content);
     EXPECT_EQ(canvas.Find("List/ButtonsArea/Viewport/Content"), &content);
     EXPECT_EQ(content.parent()->Child("Content"), &content);
@@ -78,7 +84,7 @@ TEST(SceneTree, ReparentKeepsLocalLayoutAndAppendsAsLastChild)
     EXPECT_EQ(moving.parent(), &b);
     EXPECT_EQ(a.childCount(), 0u);
     EXPECT_EQ(b.child(1).name(), "Moving");
-    EXPECT_EQ(moving.rectTransform().anchoredPosition, (Vec2{12, 34}));
+    EXPECT_EQ(moving.rectTransform().anchoredPosition, (Vec2 {12, 34}));
     moving.SetAsFirstSibling();
     EXPECT_EQ(moving.siblingIndex(), 0);
 }
@@ -90,11 +96,12 @@ TEST(SceneTree, BehavioursStartOnceAndFollowTheActiveHierarchy)
     Object& root = scene.CreateRoot("Root");
     Object& child = root.CreateChild("Child");
     child.AddComponent<Recorder>(&log);
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnEnable"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Child.OnEnable"}));
 
     scene.Update();
     scene.Update();
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnEnable", "Child.Start", "Child.Update", "Child.Update"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string> {"Child.OnEnable", "Child.Start", "Child.Update", "Child.Update"}));
 
     // Deactivating an ancestor disables the behaviour below it; no updates while inactive.
     log.clear();
@@ -103,10 +110,10 @@ TEST(SceneTree, BehavioursStartOnceAndFollowTheActiveHierarchy)
     child.SetActive(false);
     root.SetActive(true);
     scene.Update();
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnDisable"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Child.OnDisable"}));
     child.SetActive(true);
     scene.Update();
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnDisable", "Child.OnEnable", "Child.Update"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Child.OnDisable", "Child.OnEnable", "Child.Update"}));
 }
 
 TEST(SceneTree, DestroyedObjectsLeaveAtOnceAndAreDeletedAfterTheFrame)
@@ -121,7 +128,7 @@ TEST(SceneTree, DestroyedObjectsLeaveAtOnceAndAreDeletedAfterTheFrame)
     log.clear();
 
     doomed.Destroy();
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.OnDisable"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Inner.OnDisable"}));
     EXPECT_EQ(scene.Find("Root/Doomed"), nullptr);
     EXPECT_EQ(root.Child("Doomed"), nullptr);
     EXPECT_TRUE(ref) << "still owned until the frame ends";
@@ -132,7 +139,7 @@ TEST(SceneTree, DestroyedObjectsLeaveAtOnceAndAreDeletedAfterTheFrame)
     scene.Update();
     EXPECT_FALSE(ref);
     EXPECT_EQ(root.childCount(), 0u);
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.OnDisable"})) << "no update after removal";
+    EXPECT_EQ(log, (std::vector<std::string> {"Inner.OnDisable"})) << "no update after removal";
 }
 
 TEST(SceneTree, ABehaviourMayDestroyAndCreateObjectsWhileTheFrameRuns)
