@@ -24,20 +24,6 @@ void main::ResultDetailsCreate() { }
 // FIXME: placeholder until play lands.
 void main::ResultTotalCreate() { }
 
-// FIXME: placeholder until screens land.
-void main::IntroCreate() { }
-// FIXME: placeholder until screens land.
-void main::PartHeadCreate() { }
-// FIXME: placeholder until screens land.
-void main::PartListCreate() { }
-// FIXME: placeholder until screens land.
-void main::LevelHeadCreate() { }
-// FIXME: placeholder until screens land.
-void main::LevelListCreate() { }
-// FIXME: placeholder until screens land.
-void main::ModeHeadCreate() { }
-// FIXME: placeholder until screens land.
-void main::ModeListCreate() { }
 
 // FIXME: placeholder until online lands.
 void main::GameSyncInit() { }
@@ -52,6 +38,13 @@ void main::AudioPlaySound(int) { }
 
 // FIXME: placeholder until ui lands.
 void main::MenuOpen(int, int) { }
+// FIXME: placeholder until the menu contents land; opens nothing.
+void main::MenuApp(int) { }
+// FIXME: placeholder until the hints land; shows nothing and reports every hint as seen.
+bool main::Help(int, int)
+{
+    return false;
+}
 // FIXME: placeholder until ui lands.
 void main::MenuClose() { }
 // FIXME: placeholder until ui lands.

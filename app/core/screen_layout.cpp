@@ -243,13 +243,7 @@ void main::ObjectRemove(Object* obj)
 // FIXME: placeholders until the screens, play, online and menu/message subsystems define their
 // drawing; delete an entry here when its subsystem defines it.
 
-void main::IntroShow(bool) {}
-void main::LoadShow(bool) {}
 void main::DownloadShow(bool) {}
-void main::ListHeadShow(bool) {}
-void main::PartListShow(bool) {}
-void main::LevelListShow(bool) {}
-void main::ModeListShow(bool) {}
 void main::PlayLoadShow(bool) {}
 void main::PlayHeadShow(bool) {}
 void main::ButtonNextShow(bool) {}
