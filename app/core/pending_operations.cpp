@@ -24,19 +24,5 @@ void main::ResultDetailsCreate() { }
 // FIXME: placeholder until play lands.
 void main::ResultTotalCreate() { }
 
-// FIXME: placeholder until screens land.
-void main::IntroCreate() { }
-// FIXME: placeholder until screens land.
-void main::PartHeadCreate() { }
-// FIXME: placeholder until screens land.
-void main::PartListCreate() { }
-// FIXME: placeholder until screens land.
-void main::LevelHeadCreate() { }
-// FIXME: placeholder until screens land.
-void main::LevelListCreate() { }
-// FIXME: placeholder until screens land.
-void main::ModeHeadCreate() { }
-// FIXME: placeholder until screens land.
-void main::ModeListCreate() { }
 
 } // namespace wordvane
