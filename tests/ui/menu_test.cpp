@@ -43,6 +43,34 @@ TEST(Menu, MainMenuOpenedFromThePartListSlidesInFromTheLeftEdge)
     EXPECT_EQ(title->text, rig.Text(6));
 }
 
+std::vector<platform::ObjectRef> ListRows(main& app)
+{
+    std::vector<platform::ObjectRef> rows;
+    for (const auto& child : app.listButtonsObj->children()) {
+        if (!child->beingDestroyed()) {
+            rows.push_back(child->ref());
+        }
+    }
+    return rows;
+}
+
+TEST(Menu, ThePartListHeadIconOpensTheMainMenu)
+{
+    MenuRig rig;
+    main& app = rig.Start();
+    rig.ShowPartList();
+    rig.Settle();
+    platform::ClickResult click = rig.driver.Click("Canvas/List/Head/ButtonTitleIcon");
+    ASSERT_TRUE(click.accepted()) << click.found << " " << click.target << " taken by " << click.takenBy;
+    ASSERT_NE(rig.Layer(100), nullptr);
+    EXPECT_EQ(app.stateMenu, 100);
+    rig.Settle();
+    // The menu's own head icon closes it again.
+    ASSERT_TRUE(rig.driver.Click("Canvas/Menu/Menu_100/Area/Head/ButtonTitleIcon").accepted());
+    rig.Settle();
+    EXPECT_TRUE(app.menuLayers.empty());
+}
+
 TEST(Menu, SwipeFromTheLeftEdgeInALessonOpensTheLessonMenu)
 {
     struct Case {
@@ -149,10 +177,18 @@ TEST(Menu, ScaleChangeResizesTheOpenMenuAtOnceAndReLaysOutOnClose)
     EXPECT_GT(rig.Row(130, 0)->rectTransform().size().y, labelHeightBefore);
     EXPECT_EQ(rig.RowText(130, 3), rig.Text(17));
 
-    // The part list's areas follow the new unit on close; the menu slides out.
+    // The part list's areas follow the new unit on close and its rows are laid out again, not
+    // rebuilt; the menu slides out.
+    const std::vector<platform::ObjectRef> rows = ListRows(app);
+    ASSERT_FALSE(rows.empty());
+    const platform::Vec2 rowSize = rows.front().get()->rectTransform().size();
     app.screenAreas.clear();
     app.MenuClose();
     EXPECT_FALSE(app.screenAreas.empty());
+    for (const platform::ObjectRef& row : rows) {
+        EXPECT_TRUE(row);
+    }
+    EXPECT_NE(rows.front().get()->rectTransform().size(), rowSize);
     EXPECT_EQ(app.state, 105);
     EXPECT_NE(rig.Layer(130), nullptr);
     EXPECT_TRUE(rig.Blocked());
@@ -183,9 +219,18 @@ TEST(Menu, SkinChangeFromTheLevelListRebuildsTheMenuAndShowsThePartListInTheNewS
     auto* label = rig.Row(130, 0)->GetComponent<platform::Text>();
     EXPECT_EQ(label->color, app.buttonStyles[static_cast<size_t>(app.screenSkins[1].menuTextStyle)].fontColor);
 
+    const std::vector<platform::ObjectRef> levelRows = ListRows(app);
     app.MenuClose();
     EXPECT_TRUE(app.menuLayers.empty());
     EXPECT_EQ(app.state, 105);
+    rig.driver.Step();
+    for (const platform::ObjectRef& row : levelRows) {
+        EXPECT_FALSE(row) << "the level list is gone";
+    }
+    EXPECT_FALSE(ListRows(app).empty());
+    auto* headTitle = rig.driver.Find("Canvas/List/Head/Title")->GetComponent<platform::Text>();
+    EXPECT_EQ(headTitle->color,
+              app.buttonStyles[static_cast<size_t>(app.screenSkins[1].headButtonTitleStyle)].fontColor);
     auto* background = app.screenBackgroundRtr->object().GetComponent<platform::Image>();
     EXPECT_EQ(background->color, app.screenSkins[1].gameBackgroundColor);
 }
