@@ -263,6 +263,31 @@ TEST(Menu, SwitchingTheProfileReloadsItsSettingsAndRestartsTheFlow)
     EXPECT_EQ(app.gameLangSrc, 3);
 }
 
+TEST(Menu, ALanguageChangeReloadsTheTextsAndKeepsThePartListOnClose)
+{
+    MenuRig rig;
+    main& app = rig.Start();
+    rig.ShowPartList();
+    app.MenuOpen(100, 0);
+    app.MenuOpen(120, 0);
+    rig.Settle();
+    const std::string spanishProfiles = rig.Text(43);
+
+    // Spanish (2) is followed by French (3) among the native languages 1, 2, 3, 6.
+    ASSERT_TRUE(rig.ClickRow(120, 1, "Right").accepted());
+    ASSERT_EQ(app.gameLangSrc, 3);
+    EXPECT_EQ(rig.store->GetInt("0_src", -1), 3);
+
+    rig.driver.PressBack();
+    EXPECT_EQ(app.state, 105);
+    EXPECT_EQ(app.menuSettingsPrimary, app.MenuSettingsSnapshot());
+    EXPECT_NE(rig.Text(43), spanishProfiles);
+    EXPECT_EQ(rig.RowText(100, 0), rig.Text(43)) << "the main menu below shows the new language";
+    rig.Settle();
+    EXPECT_EQ(app.stateMenu, 100);
+    EXPECT_EQ(rig.Layer(120), nullptr);
+}
+
 TEST(Menu, FirstStartLanguageMenuIgnoresTheDimmerAndTheBackKey)
 {
     MenuRig rig;
