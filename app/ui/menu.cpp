@@ -27,7 +27,10 @@ using platform::Object;
 constexpr int kMainMenu = 100;
 constexpr float kSlideTime = 0.3f;
 
-bool IsSettingsMenu(int id) { return id == 110 || id == 111 || id == 120 || id == 130; }
+bool IsSettingsMenu(int id)
+{
+    return id == 110 || id == 111 || id == 120 || id == 130;
+}
 
 platform::Color Transparent(platform::Color colour)
 {
@@ -182,7 +185,8 @@ void main::MenuAreaCreate()
     }
     if (!title.empty()) {
         if (Object* icon = layer->Find("Area/Head/ButtonTitleIcon")) {
-            UIButtonImageCreate(*icon, skin.headIconMenuColor, [this] { MenuClose(); }, nullptr);
+            UIButtonImageCreate(
+                *icon, skin.headIconMenuColor, [this] { MenuClose(); }, nullptr);
         }
         if (Object* titleObject = layer->Find("Area/Head/Title")) {
             UITextCreate(*titleObject, title, skin.headButtonTitleStyle);
@@ -224,7 +228,7 @@ void main::MenuAreaUpdate(bool first)
     float buttonHeight = 0;
     if (icon && icon->activeSelf()) {
         const Vec4 size {skin.headIconButtonSize.x * baseUnit, skin.headIconButtonSize.y * baseUnit,
-                         skin.headIconSize.x * baseUnit, skin.headIconSize.y * baseUnit};
+            skin.headIconSize.x * baseUnit, skin.headIconSize.y * baseUnit};
         RectTransform& rect = UIButtonImageUpdate(*icon, size);
         buttonHeight = size.y;
         rect.anchorMin = {0.5f, 0.5f};
@@ -297,7 +301,8 @@ void main::MenuClose()
     // Step 1: what the closing menu changed decides which screens are brought up to date.
     if (IsSettingsMenu(stateMenu)) {
         const std::vector<int> now = MenuSettingsSnapshot();
-        auto changed = [&](size_t i) { return i >= menuSettingsPrimary.size() || menuSettingsPrimary[i] != now[i]; };
+        auto changed
+            = [&](size_t i) { return i >= menuSettingsPrimary.size() || menuSettingsPrimary[i] != now[i]; };
         const int infoTime = SavesLoad(std::string(storage::kKeyInfoTime), 0, false);
         int level = 0;
         if (state < 90) {

@@ -1,13 +1,11 @@
-#include "ui/menu_rig.h"
-
 #include "platform/input.h"
 #include "support/headless_app.h"
-
-#include <gtest/gtest.h>
+#include "ui/menu_rig.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {
@@ -217,7 +215,8 @@ TEST(Menu, SkinChangeFromTheLevelListRebuildsTheMenuAndShowsThePartListInTheNewS
     auto* panel = rig.Layer(130)->Find("Area/Bg")->GetComponent<platform::Image>();
     EXPECT_EQ(panel->color, app.screenSkins[1].menuColorBg);
     auto* label = rig.Row(130, 0)->GetComponent<platform::Text>();
-    EXPECT_EQ(label->color, app.buttonStyles[static_cast<size_t>(app.screenSkins[1].menuTextStyle)].fontColor);
+    EXPECT_EQ(
+        label->color, app.buttonStyles[static_cast<size_t>(app.screenSkins[1].menuTextStyle)].fontColor);
 
     const std::vector<platform::ObjectRef> levelRows = ListRows(app);
     app.MenuClose();
@@ -230,7 +229,7 @@ TEST(Menu, SkinChangeFromTheLevelListRebuildsTheMenuAndShowsThePartListInTheNewS
     EXPECT_FALSE(ListRows(app).empty());
     auto* headTitle = rig.driver.Find("Canvas/List/Head/Title")->GetComponent<platform::Text>();
     EXPECT_EQ(headTitle->color,
-              app.buttonStyles[static_cast<size_t>(app.screenSkins[1].headButtonTitleStyle)].fontColor);
+        app.buttonStyles[static_cast<size_t>(app.screenSkins[1].headButtonTitleStyle)].fontColor);
     auto* background = app.screenBackgroundRtr->object().GetComponent<platform::Image>();
     EXPECT_EQ(background->color, app.screenSkins[1].gameBackgroundColor);
 }
@@ -301,7 +300,7 @@ TEST(Menu, FirstStartLanguageMenuIgnoresTheDimmerAndTheBackKey)
 
     // No head at first start; the choice is centred and the continue button spans the bottom.
     EXPECT_FALSE(rig.Layer(120)->Find("Area/Head/Title") != nullptr
-                 && rig.Layer(120)->Find("Area/Head/Title")->activeSelf());
+        && rig.Layer(120)->Find("Area/Head/Title")->activeSelf());
     ASSERT_EQ(app.menuItems.size(), 6u);
     EXPECT_EQ(app.menuItems[5].pos, 2);
     EXPECT_EQ(app.menuItems[0].pos, 1);
@@ -423,9 +422,16 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
         int state;
     };
     const std::vector<Shot> shots {
-        {"main", 100, 105}, {"main-lesson", 100, 135}, {"profiles", 110, 105}, {"new-profile", 111, 105},
-        {"edit-profile", 112, 105}, {"languages", 120, 105}, {"languages-first-start", 120, 35},
-        {"settings", 130, 105}, {"about", 140, 105}, {"information", 160, 105},
+        {"main", 100, 105},
+        {"main-lesson", 100, 135},
+        {"profiles", 110, 105},
+        {"new-profile", 111, 105},
+        {"edit-profile", 112, 105},
+        {"languages", 120, 105},
+        {"languages-first-start", 120, 35},
+        {"settings", 130, 105},
+        {"about", 140, 105},
+        {"information", 160, 105},
     };
     for (int landscape = 0; landscape < 2; ++landscape) {
         for (int skin = 0; skin < 2; ++skin) {
@@ -449,16 +455,18 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
                 app.MenuOpen(shot.id, shot.state == 135 ? 1 : 0);
                 rig.Settle();
 
-                const std::string file = (folder / (shot.name + (landscape ? "-landscape" : "-portrait")
-                                                    + (skin ? "-dark" : "-light") + ".png"))
+                const std::string file = (folder
+                    / (shot.name + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light")
+                        + ".png"))
                                              .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The panel's lower-left corner shows the skin's panel colour.
                 const platform::Color bg = app.screenSkins[static_cast<size_t>(skin)].menuColorBg;
                 const test::Rgba pixel = test::ReadCanvasPixel(
                     rig.driver.runtime(), {-app.screenSize.x / 2 + 2, -app.screenSize.y / 2 + 2});
-                EXPECT_TRUE(test::Near(pixel, {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
-                                               static_cast<int>(bg.b * 255 + 0.5f), 255}))
+                EXPECT_TRUE(test::Near(pixel,
+                    {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
+                        static_cast<int>(bg.b * 255 + 0.5f), 255}))
                     << file << ": " << test::Describe(pixel);
             }
         }
@@ -484,18 +492,20 @@ TEST(MenuScreenshots, MessageBoxesInBothOrientationsAndSkins)
                 }
                 ASSERT_TRUE(app.Help(2, 0));
                 rig.driver.Step();
-                const std::string file
-                    = (folder / (std::string(overMenu ? "message-over-menu" : "message") + (landscape ? "-landscape" : "-portrait")
-                                 + (skin ? "-dark" : "-light") + ".png"))
-                          .string();
+                const std::string file = (folder
+                    / (std::string(overMenu ? "message-over-menu" : "message")
+                        + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
+                                             .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The box's centre shows its background.
                 const platform::Color bg = app.screenSkins[static_cast<size_t>(skin)].messageColorBg;
-                const platform::RectTransform& box = app.interfaceMessageObj->Find("Area/Items")->rectTransform();
+                const platform::RectTransform& box
+                    = app.interfaceMessageObj->Find("Area/Items")->rectTransform();
                 const test::Rgba pixel = test::ReadCanvasPixel(
                     rig.driver.runtime(), {box.anchoredPosition.x + 3, box.anchoredPosition.y + 3});
-                EXPECT_TRUE(test::Near(pixel, {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
-                                               static_cast<int>(bg.b * 255 + 0.5f), 255}))
+                EXPECT_TRUE(test::Near(pixel,
+                    {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
+                        static_cast<int>(bg.b * 255 + 0.5f), 255}))
                     << file << ": " << test::Describe(pixel);
             }
         }
