@@ -66,6 +66,20 @@ TEST(Info, FreshInstallAsksForVersionZeroAndForgetsTheListedPacks)
     EXPECT_TRUE(app.SavesHasKey("level_200_1", false));
 }
 
+TEST(Info, TheIntroWaitsForTheAnswerWhileItsAnimationRuns)
+{
+    ServiceOnLoopback service(2, 1, {{100, 2, "b\n"}});
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = service.SiteUrl();
+    app.SavesSave("level_100", 1, false);
+
+    ASSERT_TRUE(rig.FramesUntil({7}));
+    EXPECT_EQ(app.infoData.state, 10);
+    EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 2);
+    EXPECT_FALSE(app.SavesHasKey("level_100", false));
+}
+
 TEST(Info, SendsTheKnownVersionAndTheAccountOnlyWhenComplete)
 {
     ScriptedServer server(ScriptedServer::Behaviour::Answer, "base|7|\n");

@@ -53,7 +53,7 @@ struct OnlineRig {
         services.store = store.get();
         services.clock = &clock;
         services.input = &input;
-        services.setTargetFrameRate = [](int) { };
+        services.setTargetFrameRate = [](int) {};
         services.http = &http;
         services.folders.dataPath = (root / "data").string() + "/";
         services.folders.cachePath = (root / "cache").string() + "/";
@@ -209,7 +209,9 @@ private:
     void Respond(httplib::Response& response)
     {
         switch (behaviour_) {
-        case Behaviour::Answer: response.set_content(body_, "text/plain"); break;
+        case Behaviour::Answer:
+            response.set_content(body_, "text/plain");
+            break;
         case Behaviour::CutOff:
             response.set_content_provider(body_.size() * 4, "application/octet-stream",
                 [this](size_t offset, size_t, httplib::DataSink& sink) {
