@@ -152,6 +152,19 @@ void main::MenuCreate(int first)
     MenuItemsCreate();
     MenuAreaUpdate(first == 1);
     ItemsAreaUpdate();
+    MenuScrollbarFit();
+}
+
+void main::MenuScrollbarFit()
+{
+    Object* layer = MenuLayer();
+    Object* items = layer ? layer->Find("Area/ItemsArea") : nullptr;
+    auto* view = items ? items->GetComponent<platform::ScrollView>() : nullptr;
+    if (!view || !view->verticalScrollbar || !view->content) {
+        return;
+    }
+    const float contentHeight = view->content->rectTransform().size().y;
+    view->verticalScrollbar->SetActive(contentHeight > items->rectTransform().size().y + 0.5f);
 }
 
 void main::MenuAreaCreate()
@@ -265,6 +278,8 @@ void main::MenuAreaUpdate(bool first)
         }
         screenAreasMenu[4].w = height;
     }
+    // The rows keep their height until they are laid out again; a rotation settles on the next build.
+    MenuScrollbarFit();
 
     // Pass 4: the panel slides in from the left edge while the dimmer fades in.
     if (first) {

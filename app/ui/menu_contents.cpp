@@ -411,6 +411,7 @@ int main::MenuSettingsScale(int act)
         ScreenInit();
         MenuAreaUpdate(false);
         ItemsAreaUpdate();
+        MenuScrollbarFit();
     }
     return value;
 }

@@ -39,6 +39,7 @@ TEST(Menu, MainMenuOpenedFromThePartListSlidesInFromTheLeftEdge)
     EXPECT_EQ(rig.RowText(100, 4), rig.Text(45));
     auto* title = rig.Layer(100)->Find("Area/Head/Title")->GetComponent<platform::Text>();
     EXPECT_EQ(title->text, rig.Text(6));
+    EXPECT_FALSE(rig.Layer(100)->Find("Area/ItemsArea/Scrollbar")->activeSelf()) << "nothing to scroll";
 }
 
 std::vector<platform::ObjectRef> ListRows(main& app)
@@ -165,6 +166,8 @@ TEST(Menu, ScaleChangeResizesTheOpenMenuAtOnceAndReLaysOutOnClose)
     app.MenuOpen(130, 0);
     rig.Settle();
 
+    // The seven settings do not fit a portrait screen.
+    EXPECT_TRUE(rig.Layer(130)->Find("Area/ItemsArea/Scrollbar")->activeSelf());
     const float unitBefore = app.baseUnit;
     const float labelHeightBefore = rig.Row(130, 0)->rectTransform().size().y;
     ASSERT_EQ(app.gameScale, 3);
