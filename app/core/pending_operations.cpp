@@ -25,35 +25,4 @@ void main::ResultDetailsCreate() { }
 void main::ResultTotalCreate() { }
 
 
-// FIXME: placeholder until online lands.
-void main::GameSyncInit() { }
-// FIXME: placeholder until online lands.
-void main::GameSync() { }
-// FIXME: placeholder until online lands.
-void main::InterfaceLoad() { }
-// FIXME: placeholder until online lands.
-void main::AudioReset() { }
-// FIXME: placeholder until online lands.
-void main::AudioPlaySound(int) { }
-
-// FIXME: placeholder until ui lands.
-void main::MenuOpen(int, int) { }
-// FIXME: placeholder until the menu contents land; opens nothing.
-void main::MenuApp(int) { }
-// FIXME: placeholder until the hints land; shows nothing and reports every hint as seen.
-bool main::Help(int, int)
-{
-    return false;
-}
-// FIXME: placeholder until ui lands.
-void main::MenuClose() { }
-// FIXME: placeholder until ui lands.
-void main::MenuRemove() { }
-// FIXME: placeholder until ui lands; shows nothing.
-void main::Message(const std::string&, const std::string&, Action, const std::string&, Action) { }
-// FIXME: placeholder until ui lands.
-void main::MessageOff() { }
-// FIXME: placeholder until ui lands.
-void main::MessageExt() { }
-
 } // namespace wordvane

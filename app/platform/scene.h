@@ -10,6 +10,7 @@
 #include "platform/geometry.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -484,7 +485,8 @@ private:
 
     Vec2 screenSize_ {540, 960};
     std::vector<std::unique_ptr<Object>> roots_;
-    std::vector<Template> templates_;
+    // A deque: registering more templates never moves the ones callers already hold.
+    std::deque<Template> templates_;
     std::vector<ObjectRef> destroyQueue_;
     std::shared_ptr<FontLibrary> fonts_;
     InputField* focused_ = nullptr;

@@ -72,6 +72,23 @@ TEST(SceneTree, TemplatesBuildNamedSubtreesUnderTheParent)
     EXPECT_EQ(scene.Instantiate("unknown", &list), nullptr);
 }
 
+// Screens keep the templates they found at start-up; later registrations must not move them.
+TEST(SceneTree, HeldTemplatesSurviveLaterRegistrations)
+{
+    Scene scene;
+    Object& list = scene.CreateRoot("List");
+    scene.RegisterTemplate("row", [](Object& root) { root.CreateChild("Title"); });
+    const Template* row = scene.FindTemplate("row");
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < 200; ++i) {
+        scene.RegisterTemplate("other_" + std::to_string(i), [](Object&) {});
+    }
+    EXPECT_EQ(row, scene.FindTemplate("row"));
+    EXPECT_EQ(row->name, "row");
+    Object& made = scene.Instantiate(*row, &list);
+    EXPECT_NE(made.Find("Title"), nullptr);
+}
+
 TEST(SceneTree, ReparentKeepsLocalLayoutAndAppendsAsLastChild)
 {
     Scene scene;
