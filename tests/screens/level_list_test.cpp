@@ -86,8 +86,14 @@ TEST_F(LevelListTest, PressingALockedLevelStaysAndAnOpenOneOpensTheModes)
     rig.app().levelStates[2].state = 0;
     OpenPart(0);
     Press(*rig.app().listButtonsObj->Child("Button_level_2"));
+    ASSERT_EQ(rig.app().stateMessage, 1);
+    ASSERT_EQ(rig.app().messageItems.size(), 2u);
+    EXPECT_EQ(rig.app().messageItems[0].text, "#62");
+    EXPECT_EQ(rig.app().messageItems[1].text, "#54");
+    rig.app().messageItems[1].fun();
     rig.Frame();
     EXPECT_EQ(rig.app().state, 115);
+    EXPECT_EQ(rig.app().stateMessage, 0);
 
     Press(*rig.app().listButtonsObj->Child("Button_level_1"));
     EXPECT_EQ(rig.app().gameLevel, 1);
@@ -171,6 +177,48 @@ TEST(LevelListSlideIn, FifteenRowsReportTheirArrivalFromRowTen)
     EXPECT_LT(rows[0]->rectTransform().anchoredPosition.y, -900.0f) << "rows start a screen height lower";
     rig.Frames(25);
     EXPECT_NEAR(rows[0]->rectTransform().anchoredPosition.y, -rows[0]->rectTransform().size().y, 0.01f);
+}
+
+TEST(LevelListHint, TheFirstHintWhenTheFirstLevelHasJustBegun)
+{
+    struct Case {
+        const char* what;
+        int level0Total;
+        int level1State;
+        int gameHelp;
+        int summaries;
+        bool shown;
+    };
+    const std::vector<Case> cases {
+        {"a fresh course", 0, 0, 0, 16, true},
+        {"level 0 at 19 %", 19, 0, 0, 16, true},
+        {"level 0 at 20 %", 20, 0, 0, 16, false},
+        {"level 1 already open", 5, 1, 0, 16, false},
+        {"hint already seen", 0, 0, 1, 16, false},
+        {"another hint seen", 0, 0, 2, 16, true},
+        {"a single summary", 0, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        ScreensRig rig;
+        rig.store->SetInt("0_help", c.gameHelp);
+        rig.Frame();
+        rig.Summaries(c.summaries);
+        main& app = rig.app();
+        app.levelStates[0].total = c.level0Total;
+        if (c.summaries > 1) {
+            app.levelStates[1].state = c.level1State;
+        }
+        rig.Open(110);
+        rig.Frames(5);
+        EXPECT_EQ(app.stateMessage, 0) << c.what << ": not before the rows have arrived";
+        rig.Frames(15);
+        EXPECT_EQ(app.stateMessage, c.shown ? 1 : 0) << c.what;
+        EXPECT_EQ(app.helpMess, c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(app.messageItems[0].text, "#62") << c.what;
+            EXPECT_EQ(rig.store->GetInt("0_help", 0) & 1, 1) << c.what << ": stored as seen";
+        }
+    }
 }
 
 TEST(LevelListSlideIn, ShortListsReportFromTheirLastRow)

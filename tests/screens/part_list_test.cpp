@@ -159,10 +159,17 @@ TEST_F(PartListTest, PressingALockedPartStaysOnTheList)
     Object* locked = rig.app().listButtonsObj->Child("Button_part_1");
     ASSERT_NE(locked, nullptr);
     Press(*locked);
-    EXPECT_EQ(rig.app().state, 105);
+    main& app = rig.app();
+    ASSERT_EQ(app.stateMessage, 1);
+    ASSERT_EQ(app.messageItems.size(), 2u);
+    EXPECT_EQ(app.messageItems[0].text, "#85");
+    EXPECT_EQ(app.messageItems[1].text, "#54");
     rig.Frame();
-    EXPECT_EQ(rig.app().state, 105);
-    EXPECT_EQ(rig.app().gamePart, 0);
+    EXPECT_EQ(app.state, 105);
+    EXPECT_EQ(app.gamePart, 0);
+    app.messageItems[1].fun();
+    EXPECT_EQ(app.stateMessage, 0);
+    EXPECT_EQ(app.state, 105);
 
     Press(*rig.app().listButtonsObj->Child("Button_part_0"));
     EXPECT_EQ(rig.app().state, 110);

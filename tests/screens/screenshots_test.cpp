@@ -66,6 +66,8 @@ struct ShotRig {
         const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         store->SetInt("info_time", main::AppTimeOf(static_cast<long long>(now)));
         store->SetInt("0_skin", skin);
+        // A profile past its first start: no language menu after the intro.
+        store->SetInt("0_src", 2);
     }
     main& app() { return *controller; }
 
@@ -138,6 +140,7 @@ TEST(Screenshots, ListsAndIntroInBothOrientationsAndSkins)
             EXPECT_TRUE(rig.driver->SaveScreenshot(dir + "/intro" + suffix));
             rig.driver->Step(20);
             ASSERT_GE(rig.app().state, 30) << "the intro has ended";
+            ASSERT_EQ(rig.app().stateMenu, 0);
 
             rig.Course();
             rig.Show(100);
