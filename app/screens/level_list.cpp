@@ -198,8 +198,8 @@ void main::LevelListShow(bool first)
         return;
     }
     ListScrollShow();
-    const std::vector<ListRowPlace> placed = ArrangeRows(
-        *this, CurrentSkin().levelButtonMargin, [this](Object& row, float width) { return LevelButtonShow(row, width); });
+    const std::vector<ListRowPlace> placed = ArrangeRows(*this, CurrentSkin().levelButtonMargin,
+        [this](Object& row, float width) { return LevelButtonShow(row, width); });
     if (!first || placed.empty()) {
         return;
     }
@@ -219,8 +219,10 @@ void main::LevelAction(int id)
     if (state != 115) {
         return;
     }
-    if (id < 0 || static_cast<size_t>(id) >= levelStates.size() || levelStates[static_cast<size_t>(id)].state == 0) {
-        Message(InterfaceText(62), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
+    if (id < 0 || static_cast<size_t>(id) >= levelStates.size()
+        || levelStates[static_cast<size_t>(id)].state == 0) {
+        Message(
+            InterfaceText(62), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
         return;
     }
     gameLevel = id;
@@ -352,8 +354,8 @@ void main::ModeListShow(bool first)
         return;
     }
     ListScrollShow();
-    const std::vector<ListRowPlace> placed = ArrangeRows(
-        *this, CurrentSkin().modeButtonMargin, [this](Object& row, float width) { return ModeButtonShow(row, width); });
+    const std::vector<ListRowPlace> placed = ArrangeRows(*this, CurrentSkin().modeButtonMargin,
+        [this](Object& row, float width) { return ModeButtonShow(row, width); });
     if (!first) {
         return;
     }

@@ -1,7 +1,6 @@
 #include "screens/screens_rig.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -104,7 +103,8 @@ TEST_F(LevelListTest, PressingALockedLevelStaysAndAnOpenOneOpensTheModes)
     for (Object* row : rig.Rows()) {
         names.push_back(row->name());
     }
-    EXPECT_EQ(names, (std::vector<std::string> {"Button_mode_1", "Button_mode_4", "Button_mode_2", "Button_mode_3"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {"Button_mode_1", "Button_mode_4", "Button_mode_2", "Button_mode_3"}));
 
     // Back from a level's modes leads to its part's level list.
     Press(*rig.Head("ButtonTitleIcon"));
@@ -142,7 +142,8 @@ TEST_F(LevelListTest, FavouritesModeListLeadsBackToThePartList)
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i]->name(), expected[i].name);
         EXPECT_EQ(TextOf(*rows[i], "Title"), expected[i].title);
-        EXPECT_EQ(Shown(*rows[i], "Description") ? TextOf(*rows[i], "Description") : "", expected[i].description);
+        EXPECT_EQ(
+            Shown(*rows[i], "Description") ? TextOf(*rows[i], "Description") : "", expected[i].description);
         EXPECT_EQ(ImageAt(*rows[i], "Icon/Image")->picture, expected[i].icon);
         EXPECT_EQ(ImageAt(*rows[i], "Icon")->color, expected[i].colour);
     }
@@ -219,6 +220,23 @@ TEST(LevelListHint, TheFirstHintWhenTheFirstLevelHasJustBegun)
             EXPECT_EQ(rig.store->GetInt("0_help", 0) & 1, 1) << c.what << ": stored as seen";
         }
     }
+}
+
+TEST(LevelListHint, WithoutAnimationsTheHintComesWithTheList)
+{
+    ScreensRig rig;
+    rig.store->SetInt("0_anim", 0);
+    rig.Frame();
+    rig.Summaries(16);
+    rig.app().levelStates[1].state = 0;
+    rig.Open(110);
+    main& app = rig.app();
+    EXPECT_EQ(app.state, 115);
+    ASSERT_EQ(app.stateMessage, 1);
+    EXPECT_EQ(app.messageItems[0].text, "#62");
+    EXPECT_EQ(rig.Rows().size(), 10u);
+    // The rows stand where the layout under the box put them.
+    EXPECT_NEAR(rig.Rows()[9]->rectTransform().anchoredPosition.x, app.screenAreas[4].x, 0.01f);
 }
 
 TEST(LevelListSlideIn, ShortListsReportFromTheirLastRow)
