@@ -176,8 +176,10 @@ float main::LevelButtonShow(Object& item, float width)
         const std::string backPath = std::string(group) + "/Background";
         Resize(item, barPath, {b, barHeight});
         Place(item, barPath, pad.x * u, y);
-        Resize(item, backPath, {b, barHeight});
-        Place(item, backPath, pad.x * u + b, y);
+        // One pixel longer than the bar, so that rounding never leaves a sliver of the bar showing
+        // beyond the background's right end.
+        Resize(item, backPath, {b + 1, barHeight});
+        Place(item, backPath, pad.x * u + b + 1, y);
     }
 
     const platform::Vec2 total = FitText(item, "Total", FontPixels(style.fontSize));
