@@ -235,12 +235,16 @@ void main::ScreensPrepare()
     } else {
         root = platform::Resources::FindRoot();
     }
-    if (!uiButtonImagePrefab || !uiTextPrefab) {
-        AttachWidgetTemplates(*this, root);
+    platform::Scene& scene = object().scene();
+    if (!scene.FindTemplate(kUiButtonImageTemplate)) {
+        RegisterWidgetTemplates(scene, root);
     }
-    if (!partPrefab || !levelPrefab || !modePrefab || !listButtonPrefab || !loadPrefab) {
-        AttachScreenTemplates(*this, root);
+    if (!scene.FindTemplate(kPartTemplate)) {
+        RegisterScreenTemplates(scene, root);
     }
+    // Cheap, and picks up what a scene set-up registered or loaded since the last call.
+    AttachWidgetTemplates(*this, root);
+    AttachScreenTemplates(*this, root);
 
     // The header of the list screens: a picture button and a title over the scroll view.
     if (interfaceListObj) {
