@@ -5,20 +5,6 @@
 
 namespace wordvane {
 
-// FIXME: placeholder until screen layout lands; only remembers the size so a resize is seen once.
-void main::ScreenInit()
-{
-    screenSize = object().scene().screenSize();
-}
-// FIXME: placeholder until screen layout lands.
-void main::ScreenUpdate(bool) { }
-// FIXME: placeholder until screen layout lands.
-void main::InterfaceSwitch() { }
-// FIXME: placeholder until screen layout lands.
-void main::ScreenClear() { }
-// FIXME: placeholder until screen layout lands.
-void main::ScreenBlock(int) { }
-
 // FIXME: placeholder until play lands.
 void main::GamePlayLoad() { }
 // FIXME: placeholder until play lands.
@@ -75,8 +61,6 @@ void main::AudioReset() { }
 // FIXME: placeholder until online lands.
 void main::AudioPlaySound(int) { }
 
-// FIXME: placeholder until ui lands.
-void main::StylesLoad() { }
 // FIXME: placeholder until ui lands.
 void main::MenuOpen(int, int) { }
 // FIXME: placeholder until ui lands.

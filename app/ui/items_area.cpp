@@ -1,0 +1,154 @@
+// The layout pass of the open menu: sizes every row's widget and places the rows in three vertical
+// groups (flowing from the top, centred in the free space, held at the bottom).
+
+#include "core/controller.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace wordvane {
+
+namespace {
+
+constexpr int kRowButton = 0;
+constexpr int kRowText = 1;
+constexpr int kRowSelect = 2;
+constexpr int kRowPicture = 3;
+constexpr int kRowEdit = 4;
+
+struct PlacedRow {
+    platform::RectTransform* rect = nullptr;
+    int group = 0;
+};
+
+} // namespace
+
+void main::ItemsAreaUpdate()
+{
+    if (menuItems.empty() || screenAreasMenu.size() < 7) {
+        return;
+    }
+    Object* content = MenuItemsContent();
+    if (!content) {
+        return;
+    }
+    const Vec4 A = screenAreasMenu[6];
+    const float screenWidth = screenAreasMenu[0].z;
+    const float H = screenAreasMenu[0].w;
+    const float G = screenAreasMenu[4].w;
+    const bool landscape = H < screenWidth;
+    const float u = baseUnit;
+
+    // Pass 1: size every row and stack it in its group.
+    std::array<float, 3> y {0, 0, 0};
+    std::array<float, 3> g {-1, -1, -1};
+    std::vector<PlacedRow> placed;
+    const float wideWidth = std::min(0.8f * A.z, 11 * u);
+
+    for (size_t i = 0; i < menuItems.size(); ++i) {
+        Object* item = content->Child("Item_" + std::to_string(i));
+        if (!item) {
+            continue;
+        }
+        // Copied: a selector's value function may change the list while it runs.
+        const menuItem row = menuItems[i];
+        RectTransform* rect = nullptr;
+        switch (row.type) {
+        case kRowButton:
+        case kRowEdit: {
+            float width = row.width == 1 ? A.z : row.width == 2 ? wideWidth : 0;
+            rect = row.type == kRowButton ? &UIButtonUpdate(*item, row.style, width)
+                                          : &UIEditUpdate(*item, row.style, width);
+            break;
+        }
+        case kRowText:
+            rect = &UITextUpdate(*item, row.style, row.width == 1 ? A.z : 0);
+            break;
+        case kRowSelect:
+            rect = ItemSelectAction(static_cast<int>(i), 0);
+            break;
+        case kRowPicture: {
+            const buttonStyle s = ButtonStyleAt(row.style);
+            Vec2 size = s.size * u;
+            if (row.width == 1 && size.x != 0) {
+                size = size * (A.z / size.x);
+            }
+            rect = &UIButtonImageUpdate(
+                *item, {size.x + s.padding.x * u, size.y + s.padding.y * u, size.x, size.y});
+            break;
+        }
+        default:
+            break;
+        }
+        if (!rect || i >= menuItems.size()) {
+            continue;
+        }
+
+        const int k = std::clamp(row.pos, 0, 2);
+        const float gap = row.padding.y * u;
+        if (g[k] < 0) {
+            g[k] = gap;
+        }
+        const Vec2 size = rect->size();
+        int c = landscape ? row.col : 0;
+        if (c == 3) {
+            // Shares the line of the previous row, right of the centre line.
+            c = 2;
+        } else {
+            if (y[k] != 0) {
+                y[k] += gap;
+            }
+            if (!landscape && row.col == 1 && i > 0 && menuItems[i - 1].col == 3) {
+                y[k] += 2 * gap;
+            }
+            y[k] += size.y;
+        }
+
+        float x = 0;
+        if (row.align == 1) {
+            x = A.z / 2;
+            const float half = row.padding.x * u / 2;
+            if (c == 2) {
+                x += half;
+            } else if (c == 1) {
+                x -= size.x + half;
+            } else if (c == 0) {
+                x -= size.x / 2;
+            } else {
+                x = 0;
+            }
+        }
+        rect->anchoredPosition = {x + A.x, -y[k]};
+        placed.push_back({rect, k});
+    }
+
+    // Pass 2: centre group 1 in the free space and hold group 2 at the bottom.
+    float contentHeight = y[0] + A.y;
+    if (y[1] > 0 || y[2] > 0) {
+        g[1] = std::max(g[1], 0.0f);
+        g[2] = std::max(g[2], 0.0f);
+        float o1 = G - H / 2 - y[1] / 2;
+        if (y[0] > 0) {
+            o1 += (y[0] + H - G) / 2;
+        }
+        if (y[2] > 0) {
+            o1 -= (y[2] + A.y) / 2;
+        }
+        o1 = std::max(o1, y[0] + g[1]);
+        const float above = y[1] > 0 ? y[1] + o1 : y[0];
+        const float o2 = std::max(G - (y[2] + A.y), above + g[2]);
+        for (const PlacedRow& row : placed) {
+            if (row.group == 1) {
+                row.rect->anchoredPosition.y -= o1;
+            } else if (row.group == 2) {
+                row.rect->anchoredPosition.y -= o2;
+            }
+        }
+        contentHeight = y[2] > 0 ? y[2] + o2 + A.y : y[1] + o1 + A.y;
+    }
+    content->rectTransform().sizeDelta = {0, contentHeight};
+}
+
+} // namespace wordvane
