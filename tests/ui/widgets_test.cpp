@@ -1,0 +1,352 @@
+#include "ui_rig.h"
+
+#include "platform/font_library.h"
+#include "platform/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace wordvane {
+namespace {
+
+using platform::Object;
+using platform::Text;
+using testing::UiRig;
+
+constexpr int kMenuButtonStyle = 11; // padding (0.5, 0.5)
+constexpr int kMenuTextStyle = 14;
+constexpr int kSelectTitleStyle = 15;
+constexpr int kSelectArrowStyle = 16;
+constexpr int kMenuEditStyle = 24;
+
+struct Widgets : ::testing::Test {
+    UiRig rig;
+    main& app = rig.app();
+    float u = app.baseUnit;
+
+    Object& Make(const platform::Template* source)
+    {
+        return rig.scene.Instantiate(*source, app.interfaceMenuObj);
+    }
+};
+
+TEST_F(Widgets, ButtonAtWidthZeroIsItsTextPlusThePadding)
+{
+    ASSERT_FLOAT_EQ(u, 64.8f);
+    Object& button = Make(app.uiButtonPrefab);
+    app.UIButtonCreate(button, "Settings", kMenuButtonStyle, nullptr);
+    platform::RectTransform& rect = app.UIButtonUpdate(button, kMenuButtonStyle, 0);
+    Text* text = button.Child("Text")->GetComponent<Text>();
+    EXPECT_EQ(text->fontSize, 64);
+    const platform::Vec2 textSize = text->rectTransform().size();
+    EXPECT_GT(textSize.x, 0);
+    EXPECT_FLOAT_EQ(textSize.x, text->preferredWidth());
+    EXPECT_FLOAT_EQ(textSize.y, text->preferredHeight());
+    EXPECT_EQ(text->Lines().size(), 1u);
+    EXPECT_FLOAT_EQ(rect.size().x, textSize.x + 0.5f * u);
+    EXPECT_FLOAT_EQ(rect.size().y, textSize.y + 0.5f * u);
+}
+
+TEST_F(Widgets, ButtonAtAGivenWidthKeepsItWhateverItsText)
+{
+    for (const char* words : {"Go", "A much longer label that cannot fit into three hundred pixels"}) {
+        Object& button = Make(app.uiButtonPrefab);
+        app.UIButtonCreate(button, words, kMenuButtonStyle, nullptr);
+        platform::RectTransform& rect = app.UIButtonUpdate(button, kMenuButtonStyle, 300);
+        Text* text = button.Child("Text")->GetComponent<Text>();
+        EXPECT_FLOAT_EQ(rect.size().x, 300) << words;
+        EXPECT_FLOAT_EQ(text->rectTransform().size().x, 300 - 0.5f * u) << words;
+        // The height follows the wrapping at that width.
+        EXPECT_FLOAT_EQ(rect.size().y, text->preferredHeight() + 0.5f * u) << words;
+        EXPECT_EQ(text->Lines().size() > 1, std::string(words).size() > 2) << words;
+    }
+}
+
+TEST_F(Widgets, ButtonCreateStylesTheTextAndReplacesTheAction)
+{
+    Object& button = Make(app.uiButtonPrefab);
+    int first = 0, second = 0;
+    app.UIButtonCreate(button, "One", 1, [&first] { ++first; });
+    app.UIButtonCreate(button, "Two", 1, [&second] { ++second; });
+    button.GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    Text* text = button.Child("Text")->GetComponent<Text>();
+    EXPECT_EQ(text->text, "Two");
+    EXPECT_EQ(text->color, app.buttonStyles[1].fontColor);
+    EXPECT_EQ(button.GetComponent<platform::Image>()->color, main::HexToColor("eeeeee"));
+    EXPECT_EQ(text->alignment, platform::TextAlignment::MiddleCenter);
+
+    // Without an action the button is inert; bold and left alignment come from the style.
+    app.UIButtonCreate(button, "Three", 23, nullptr);
+    EXPECT_EQ(button.GetComponent<platform::Button>()->listenerCount(), 0u);
+    EXPECT_EQ(text->fontStyle, platform::FontStyle::Bold);
+    app.UIButtonCreate(button, "Four", 22, nullptr);
+    EXPECT_EQ(text->fontStyle, platform::FontStyle::Normal);
+    EXPECT_EQ(text->alignment, platform::TextAlignment::MiddleLeft);
+}
+
+TEST_F(Widgets, TextWrapsAtAGivenWidthAndFitsItsContentOtherwise)
+{
+    Object& label = Make(app.uiTextPrefab);
+    Text& text = app.UITextCreate(label, "The quick brown fox jumps over the lazy dog twice", kMenuTextStyle);
+    EXPECT_EQ(text.color, app.buttonStyles[kMenuTextStyle].fontColor);
+    platform::RectTransform& rect = app.UITextUpdate(label, kMenuTextStyle, 400);
+    const float width = 400 - 0.5f * u;
+    EXPECT_FLOAT_EQ(rect.size().x, width);
+    // Measured at the final width, then the padding added below.
+    rect.SetSize({width, rect.size().y});
+    const size_t lines = text.Lines().size();
+    EXPECT_GE(lines, 3u);
+    const float lineHeight = rig.scene.fonts().LineHeight(text.fontStyle, text.fontSize);
+    EXPECT_NEAR(rect.size().y, lineHeight * static_cast<float>(lines) + 0.5f * u, 0.01f);
+
+    app.UITextCreate(label, "Short", kMenuTextStyle);
+    platform::RectTransform& fitted = app.UITextUpdate(label, kMenuTextStyle, 0);
+    EXPECT_FLOAT_EQ(fitted.size().x, text.preferredWidth() + 0.5f * u);
+    EXPECT_FLOAT_EQ(fitted.size().y, lineHeight + 0.5f * u);
+}
+
+TEST_F(Widgets, PictureButtonSizesItselfAndItsPicture)
+{
+    Object& button = Make(app.uiButtonImagePrefab);
+    auto picture = platform::Picture::Solid(8, 8, {1, 1, 1, 1});
+    int clicks = 0;
+    app.UIButtonImageCreate(button, {1, 0, 0, 1}, [&clicks] { ++clicks; }, picture);
+    platform::Image* image = button.Child("Image")->GetComponent<platform::Image>();
+    EXPECT_EQ(image->picture, picture);
+    EXPECT_EQ(image->color, (platform::Color {1, 0, 0, 1}));
+    // No picture given: the one it has stays.
+    app.UIButtonImageCreate(button, {0, 1, 0, 1}, nullptr, nullptr);
+    EXPECT_EQ(image->picture, picture);
+    button.GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(clicks, 0);
+
+    platform::RectTransform& rect = app.UIButtonImageUpdate(button, {120, 90, 40, 30});
+    EXPECT_EQ(rect.size(), (platform::Vec2 {120, 90}));
+    EXPECT_EQ(image->rectTransform().size(), (platform::Vec2 {40, 30}));
+}
+
+TEST(UIEditValidate, NameAndLoginFieldsAcceptTheirCharacters)
+{
+    struct Case {
+        char32_t c;
+        bool name, login;
+    };
+    const Case cases[] = {
+        {U'a', true, true},  {U'Z', true, true},   {U'ä', true, true},   {U'ж', true, true},
+        {U'7', true, true},  {U' ', true, false},  {U'_', false, true},  {U'!', false, false},
+        {U'-', false, true}, {U'.', false, true},  {U'@', false, true},  {U'+', false, false},
+        {U'/', false, false}, {U'\u0301', true, true}, // a combining accent counts as a word character
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(main::UIEditValidate(c.c, 101), c.name ? c.c : 0) << static_cast<int>(c.c);
+        EXPECT_EQ(main::UIEditValidate(c.c, 103), c.login ? c.c : 0) << static_cast<int>(c.c);
+        EXPECT_EQ(main::UIEditValidate(c.c, 104), c.c) << static_cast<int>(c.c);
+    }
+}
+
+TEST_F(Widgets, EditFieldsFilterMaskAndColourByKind)
+{
+    Object& name = Make(app.uiEditPrefab);
+    app.UIEditCreate(name, "", kMenuEditStyle, "Name", 15, 101);
+    auto* field = name.GetComponent<platform::InputField>();
+    field->Insert("Anna_Maria! Jörg");
+    EXPECT_EQ(field->text(), "AnnaMaria Jörg");
+    field->Insert("xxxxxxxxxx");
+    EXPECT_EQ(field->characterCount(), 15);
+
+    const main::buttonStyle s = app.buttonStyles[kMenuEditStyle];
+    EXPECT_EQ(field->caretColor, s.fontColorOk);
+    EXPECT_EQ(field->selectionColor, s.bgColorOk);
+    EXPECT_EQ(field->textComponent->color, s.fontColor);
+    EXPECT_EQ(field->placeholder->color, s.fontColorFail);
+    EXPECT_EQ(field->placeholder->text, "Name");
+    EXPECT_EQ(name.Child("Bottom")->GetComponent<platform::Image>()->color, s.bgColor);
+
+    Object& login = Make(app.uiEditPrefab);
+    app.UIEditCreate(login, "me", kMenuEditStyle, "Login", 50, 103);
+    auto* loginField = login.GetComponent<platform::InputField>();
+    loginField->Insert("@mail.example x_y-z");
+    EXPECT_EQ(loginField->text(), "me@mail.examplex_y-z");
+
+    Object& password = Make(app.uiEditPrefab);
+    app.UIEditCreate(password, "", kMenuEditStyle, "Password", 15, 102);
+    auto* passwordField = password.GetComponent<platform::InputField>();
+    passwordField->Insert("a b!");
+    EXPECT_EQ(passwordField->text(), "a b!");
+    EXPECT_EQ(passwordField->textComponent->text, "****");
+
+    // Typed text starts as given, cut to the limit.
+    Object& plain = Make(app.uiEditPrefab);
+    app.UIEditCreate(plain, "abcdef", kMenuEditStyle, "", 4, 0);
+    EXPECT_EQ(plain.GetComponent<platform::InputField>()->text(), "abcd");
+}
+
+TEST_F(Widgets, EditFieldHeightIsOneLinePlusPaddingWithAThinUnderline)
+{
+    Object& edit = Make(app.uiEditPrefab);
+    app.UIEditCreate(edit, "", kMenuEditStyle, "Your name", 15, 101);
+    platform::RectTransform& rect = app.UIEditUpdate(edit, kMenuEditStyle, 500);
+    auto* field = edit.GetComponent<platform::InputField>();
+    const float line = rig.scene.fonts().LineHeight(platform::FontStyle::Normal, 64);
+    EXPECT_EQ(field->textComponent->fontSize, 64);
+    EXPECT_EQ(field->placeholder->fontSize, 64);
+    EXPECT_EQ(field->textComponent->text, "");
+    EXPECT_FLOAT_EQ(rect.size().x, 500);
+    EXPECT_FLOAT_EQ(rect.size().y, 0.5f * u + line);
+    const float thickness = std::ceil(line * 0.05f);
+    EXPECT_FLOAT_EQ(edit.Child("Bottom")->rectTransform().size().y, thickness);
+    EXPECT_FLOAT_EQ(field->caretWidth, thickness);
+    // The text sits inside the field, half the vertical padding in from each side.
+    EXPECT_FLOAT_EQ(field->textComponent->rectTransform().offsetMin().x, 0.25f * u);
+    EXPECT_FLOAT_EQ(field->textComponent->rectTransform().offsetMax().x, -0.25f * u);
+    EXPECT_FLOAT_EQ(field->placeholder->rectTransform().offsetMax().y, -0.15f * u);
+
+    field->SetText("Anna");
+    platform::RectTransform& fitted = app.UIEditUpdate(edit, kMenuEditStyle, 0);
+    EXPECT_FLOAT_EQ(fitted.size().x, 0.5f * u + field->textComponent->preferredWidth());
+    EXPECT_EQ(field->textComponent->text, "Anna");
+}
+
+TEST_F(Widgets, RowBuildersNameAnchorAndRecordTheirRows)
+{
+    Object& content = rig.OpenMenu(130);
+    int button = rig.AddRow(0, 1, 1);
+    int text = rig.AddRow(1, 0, 1);
+    int image = rig.AddRow(3, 0, 1);
+    int edit = rig.AddRow(4, 0, 1, {1, 1.85f});
+    int clicks = 0;
+    Object* b = app.ItemButtonCreate(content, "Save", kMenuButtonStyle, button, [&clicks] { ++clicks; }, 2, 1);
+    Object* t = app.ItemTextCreate(content, "Label", kMenuTextStyle, text, 1, 0);
+    auto arrow = platform::Picture::Solid(4, 4, {1, 1, 1, 1});
+    Object* i = app.ItemImageCreate(content, arrow, 18, image, nullptr, 0, 2);
+    Object* e = app.ItemEditCreate(content, "Anna", kMenuEditStyle, edit, "Name", 15, 101, 2, 0);
+    ASSERT_TRUE(b && t && i && e);
+
+    for (auto [object, id] : {std::pair {b, button}, {t, text}, {i, image}, {e, edit}}) {
+        EXPECT_EQ(object->name(), "Item_" + std::to_string(id));
+        EXPECT_EQ(object->parent(), &content);
+        EXPECT_EQ(object->rectTransform().anchorMin, (platform::Vec2 {0, 1}));
+        EXPECT_EQ(object->rectTransform().anchorMax, (platform::Vec2 {0, 1}));
+    }
+    const auto& rows = app.menuItems;
+    EXPECT_EQ(rows[button].style, kMenuButtonStyle);
+    EXPECT_EQ(rows[button].width, 2);
+    EXPECT_EQ(rows[button].pos, 1);
+    EXPECT_EQ(rows[button].col, 1);
+    EXPECT_EQ(rows[image].pos, 2);
+    EXPECT_EQ(rows[edit].padding, (platform::Vec2 {1, 1.85f}));
+    b->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(clicks, 1);
+    platform::Image* picture = i->Child("Image")->GetComponent<platform::Image>();
+    EXPECT_EQ(picture->picture, arrow);
+    EXPECT_EQ(picture->color, app.buttonStyles[18].fontColor);
+    EXPECT_EQ(e->GetComponent<platform::InputField>()->text(), "Anna");
+}
+
+// A settings-like selector over three options of different lengths.
+struct Selector : Widgets {
+    int value = 0;
+    int id = 0;
+    Object* selector = nullptr;
+
+    void SetUp() override
+    {
+        app.phrasesInterface.assign(30, "");
+        app.phrasesInterface[20] = "Short";
+        app.phrasesInterface[21] = "Medium length";
+        app.phrasesInterface[22] = "The longest option";
+        Object& content = rig.OpenMenu(130);
+        id = rig.AddRow(2, 3, 1);
+        app.menuItems[id].items = {20, 21, 22};
+        app.menuItems[id].actionFun = [this](int act) {
+            if (act == 1) {
+                value = value >= 2 ? 0 : value + 1;
+            } else if (act == 2) {
+                value = std::max(value - 1, 0);
+            } else if (act == 3) {
+                value = std::min(value + 1, 2);
+            }
+            return value;
+        };
+        selector = app.ItemSelectCreate(content, kSelectTitleStyle, id, 0, 0);
+        ASSERT_NE(selector, nullptr);
+    }
+    std::string Shown() const { return selector->Find("Title/Text")->GetComponent<Text>()->text; }
+    platform::Color Arrow(const char* side) const
+    {
+        return selector->Find(std::string(side) + "/Image")->GetComponent<platform::Image>()->color;
+    }
+};
+
+TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
+{
+    const main::buttonStyle arrow = app.buttonStyles[kSelectArrowStyle];
+    struct Case {
+        int value;
+        const char* label;
+        bool leftOff, rightOff;
+    };
+    const Case cases[] = {
+        {0, "Short", true, false}, {1, "Medium length", false, false}, {2, "The longest option", false, true}};
+    float width = -1;
+    for (const Case& c : cases) {
+        value = c.value;
+        platform::RectTransform* rect = app.ItemSelectAction(id, 0);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(Shown(), c.label);
+        if (width < 0) {
+            width = rect->size().x;
+        }
+        EXPECT_FLOAT_EQ(rect->size().x, width) << c.label;
+        EXPECT_EQ(Arrow("Left"), c.leftOff ? arrow.fontColorFail : arrow.fontColor) << c.label;
+        EXPECT_EQ(Arrow("Right"), c.rightOff ? arrow.fontColorFail : arrow.fontColor) << c.label;
+    }
+
+    // Title: the widest label plus the padding; arrows: one unit plus their padding.
+    Text* title = selector->Find("Title/Text")->GetComponent<Text>();
+    title->text = "The longest option";
+    const float widest = title->preferredWidth();
+    const platform::Vec2 arrowSize = selector->Child("Right")->rectTransform().size();
+    EXPECT_FLOAT_EQ(arrowSize.x, u + 1.5f * u);
+    EXPECT_FLOAT_EQ(arrowSize.y, u + 0.5f * u);
+    EXPECT_FLOAT_EQ(selector->Find("Right/Image")->rectTransform().size().x, u);
+    EXPECT_NEAR(width, widest + 0.5f * u + 2 * arrowSize.x, 0.01f);
+    EXPECT_FLOAT_EQ(selector->rectTransform().size().y, selector->Child("Title")->rectTransform().size().y);
+}
+
+TEST_F(Selector, ArrowsAndTitleStepTheValueAndStopAtTheEnds)
+{
+    app.ItemSelectAction(id, 0);
+    selector->Child("Right")->GetComponent<platform::Button>()->Click();
+    selector->Child("Right")->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(value, 2);
+    selector->Child("Right")->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(Shown(), "The longest option");
+    selector->Child("Title")->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(Shown(), "Short");
+    selector->Child("Left")->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(Selector, IdentifiersPickTheirLabelsAndAnUnknownOneShowsTheFirst)
+{
+    app.menuItems[id].items = {4, 7, 9};
+    app.menuItems[id].names = {"Anna", "Boris", "Clara"};
+    app.menuItems[id].actionFun = [](int) { return 7; };
+    app.ItemSelectAction(id, 0);
+    EXPECT_EQ(Shown(), "Boris");
+    EXPECT_EQ(Arrow("Left"), app.buttonStyles[kSelectArrowStyle].fontColor);
+    app.menuItems[id].actionFun = [](int) { return 5; };
+    app.ItemSelectAction(id, 0);
+    EXPECT_EQ(Shown(), "Anna");
+    EXPECT_EQ(Arrow("Left"), app.buttonStyles[kSelectArrowStyle].fontColorFail);
+}
+
+} // namespace
+} // namespace wordvane
