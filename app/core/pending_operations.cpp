@@ -54,12 +54,6 @@ void main::GameDownload() { }
 void main::GameSyncInit() { }
 // FIXME: placeholder until online lands.
 void main::GameSync() { }
-// FIXME: placeholder until online lands.
-void main::InterfaceLoad() { }
-// FIXME: placeholder until online lands.
-void main::AudioReset() { }
-// FIXME: placeholder until online lands.
-void main::AudioPlaySound(int) { }
 
 // FIXME: placeholder until ui lands.
 void main::MenuOpen(int, int) { }

@@ -1,0 +1,183 @@
+// The translation request: the dictionary service's answer into the translation cache.
+
+#include "online/translation.h"
+
+#include "core/controller.h"
+#include "platform/http_client.h"
+#include "platform/text_utils.h"
+
+namespace wordvane {
+
+namespace translation {
+
+std::vector<Pair> ParseAnswer(std::string_view answer)
+{
+    std::vector<Pair> pairs;
+    std::string line;
+    auto takeLine = [&pairs](const std::string& text) {
+        if (text.empty()) {
+            return;
+        }
+        size_t equals = text.find('=');
+        if (equals == std::string::npos || text.find('=', equals + 1) != std::string::npos
+            || equals + 1 == text.size()) {
+            return;
+        }
+        pairs.push_back({text.substr(0, equals), text.substr(equals + 1)});
+    };
+    for (char c : answer) {
+        if (c == '\r') {
+            continue;
+        }
+        if (c == '\n') {
+            takeLine(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    takeLine(line);
+    return pairs;
+}
+
+std::string CacheText(const std::vector<std::string>& phraseLines, const std::vector<Pair>& pairs)
+{
+    std::string text;
+    for (const std::string& phrase : phraseLines) {
+        const Pair* match = nullptr;
+        for (const Pair& pair : pairs) {
+            if (platform::text::EqualsIgnoreCaseInvariant(pair.phrase, phrase)) {
+                match = &pair;
+                break;
+            }
+        }
+        text += match ? match->translation : std::string("#");
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string CacheKey(int packId, int nativeLanguage)
+{
+    return "level_" + std::to_string(packId) + "_" + std::to_string(nativeLanguage);
+}
+
+std::string PhrasesField(const std::vector<std::vector<std::string>>& levelsLines)
+{
+    std::string field;
+    for (const std::vector<std::string>& lines : levelsLines) {
+        field += ',';
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                field += ',';
+            }
+            field += lines[i];
+        }
+    }
+    return field;
+}
+
+} // namespace translation
+
+namespace {
+
+constexpr int kStateStart = 0;
+constexpr int kStateRequest = 1;
+constexpr int kStateWaiting = 2;
+constexpr int kStateDone = 10;
+constexpr int kDeadlinePassed = -11;
+constexpr int kEmptyAnswer = -13;
+constexpr int kOtherFailure = -4;
+constexpr int kTimeoutFactor = 10;
+
+} // namespace
+
+struct main::translationTask {
+    std::shared_ptr<platform::HttpRequest> request;
+};
+
+void main::TranslationRequestStart(const std::string& url, const std::vector<std::string>& vals)
+{
+    infoData.siteState = 0;
+    infoData.siteData.clear();
+    translationRequest = std::make_shared<translationTask>();
+    if (services.http == nullptr) {
+        infoData.siteState = kOtherFailure;
+        translationRequest.reset();
+        return;
+    }
+    platform::HttpPost post;
+    post.url = url;
+    post.fields = platform::FormFromFlatList(vals);
+    translationRequest->request = services.http->Post(std::move(post));
+}
+
+bool main::TranslationRequestPoll()
+{
+    if (!translationRequest || !translationRequest->request) {
+        return infoData.siteState != 0;
+    }
+    platform::HttpRequest& request = *translationRequest->request;
+    if (!request.Done()) {
+        return false;
+    }
+    infoData.siteData = request.Result() == platform::HttpResult::Success ? request.TakeText() : std::string();
+    infoData.siteState = request.ResultCode();
+    // Dropping the last handle releases the request.
+    translationRequest.reset();
+    return true;
+}
+
+int main::Translation()
+{
+    if (infoData.state == kStateDone) {
+        return 1;
+    }
+    if (infoData.state < 0) {
+        return infoData.state;
+    }
+    if (infoData.state == kStateStart) {
+        // A request left over from an abandoned round must not answer this one.
+        translationRequest.reset();
+        infoData.mtime = RealTime() + static_cast<float>(kTimeoutFactor * infoReqTimeout);
+        infoData.state = kStateRequest;
+        return 0;
+    }
+    if (RealTime() > infoData.mtime) {
+        translationRequest.reset();
+        infoData.state = kDeadlinePassed;
+        return 0;
+    }
+    if (infoData.state == kStateRequest) {
+        TranslationRequestStart(
+            dictionaryUrl + "info/" + GetLanguagePref(gameLangDest) + "/" + GetLanguagePref(gameLangSrc),
+            infoData.postVals);
+        infoData.state = kStateWaiting;
+        return 0;
+    }
+    if (infoData.state != kStateWaiting) {
+        return 0;
+    }
+    if (!TranslationRequestPoll() || infoData.siteState == 0) {
+        return 0;
+    }
+    if (infoData.siteState < 0) {
+        infoData.state = infoData.siteState;
+        return 0;
+    }
+    if (infoData.siteData.empty()) {
+        infoData.state = kEmptyAnswer;
+        return 0;
+    }
+    std::vector<translation::Pair> pairs = translation::ParseAnswer(infoData.siteData);
+    for (size_t i = 0; i < transLevels.size(); ++i) {
+        const std::vector<std::string> noLines;
+        const std::vector<std::string>& lines = i < transPhrases.size() ? transPhrases[i] : noLines;
+        SavesSaveString(translation::CacheKey(gameLangDest + 100 * transLevels[i], gameLangSrc),
+            translation::CacheText(lines, pairs), false);
+    }
+    infoData.state = kStateDone;
+    return 0;
+}
+
+} // namespace wordvane

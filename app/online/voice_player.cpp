@@ -1,0 +1,299 @@
+#include "online/voice_player.h"
+
+#include "platform/pack_format.h"
+#include "platform/vorbis.h"
+#include "platform/zip_archive.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace wordvane {
+
+namespace {
+
+constexpr int kLocationsPerLevel = 1000;
+constexpr int kPackIdLevelFactor = 100;
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+int PackIdOf(int level, int lang)
+{
+    return level * kPackIdLevelFactor + lang;
+}
+
+} // namespace
+
+BgPlayer::BgPlayer(platform::Object& owner, Options options)
+    : platform::Behaviour(owner)
+    , options_(std::move(options))
+{
+    platform::AudioOutput* audio = options_.audio;
+    if (audio == nullptr) {
+        ownAudio_ = platform::AudioOutput::OpenSilent(options_.clock);
+        audio = ownAudio_.get();
+    }
+    audioSource = audio->CreateVoice();
+}
+
+// The voice output goes before the sink it may belong to.
+BgPlayer::~BgPlayer()
+{
+    audioSource.reset();
+}
+
+BgPlayer& AddVoicePlayer(platform::Object& owner, BgPlayer::Options options)
+{
+    return owner.AddComponent<BgPlayer>(std::move(options));
+}
+
+// --- Lesson preparation and pack reading ---
+
+int BgPlayer::LanguagesInit(int langid, const std::vector<int>& ids)
+{
+    if (ids.empty()) {
+        return -1;
+    }
+    lang = langid;
+    level.clear();
+    id.clear();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        int levelOf = ids[i] / kLocationsPerLevel;
+        if (i == 0 || levelOf != ids[i - 1] / kLocationsPerLevel) {
+            level.push_back(levelOf);
+            id.emplace_back();
+        }
+        id.back().push_back(ids[i] % kLocationsPerLevel);
+    }
+    voiceId.assign(level.size(), {});
+    phraseId.assign(level.size(), -1);
+    voices.clear();
+    phrases.clear();
+    lv = -1;
+    phCurrent = 0;
+    phTotal = 0;
+    for (const std::vector<int>& run : id) {
+        phTotal += static_cast<int>(run.size()) + 1;
+    }
+    return 1;
+}
+
+std::vector<int> BgPlayer::LanguagesGetIds() const
+{
+    std::vector<int> packIds;
+    packIds.reserve(level.size());
+    for (int levelOf : level) {
+        packIds.push_back(PackIdOf(levelOf, lang));
+    }
+    return packIds;
+}
+
+int BgPlayer::LanguagesLoadNext()
+{
+    // Once past the end, lv stays there so that every later call reports 0 as well.
+    if (lv < static_cast<int>(level.size())) {
+        ++lv;
+    }
+    if (lv >= static_cast<int>(level.size())) {
+        phCurrent = phTotal;
+        return 0;
+    }
+    const size_t run = static_cast<size_t>(lv);
+    const int packId = PackIdOf(level[run], lang);
+    const int damaged = -1 - packId;
+    voiceId[run].assign(id[run].size(), -1);
+
+    std::optional<std::vector<std::string>> names
+        = voice_pack::ReadStoredPack(options_.folders, options_.product, packId);
+    if (!names) {
+        return damaged;
+    }
+    const std::string cache = WithSlash(options_.folders.cachePath);
+    bool hasPhrases = false;
+    for (const std::string& name : *names) {
+        if (name == voice_pack::kPhrasesName) {
+            std::optional<std::string> text = platform::files::ReadText(cache + name);
+            if (!text) {
+                return damaged;
+            }
+            phraseId[run] = static_cast<int>(phrases.size());
+            phrases.push_back(std::move(*text));
+            ++phCurrent;
+            hasPhrases = true;
+            continue;
+        }
+        if (name == voice_pack::kArchiveName) {
+            continue;
+        }
+        std::optional<int> phrase = voice_pack::VoiceEntryPhrase(name);
+        if (!phrase) {
+            continue;
+        }
+        auto position = std::find(id[run].begin(), id[run].end(), *phrase);
+        if (position == id[run].end()) {
+            continue;
+        }
+        size_t slot = voices.size();
+        voiceId[run][static_cast<size_t>(position - id[run].begin())] = static_cast<int>(slot);
+        voices.emplace_back();
+        if (DecodeVoice(cache + name, slot) == VoiceOutcome::Damaged) {
+            return damaged;
+        }
+        ++phCurrent;
+    }
+    // A pack without its phrase text cannot give the lesson its phrases: it is as damaged as an
+    // unreadable one, and forgetting it gets a sound copy downloaded.
+    if (!hasPhrases) {
+        return damaged;
+    }
+    return 1;
+}
+
+BgPlayer::VoiceOutcome BgPlayer::DecodeVoice(const std::string& path, size_t slot)
+{
+    std::optional<std::vector<uint8_t>> bytes = platform::files::ReadBytes(path);
+    if (!bytes) {
+        return VoiceOutcome::Unreadable;
+    }
+    platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes->data(), bytes->size());
+    bytes.reset();
+    switch (decoded.status) {
+    case platform::VorbisStatus::Ok:
+        voices[slot] = platform::MakeAudioClip(std::to_string(slot), std::move(decoded.audio));
+        return VoiceOutcome::Decoded;
+    case platform::VorbisStatus::InputOutputError:
+        return VoiceOutcome::Unreadable;
+    case platform::VorbisStatus::NotVorbis:
+    case platform::VorbisStatus::Damaged:
+        break;
+    }
+    return VoiceOutcome::Damaged;
+}
+
+std::string BgPlayer::LanguagesPhrases(int vlevel) const
+{
+    for (size_t run = 0; run < level.size(); ++run) {
+        if (level[run] != vlevel) {
+            continue;
+        }
+        int index = phraseId[run];
+        if (index >= 0 && static_cast<size_t>(index) < phrases.size()) {
+            return phrases[static_cast<size_t>(index)];
+        }
+        return {};
+    }
+    return {};
+}
+
+int BgPlayer::LanguagesGetProgress() const
+{
+    if (phTotal <= 0) {
+        return 0;
+    }
+    return std::min(100, static_cast<int>(static_cast<long long>(phCurrent) * 100 / phTotal));
+}
+
+// --- Playback ---
+
+bool BgPlayer::LanguagesPlay(int vlevel, int vid, float volume)
+{
+    for (size_t run = 0; run < level.size(); ++run) {
+        if (level[run] != vlevel) {
+            continue;
+        }
+        auto position = std::find(id[run].begin(), id[run].end(), vid);
+        if (position == id[run].end()) {
+            continue;
+        }
+        // A run not read yet has no voice list.
+        size_t index = static_cast<size_t>(position - id[run].begin());
+        if (index >= voiceId[run].size()) {
+            return true;
+        }
+        int slot = voiceId[run][index];
+        if (slot >= 0 && static_cast<size_t>(slot) < voices.size() && voices[static_cast<size_t>(slot)]) {
+            audioSource->PlayOneShot(voices[static_cast<size_t>(slot)], volume);
+        }
+        return true;
+    }
+    return true;
+}
+
+bool BgPlayer::LanguagesIsPlaying() const
+{
+    return audioSource->IsPlaying();
+}
+
+void BgPlayer::LanguagesPause()
+{
+    audioSource->Pause();
+}
+
+void BgPlayer::LanguagesResume()
+{
+    audioSource->Resume();
+}
+
+void BgPlayer::LanguagesStop()
+{
+    audioSource->Stop();
+}
+
+std::string BgPlayer::GetAppName()
+{
+    return "Wordvane Multi";
+}
+
+std::string BgPlayer::GetDataPath() const
+{
+    return WithSlash(options_.folders.dataPath);
+}
+
+// --- Pack reading helpers ---
+
+namespace voice_pack {
+
+std::optional<std::vector<std::string>> ReadStoredPack(
+    const platform::AppFolders& folders, const platform::ProductSettings& product, int packId)
+{
+    const std::string cache = WithSlash(folders.cachePath);
+    // 1. The previous pack's files go, so the archive name is free and no old voice is listed.
+    platform::files::CreateFolders(cache);
+    platform::files::DeleteAllIn(cache);
+    // 2. to 4. Unscrambled chunk by chunk into the temporary archive.
+    std::vector<uint8_t> key = platform::PackKey(product, packId);
+    std::string archivePath = cache + kArchiveName;
+    if (!platform::ScramblePackFile(platform::PackFilePath(folders.dataPath, packId), archivePath, key)) {
+        return std::nullopt;
+    }
+    // 5. An entry colliding with the archive, or leaving the folder, fails the whole extraction.
+    std::unique_ptr<platform::ZipArchive> archive = platform::ZipArchive::OpenFile(archivePath);
+    if (!archive || archive->ExtractAll(cache) != platform::ZipOutcome::Ok) {
+        return std::nullopt;
+    }
+    // 6.
+    return platform::files::List(cache);
+}
+
+std::optional<int> VoiceEntryPhrase(std::string_view fileName)
+{
+    std::string_view stem = fileName.substr(0, fileName.find('.'));
+    if (stem.empty()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), value);
+    if (error != std::errc() || end != stem.data() + stem.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace voice_pack
+
+} // namespace wordvane

@@ -1,0 +1,110 @@
+#pragma once
+// The voice player: takes the phrase locations of a lesson, reads their level packs one per call,
+// decodes only the voices the lesson asks for and plays them on its own voice output.
+//
+// Sections:
+//   --- Lesson preparation and pack reading ---
+//   --- Playback ---
+//   --- Pack reading helpers ---
+
+#include "platform/audio_output.h"
+#include "platform/files.h"
+#include "platform/product_settings.h"
+#include "platform/scene.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wordvane {
+
+class BgPlayer : public platform::Behaviour {
+public:
+    struct Options {
+        // The data folder holds the packs; the cache folder is emptied and refilled by every read.
+        platform::AppFolders folders;
+        // The pack key's constant and the application id.
+        platform::ProductSettings product;
+        // Borrowed. Without one the player keeps a silent sink of its own, timed by clock.
+        platform::AudioOutput* audio = nullptr;
+        platform::AudioOutput::TimeSource clock;
+    };
+
+    BgPlayer(platform::Object& owner, Options options);
+    ~BgPlayer() override;
+    BgPlayer(const BgPlayer&) = delete;
+    BgPlayer& operator=(const BgPlayer&) = delete;
+
+    // --- Lesson preparation and pack reading ---
+
+    // -1 for an empty list (nothing changes), else 1.
+    int LanguagesInit(int langid, const std::vector<int>& ids);
+    // The pack id of every run, in run order.
+    std::vector<int> LanguagesGetIds() const;
+    // 1 after a run was read, 0 once every run has been read, ~packId when the pack is damaged.
+    int LanguagesLoadNext();
+    // The phrase text of the first run of the level; empty when no run has it.
+    std::string LanguagesPhrases(int vlevel) const;
+    // Percent of the phrase texts and voices read so far.
+    int LanguagesGetProgress() const;
+
+    // --- Playback ---
+
+    // Starts the phrase's voice as a one-shot at volume 0 to 1; true even when there is none.
+    bool LanguagesPlay(int vlevel, int vid, float volume);
+    bool LanguagesIsPlaying() const;
+    void LanguagesPause();
+    void LanguagesResume();
+    void LanguagesStop();
+
+    static std::string GetAppName();
+    // The data folder, ending in "/".
+    std::string GetDataPath() const;
+
+    // --- Fields (read by the lesson loader's tests; changed only by the operations above) ---
+
+    std::unique_ptr<platform::VoiceOutput> audioSource;
+    int lv = -1;
+    int lang = 0;
+    std::vector<int> level;
+    std::vector<std::vector<int>> id;
+    std::vector<std::vector<int>> voiceId;
+    // A null clip is a voice that could not be read: its phrase stays silent.
+    std::vector<platform::AudioClipPtr> voices;
+    std::vector<int> phraseId;
+    std::vector<std::string> phrases;
+    int phTotal = 0;
+    int phCurrent = 0;
+
+private:
+    enum class VoiceOutcome { Decoded, Unreadable, Damaged };
+    VoiceOutcome DecodeVoice(const std::string& path, size_t slot);
+
+    Options options_;
+    std::unique_ptr<platform::AudioOutput> ownAudio_;
+};
+
+// The voice player on the controller's object; the controller finds it there.
+BgPlayer& AddVoicePlayer(platform::Object& owner, BgPlayer::Options options);
+
+// --- Pack reading helpers ---
+
+namespace voice_pack {
+
+// The name of the temporary archive inside the cache folder; no pack entry may take it.
+inline constexpr const char* kArchiveName = "zip";
+inline constexpr const char* kPhrasesName = "phrases.txt";
+
+// Unscrambles the stored pack into the cache folder's archive, extracts it there and lists the
+// folder's files by name (the archive included). Nothing when the pack is missing or damaged.
+std::optional<std::vector<std::string>> ReadStoredPack(
+    const platform::AppFolders& folders, const platform::ProductSettings& product, int packId);
+
+// The phrase index an entry stands for: the part before the first "." as a decimal integer.
+std::optional<int> VoiceEntryPhrase(std::string_view fileName);
+
+} // namespace voice_pack
+
+} // namespace wordvane
