@@ -39,17 +39,6 @@ void main::ModeHeadCreate() { }
 // FIXME: placeholder until screens land.
 void main::ModeListCreate() { }
 
-// FIXME: placeholder until online lands; reports "other failure", so the intro does not wait.
-int main::Info()
-{
-    return -4;
-}
-// FIXME: placeholder until online lands.
-void main::GameLoadInit(bool) { }
-// FIXME: placeholder until online lands.
-void main::GameLoad() { }
-// FIXME: placeholder until online lands.
-void main::GameDownload() { }
 // FIXME: placeholder until online lands.
 void main::GameSyncInit() { }
 // FIXME: placeholder until online lands.
