@@ -250,15 +250,6 @@ void main::ListHeadShow(bool) {}
 void main::PartListShow(bool) {}
 void main::LevelListShow(bool) {}
 void main::ModeListShow(bool) {}
-void main::PlayLoadShow(bool) {}
-void main::PlayHeadShow(bool) {}
-void main::ButtonNextShow(bool) {}
-void main::ButtonQuestionAnswerStagesShow(bool) {}
-void main::ResultHeadShow(bool) {}
-void main::ResultContinueShow(bool) {}
-void main::ResultStateShow(bool) {}
-void main::ResultDetailsShow(bool) {}
-void main::ResultTotalShow(bool) {}
 void main::MenuAreaUpdate(bool) {}
 void main::MessageUpdate(bool) {}
 
