@@ -64,6 +64,8 @@ struct PlayRig {
         // The profile speaks Spanish and learns the course language.
         store->SetInt(storage::ProfileKey(0, storage::kNameSrc), kNative);
         store->SetInt(storage::ProfileKey(0, storage::kNameDest), kLearned);
+        // No info request is due, so leaving the results for the part list stays there.
+        store->SetInt(storage::kKeyInfoTime, 1);
 
         Services services;
         services.store = store.get();
