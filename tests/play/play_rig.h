@@ -16,6 +16,7 @@
 #include "storage/settings_keys.h"
 #include "support/headless_app.h"
 #include "ui/behaviours/game_button.h"
+#include "ui/behaviours/game_progress.h"
 #include "ui/widgets_templates.h"
 
 #include <gtest/gtest.h>
