@@ -32,7 +32,9 @@ constexpr int kFavouritesLevel = 991;
 template <class Controller> bool ShowHelp(Controller& controller, int id)
 {
     if constexpr (requires {
-                      { controller.Help(id, 0) } -> std::convertible_to<bool>;
+                      {
+                          controller.Help(id, 0)
+                          } -> std::convertible_to<bool>;
                   }) {
         return controller.Help(id, 0);
     } else {
@@ -96,7 +98,8 @@ size_t FindLetter(const std::string& phrase, const std::string& letter, size_t f
 void main::PlayLoadFail(const std::string& text)
 {
     state = 133;
-    Message(text, InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
+    Message(
+        text, InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
 }
 
 void main::GamePlayLoad()
@@ -224,13 +227,16 @@ void main::GamePlayLoad()
     }
     state = 133;
     if (gameMode == kTestMode) {
-        Message(InterfaceText(86), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
+        Message(
+            InterfaceText(86), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
     } else if (gameLevel == kFavouritesLevel) {
         // Bringing back excluded phrases works on one level's records; the favourites have none.
-        Message(InterfaceText(69), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
+        Message(
+            InterfaceText(69), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
     } else {
-        Message(InterfaceText(69), InterfaceText(70), [this] { GameRestoreOk(); }, InterfaceText(54),
-                [this] { GameBreakOk(); });
+        Message(
+            InterfaceText(69), InterfaceText(70), [this] { GameRestoreOk(); }, InterfaceText(54),
+            [this] { GameBreakOk(); });
     }
 }
 
@@ -468,13 +474,15 @@ void main::PlayActionAnswer(int id, int mode)
     const bool firstAttempt = mode == 0 && gameAnswerAttempt == 0;
     if (gameMode == kWritingMode) {
         if (code == 1 || code == 2) {
-            platform::Text* stagesText = gameButtonsObj ? ButtonLabel(gameButtonsObj->Child("Button_stages")) : nullptr;
+            platform::Text* stagesText
+                = gameButtonsObj ? ButtonLabel(gameButtonsObj->Child("Button_stages")) : nullptr;
             if (stagesText) {
                 if (code == 1) {
                     stagesText->text = FirstAlternative(asked);
                 } else {
                     const size_t found = FindLetter(asked, label, stagesText->text.size());
-                    stagesText->text = found == std::string::npos ? std::string() : asked.substr(0, found + label.size());
+                    stagesText->text
+                        = found == std::string::npos ? std::string() : asked.substr(0, found + label.size());
                 }
             }
             if (code == 2) {
@@ -673,7 +681,8 @@ void main::PlayActionComplete(int act)
         } else {
             DictionarySaveLevel(gameLevel);
             const bool known = gameLevel >= 0 && static_cast<size_t>(gameLevel) < levelStates.size();
-            if (known && levelStates[static_cast<size_t>(gameLevel)].total == 100 && primaryState.total < 100) {
+            if (known && levelStates[static_cast<size_t>(gameLevel)].total == 100
+                && primaryState.total < 100) {
                 levelStates[static_cast<size_t>(gameLevel)].state = 2;
                 SavesSave(storage::LevelStateName(gameLangDest, gameLevel), 2, true);
             }

@@ -53,7 +53,8 @@ std::shared_ptr<platform::Picture> AppPicture(const main& controller, const char
 }
 
 // A picture button; from the widget template when the scene has one.
-Object& PictureButton(main& controller, Object& parent, const char* name, std::shared_ptr<platform::Picture> picture)
+Object& PictureButton(
+    main& controller, Object& parent, const char* name, std::shared_ptr<platform::Picture> picture)
 {
     Object* made = nullptr;
     if (controller.uiButtonImagePrefab) {

@@ -56,7 +56,7 @@ TEST(PlayFlow, LearnLessonAnsweredRightIsStoredWithItsSummaryAndUnlocksTheNextLe
     EXPECT_EQ(rig.app->levelStates[0].total, afterLesson.total);
     EXPECT_EQ(afterLesson.total >= 20, rig.app->levelStates[1].state == 1) << "total " << afterLesson.total;
     EXPECT_EQ(afterLesson.total >= 20,
-              rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, 1))));
+        rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, 1))));
 }
 
 TEST(PlayFlow, WrongAnswerFirstRecordsBothPhrasesWrongAndCreditsNothing)
@@ -81,7 +81,8 @@ TEST(PlayFlow, WrongAnswerFirstRecordsBothPhrasesWrongAndCreditsNothing)
     ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(wrong)));
     EXPECT_EQ(app.gameAnswerAttempt, 1);
     EXPECT_EQ(app.state, 135) << "a wrong answer keeps the question open";
-    ASSERT_TRUE(rig.StepUntil([&] { return rig.Button("Button_answer_" + std::to_string(wrong)) == nullptr; }, 40))
+    ASSERT_TRUE(
+        rig.StepUntil([&] { return rig.Button("Button_answer_" + std::to_string(wrong)) == nullptr; }, 40))
         << "the wrong button removes itself after its feedback";
     ASSERT_TRUE(rig.AnswerRight());
 

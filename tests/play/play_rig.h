@@ -19,11 +19,10 @@
 #include "ui/behaviours/game_progress.h"
 #include "ui/widgets_templates.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,7 +156,9 @@ struct PlayRig {
     // Until the current question waits for an answer.
     bool WaitAsked()
     {
-        return StepUntil([this] { return app->state == 140 || app->state == 145 || (app->state == 135 && app->questionState == 2); });
+        return StepUntil([this] {
+            return app->state == 140 || app->state == 145 || (app->state == 135 && app->questionState == 2);
+        });
     }
 
     std::string ButtonPath(const std::string& name) const { return "Canvas/Game/Buttons/" + name; }
@@ -174,7 +175,8 @@ struct PlayRig {
     int WrongAnswerId() const
     {
         for (int id : app->gameAnswerList) {
-            if (app->phrasesDest[static_cast<size_t>(id)] != app->phrasesDest[static_cast<size_t>(app->gameQuestion)]
+            if (app->phrasesDest[static_cast<size_t>(id)]
+                    != app->phrasesDest[static_cast<size_t>(app->gameQuestion)]
                 && Button("Button_answer_" + std::to_string(id))) {
                 return id;
             }
@@ -190,13 +192,15 @@ struct PlayRig {
             return false;
         }
         return StepUntil([this, progress] {
-            return app->state == 145 || (app->gameProgress > progress && app->state == 135 && app->questionState == 2);
+            return app->state == 145
+                || (app->gameProgress > progress && app->state == 135 && app->questionState == 2);
         });
     }
 
     platform::NrbfPhraseList StoredLevel(int level) const
     {
-        const std::string text = store->GetString(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level)));
+        const std::string text
+            = store->GetString(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level)));
         auto list = main::StringToObject(text);
         return list ? *list : platform::NrbfPhraseList {};
     }
