@@ -9,6 +9,7 @@
 #include "online/voice_player.h"
 #include "platform/files.h"
 #include "platform/headless_driver.h"
+#include "platform/http_client.h"
 #include "platform/pack_format.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -45,6 +46,8 @@ inline std::string NativePhrase(int level, int i)
 
 struct PlayRig {
     test::TempDir dir;
+    // Requests go before the app that polls them.
+    platform::HttpClient http;
     mutable platform::HeadlessDriver driver;
     std::unique_ptr<platform::SettingsStore> store = platform::SettingsStore::OpenInMemory();
     platform::Resources resources = platform::Resources::Find();
@@ -74,6 +77,8 @@ struct PlayRig {
         services.resources = &resources;
         services.random = &random;
         services.folders = folders;
+        services.http = &http;
+        driver.runtime().onFrame = [this] { http.Poll(); };
         platform::Scene& scene = driver.scene();
         BuildCanvas(scene);
         app = &AddController(scene, services);
@@ -85,16 +90,26 @@ struct PlayRig {
         player = &AddVoicePlayer(app->object(), options);
     }
 
-    // Level packs of `count` levels with 30 phrases each, already downloaded and translated.
-    void Course(int count)
+    ~PlayRig() { http.AbortAll(); }
+    PlayRig(const PlayRig&) = delete;
+    PlayRig& operator=(const PlayRig&) = delete;
+
+    // A short quiet voice.
+    static std::string Voice()
     {
-        levels = count;
         course::Pcm pcm;
         pcm.sampleRate = 8000;
         for (int i = 0; i < 800; ++i) {
             pcm.samples.push_back(static_cast<int16_t>(3000 * std::sin(i * 0.05)));
         }
-        const std::string voice = course::EncodeVorbis(pcm, 0.1f, 5);
+        return course::EncodeVorbis(pcm, 0.1f, 5);
+    }
+
+    // Level packs of `count` levels with 30 phrases each, already downloaded and translated.
+    void Course(int count)
+    {
+        levels = count;
+        const std::string voice = Voice();
         ASSERT_FALSE(voice.empty());
         for (int level = 0; level < count; ++level) {
             std::vector<std::string> phrases;
