@@ -282,3 +282,120 @@ TEST(PlayFlow, LevelWithEveryPhraseExcludedHasNothingToAsk)
 
 } // namespace
 } // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, MessageBoxFreezesTheWaitBeforeTheQuestionStarts)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    // Without animations the buttons arrive while the screen is built, so the question is ready
+    // between two frames.
+    app.gameAnimation = 0;
+    app.gameLevel = 0;
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 135 && app.questionState == 1; }));
+    // A message box opened just as the question became ready.
+    app.stateMessage = 1;
+    const float readyAt = app.questionStateTime;
+    rig.driver.Step(20);
+    EXPECT_EQ(app.questionState, 1);
+    EXPECT_NEAR(app.questionStateTime - readyAt, 20 * 0.05f, 1e-3f);
+    app.stateMessage = 0;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.questionState == 2; }, 3));
+    // The voice's half second is frozen the same way.
+    const float askedAt = app.questionStateTime;
+    app.swipeState = 2;
+    rig.driver.Step(4);
+    EXPECT_NEAR(app.questionStateTime - askedAt, 4 * 0.05f, 1e-3f);
+    app.swipeState = 0;
+}
+
+TEST(PlayFlow, FavouritesLessonSavesIntoTheirLevels)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    for (int i = 0; i < 4; ++i) {
+        app.FavUpdateList(i, 1);
+    }
+    app.gameLessonSize = 0;
+    ASSERT_TRUE(rig.Play(991, 1)) << "state " << app.state;
+    EXPECT_TRUE(app.helpMess) << "a favourites lesson offers no hints";
+    while (app.state == 135) {
+        ASSERT_TRUE(rig.AnswerRight());
+    }
+    ASSERT_EQ(app.state, 145);
+    EXPECT_GT(Answered(rig.StoredLevel(0)), 0);
+    ASSERT_TRUE(rig.driver.Click("Canvas/Result/Continue").accepted());
+    EXPECT_EQ(app.state, 125) << "back to the favourites' mode list";
+}
+
+TEST(PlayFlow, FavouritesWithNothingLeftToAskStopWithoutTouchingLevelLists)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.FavUpdateList(2, 1);
+    // The one favourite was excluded elsewhere (another device, through sync).
+    app.gameLevel = 0;
+    app.DictionaryLoadLevelState(0, kLearned);
+    app.dictState[2].state = 1;
+    app.DictionarySaveLevel(0);
+    app.gameLevel = 991;
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }));
+    EXPECT_EQ(app.state, 133);
+    EXPECT_EQ(app.levelAmount.size(), 1u);
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, SameForeignTextIsRightWhicheverButtonAndRepeatedPressesAreIgnored)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    ASSERT_TRUE(rig.Play(0, 1));
+    main& app = *rig.app;
+    for (int guard = 0; app.gameAnswerList.size() < 3 && guard < 14; ++guard) {
+        ASSERT_TRUE(rig.AnswerRight());
+    }
+    ASSERT_GE(app.gameAnswerList.size(), 3u) << "no question offered two distractors";
+    const int other = rig.WrongAnswerId();
+    ASSERT_GE(other, 0);
+    const std::string name = "Button_answer_" + std::to_string(other);
+
+    // A wrong button in its feedback takes no second answer.
+    ASSERT_TRUE(rig.Press(name));
+    EXPECT_EQ(app.gameAnswerAttempt, 1);
+    app.PlayActionAnswer(other);
+    EXPECT_EQ(app.gameAnswerAttempt, 1);
+
+    // Another phrase spelled like the asked one, in other letter case, is right too.
+    ASSERT_TRUE(rig.StepUntil([&] { return rig.WrongAnswerId() != other; }, 40));
+    const int twin = rig.WrongAnswerId();
+    ASSERT_GE(twin, 0);
+    std::string upper = app.phrasesDest[static_cast<size_t>(app.gameQuestion)];
+    std::transform(
+        upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    app.phrasesDest[static_cast<size_t>(twin)] = upper;
+    const int progress = app.gameProgress;
+    ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(twin)));
+    EXPECT_EQ(app.state, 136);
+    EXPECT_EQ(app.gameProgress, progress + 1);
+}
+
+} // namespace
+} // namespace wordvane::testing

@@ -2,7 +2,6 @@
 // loopback serves both.
 
 #include "play_rig.h"
-
 #include "service/service_fixture.h"
 
 namespace wordvane::testing {
@@ -28,14 +27,15 @@ TEST(PlayOnline, LessonDownloadsItsPackAndTranslationsThenPlays)
         svc::AddTranslation(folder, "en", "es", phrases.back(), "es " + std::to_string(i));
     }
     const int pack = platform::PackId(0, kLearned);
-    auto bytes = course::BuildPackFile(platform::ProductSettings {}, pack, phrases,
-                                       std::vector<std::string>(phrases.size(), voice));
+    auto bytes = course::BuildPackFile(
+        platform::ProductSettings {}, pack, phrases, std::vector<std::string>(phrases.size(), voice));
     ASSERT_TRUE(bytes);
     svc::WriteBytes(folder / "packs" / platform::PackFileName(pack), *bytes);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "catalog.db").c_str(), &db), SQLITE_OK);
-    svc::ExecSql(db, "INSERT OR REPLACE INTO packs VALUES(" + std::to_string(pack) + ", 1, '"
-                         + platform::PackFileName(pack) + "')");
+    svc::ExecSql(db,
+        "INSERT OR REPLACE INTO packs VALUES(" + std::to_string(pack) + ", 1, '"
+            + platform::PackFileName(pack) + "')");
     sqlite3_close(db);
 
     service::ServiceOptions options;
