@@ -4,7 +4,6 @@
 #include "platform/render.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 using namespace wordvane::platform;
@@ -50,8 +49,8 @@ void BuildRows(Scene& scene)
         description.rectTransform().anchorMax = {1, 0.5f};
         description.rectTransform().sizeDelta = {-140, 0};
         Text& descriptionText = description.AddComponent<Text>();
-        descriptionText.text = "Levels " + std::to_string(i * 5 + 1) + " to " + std::to_string(i * 5 + 5) +
-                               ", greetings and everyday phrases";
+        descriptionText.text = "Levels " + std::to_string(i * 5 + 1) + " to " + std::to_string(i * 5 + 5)
+            + ", greetings and everyday phrases";
         descriptionText.fontSize = 18;
         descriptionText.color = {0.8f, 0.8f, 0.8f, 1};
 

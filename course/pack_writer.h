@@ -17,9 +17,7 @@ struct PackEntry {
     bool compress = true;
 };
 
-// An archive holding the entries in the given order; nothing on failure.
-// FIXME: belongs beside ZipSingleEntry in the platform's ZIP code once the app needs to write
-// archives of several entries too.
+// An archive holding the entries in the given order (the platform's ZIP writer); nothing on failure.
 std::optional<std::vector<uint8_t>> ZipEntries(const std::vector<PackEntry>& entries);
 
 // "phrases.txt": one phrase per line, every line ended by a line feed.

@@ -15,6 +15,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )
+# Extra packages for one command only (the fuzzers' clang), named by the caller.
+if [ -n "${WORDVANE_EXTRA_PACKAGES:-}" ]; then
+  read -r -a extra <<<"$WORDVANE_EXTRA_PACKAGES"
+  packages=("${extra[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

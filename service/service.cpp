@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include <chrono>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -105,6 +107,11 @@ bool Service::Start(std::string* error)
     }
     // The socket already listens, so connections made before the thread runs simply wait.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop that arrives before the listening loop has begun would be lost and leave Stop waiting
+    // for ever; returning only once it runs makes Start-then-Stop safe.
+    for (int waited = 0; !server_.is_running() && waited < 5000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 

@@ -1,5 +1,9 @@
 #include "core/app_scene.h"
 
+#include "online/voice_player.h"
+#include "platform/resources.h"
+#include "ui/widgets_templates.h"
+
 namespace wordvane {
 
 namespace {
@@ -45,7 +49,11 @@ platform::Object& BuildCanvas(platform::Scene& scene)
 main& AddController(platform::Scene& scene, const Services& services)
 {
     platform::Object& owner = scene.CreateRoot("Main");
-    return owner.AddComponent<main>(services);
+    // The controller takes the voice player from its own object when it is made.
+    AddVoicePlayer(owner, services);
+    main& controller = owner.AddComponent<main>(services);
+    AttachWidgetTemplates(controller, services.resources ? services.resources->Root() : std::string());
+    return controller;
 }
 
 } // namespace wordvane

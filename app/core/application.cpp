@@ -14,6 +14,7 @@
 #include "platform/url_opener.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace wordvane {
@@ -213,9 +214,22 @@ int RunApp(int argc, char** argv)
         frames = kHeadlessDefaultFrames;
     }
     host->Run(frames);
+    int status = 0;
+    if (options->headless && !options->screenshotDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(options->screenshotDir, ignored);
+        std::string path = options->screenshotDir + "/frame_" + std::to_string(frames) + ".png";
+        if (host->SaveScreenshot(path)) {
+            std::printf("%s\n", path.c_str());
+        } else {
+            std::fprintf(stderr, "wordvane: could not save %s\n", path.c_str());
+            status = 1;
+        }
+    }
     // The requests and the scene go before the services they borrow.
     http.AbortAll();
-    return 0;
+    host.reset();
+    return status;
 }
 
 } // namespace wordvane

@@ -3,6 +3,7 @@
 #include "core/controller.h"
 
 #include "online/audio_center_interface.h"
+#include "online/voice_player.h"
 #include "platform/clock.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ main::main(platform::Object& owner, const Services& services)
     : platform::Behaviour(owner)
     , services(services)
 {
-    // FIXME: take bgplayerscript from this object once the voice player exists.
+    bgplayerscript = owner.GetComponent<BgPlayer>();
 }
 
 main::~main() = default;

@@ -20,11 +20,6 @@ void main::ModeHeadCreate() { }
 // FIXME: placeholder until screens land.
 void main::ModeListCreate() { }
 
-// FIXME: placeholder until online lands.
-void main::GameSyncInit() { }
-// FIXME: placeholder until online lands.
-void main::GameSync() { }
-
 // FIXME: placeholder until ui lands.
 void main::MenuOpen(int, int) { }
 // FIXME: placeholder until ui lands.

@@ -20,7 +20,10 @@ namespace {
 
 using platform::Vec4;
 
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+bool InRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
 
 } // namespace
 
@@ -75,8 +78,7 @@ void main::ScreenInit()
         screenAreas.push_back({u - W / 2, u * (L ? 0.75f : 1.0f), W - 2 * u, 0});
     } else if (InRange(state, 140, 149)) {
         screenAreas = {{u - W / 2, H / 2 - u * (L ? 0.8f : 1.3f), W - 2 * u, 0},
-                       {u - W / 2, u * (L ? 1.0f : 1.5f) - H / 2, W - 2 * u, 0},
-                       {u - W / 2, 0, W - 2 * u, 0}};
+            {u - W / 2, u * (L ? 1.0f : 1.5f) - H / 2, W - 2 * u, 0}, {u - W / 2, 0, W - 2 * u, 0}};
     }
     // From 150 on the previous areas stay.
 
@@ -241,16 +243,25 @@ void main::ObjectRemove(Object* obj)
 
 // --- Drawing of screens still to come ---
 // FIXME: placeholders until the screens, play, online and menu/message subsystems define their
-// drawing; delete an entry here when its subsystem defines it.
+// drawing. They are weak, so a subsystem's own definition replaces one without an edit here;
+// delete the entries once every subsystem has landed.
 
-void main::IntroShow(bool) {}
-void main::LoadShow(bool) {}
-void main::DownloadShow(bool) {}
-void main::ListHeadShow(bool) {}
-void main::PartListShow(bool) {}
-void main::LevelListShow(bool) {}
-void main::ModeListShow(bool) {}
-void main::MenuAreaUpdate(bool) {}
-void main::MessageUpdate(bool) {}
+[[gnu::weak]] void main::IntroShow(bool) { }
+[[gnu::weak]] void main::LoadShow(bool) { }
+[[gnu::weak]] void main::ListHeadShow(bool) { }
+[[gnu::weak]] void main::PartListShow(bool) { }
+[[gnu::weak]] void main::LevelListShow(bool) { }
+[[gnu::weak]] void main::ModeListShow(bool) { }
+[[gnu::weak]] void main::PlayLoadShow(bool) { }
+[[gnu::weak]] void main::PlayHeadShow(bool) { }
+[[gnu::weak]] void main::ButtonNextShow(bool) { }
+[[gnu::weak]] void main::ButtonQuestionAnswerStagesShow(bool) { }
+[[gnu::weak]] void main::ResultHeadShow(bool) { }
+[[gnu::weak]] void main::ResultContinueShow(bool) { }
+[[gnu::weak]] void main::ResultStateShow(bool) { }
+[[gnu::weak]] void main::ResultDetailsShow(bool) { }
+[[gnu::weak]] void main::ResultTotalShow(bool) { }
+[[gnu::weak]] void main::MenuAreaUpdate(bool) { }
+[[gnu::weak]] void main::MessageUpdate(bool) { }
 
 } // namespace wordvane

@@ -62,7 +62,8 @@ void main::AudioPlayPhrase(int id)
     }
     int loc = phrasesLoc[static_cast<size_t>(id)];
     if (BgPlayer* player = VoicePlayer()) {
-        player->LanguagesPlay(loc / kLocationsPerLevel, loc % kLocationsPerLevel, AudioVolume(gameVoiceVolume));
+        player->LanguagesPlay(
+            loc / kLocationsPerLevel, loc % kLocationsPerLevel, AudioVolume(gameVoiceVolume));
     }
 }
 

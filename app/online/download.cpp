@@ -33,7 +33,8 @@ std::vector<std::string> main::AccountFormFields() const
 
 // --- Request task ---
 
-void main::DownloadFile(const std::string& url, const std::string& fpath, const std::vector<std::string>& vals)
+void main::DownloadFile(
+    const std::string& url, const std::string& fpath, const std::vector<std::string>& vals)
 {
     DownloadFileDrop();
     downloadData.reqState = 0;
@@ -90,7 +91,8 @@ int main::Download()
         }
         return 0;
     case 1: {
-        if (downloadData.reqNum < 0 || static_cast<size_t>(downloadData.reqNum) >= downloadData.levels.size()) {
+        if (downloadData.reqNum < 0
+            || static_cast<size_t>(downloadData.reqNum) >= downloadData.levels.size()) {
             downloadData.state = 3;
             return 0;
         }
@@ -108,7 +110,8 @@ int main::Download()
             const int id = downloadData.levels[static_cast<size_t>(downloadData.reqNum)];
             SavesSave(storage::LevelPackMarkerKey(id), 1, false);
             downloadData.reqNum += 1;
-            downloadData.state = static_cast<size_t>(downloadData.reqNum) < downloadData.levels.size() ? 1 : 3;
+            downloadData.state
+                = static_cast<size_t>(downloadData.reqNum) < downloadData.levels.size() ? 1 : 3;
         } else if (downloadData.reqState < 0) {
             downloadData.state = downloadData.reqState;
         } else if (RealTime() > downloadData.mtime) {
@@ -141,7 +144,8 @@ void main::GameDownload()
 
 void main::GameDownloadError(int code)
 {
-    Message(NetworkErrorText(code), InterfaceText(54), [this] { GameDownloadErrorOk(); }, "", nullptr);
+    Message(
+        NetworkErrorText(code), InterfaceText(54), [this] { GameDownloadErrorOk(); }, "", nullptr);
 }
 
 void main::GameDownloadErrorOk()

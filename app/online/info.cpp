@@ -135,7 +135,8 @@ std::string main::NetworkErrorText(int code) const
 
 void main::GameInfoError(int code)
 {
-    Message(NetworkErrorText(code), InterfaceText(54), [this] { GameInfoErrorOk(); }, "", nullptr);
+    Message(
+        NetworkErrorText(code), InterfaceText(54), [this] { GameInfoErrorOk(); }, "", nullptr);
 }
 
 void main::GameInfoErrorOk()

@@ -40,7 +40,8 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
         return pack;
     }
     if (!platform::ScramblePackFile(source, archivePath, request.key)) {
-        pack.status = platform::files::Exists(archivePath) ? PackReadStatus::CacheFailed : PackReadStatus::Unreadable;
+        pack.status
+            = platform::files::Exists(archivePath) ? PackReadStatus::CacheFailed : PackReadStatus::Unreadable;
         return pack;
     }
 
@@ -54,7 +55,8 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
     const platform::ZipOutcome extracted = archive->ExtractAll(pack.folder);
     archive.reset();
     if (extracted != platform::ZipOutcome::Ok) {
-        pack.status = extracted == platform::ZipOutcome::Damaged ? PackReadStatus::Damaged : PackReadStatus::CacheFailed;
+        pack.status = extracted == platform::ZipOutcome::Damaged ? PackReadStatus::Damaged
+                                                                 : PackReadStatus::CacheFailed;
         return pack;
     }
 
@@ -65,7 +67,8 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
         pack.status = PackReadStatus::Damaged;
         return pack;
     }
-    std::optional<std::string> phrases = platform::files::ReadText(pack.folder + std::string(kPackPhrasesEntry));
+    std::optional<std::string> phrases
+        = platform::files::ReadText(pack.folder + std::string(kPackPhrasesEntry));
     if (!phrases) {
         pack.status = PackReadStatus::CacheFailed;
         return pack;
@@ -89,74 +92,6 @@ std::optional<int> PackEntryPhrase(std::string_view entryName)
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-std::vector<std::string> PackPhraseLines(std::string_view phrasesText)
-{
-    std::vector<std::string> lines(1);
-    for (char c : phrasesText) {
-        if (c == '\r') {
-            continue;
-        }
-        if (c == '\n') {
-            lines.emplace_back();
-        } else {
-            lines.back().push_back(c);
-        }
-    }
-    return lines;
-}
-
-std::vector<PackVoice> DecodePackVoices(const LevelPackFiles& pack, const std::vector<int>& phrases)
-{
-    std::vector<PackVoice> voices(phrases.size());
-    for (const std::string& name : pack.names) {
-        if (name == kPackPhrasesEntry || name == kPackTemporaryArchive) {
-            continue;
-        }
-        const std::optional<int> phrase = PackEntryPhrase(name);
-        if (!phrase) {
-            continue;
-        }
-        const auto at = std::find(phrases.begin(), phrases.end(), *phrase);
-        if (at == phrases.end()) {
-            continue;
-        }
-        const size_t slot = static_cast<size_t>(at - phrases.begin());
-        platform::VorbisDecodeResult decoded = platform::DecodeVorbisFile(pack.folder + name);
-        switch (decoded.status) {
-        case platform::VorbisStatus::Ok:
-            voices[slot].status = VoiceStatus::Ok;
-            voices[slot].audio = std::move(decoded.audio);
-            break;
-        case platform::VorbisStatus::InputOutputError: voices[slot] = PackVoice {}; break;
-        case platform::VorbisStatus::NotVorbis:
-        case platform::VorbisStatus::Damaged: voices[slot].status = VoiceStatus::Damaged; break;
-        }
-    }
-    return voices;
-}
-
-std::vector<LevelRun> GroupLevelRuns(const std::vector<int>& locations)
-{
-    std::vector<LevelRun> runs;
-    for (size_t i = 0; i < locations.size(); ++i) {
-        const int level = locations[i] / 1000;
-        if (i == 0 || level != locations[i - 1] / 1000) {
-            runs.push_back(LevelRun {level, {}});
-        }
-        runs.back().phrases.push_back(locations[i] % 1000);
-    }
-    return runs;
-}
-
-int LevelRunsProgressTotal(const std::vector<LevelRun>& runs)
-{
-    int total = 0;
-    for (const LevelRun& run : runs) {
-        total += static_cast<int>(run.phrases.size()) + 1;
-    }
-    return total;
 }
 
 } // namespace wordvane::online

@@ -1,8 +1,6 @@
 #pragma once
 // Reading a stored level pack: unscrambled through the temporary cache folder into its entries,
-// the phrase each voice entry belongs to, and the voices a lesson asks for decoded into samples.
-
-#include "platform/vorbis.h"
+// and the phrase each voice entry belongs to.
 
 #include <cstdint>
 #include <optional>
@@ -56,36 +54,5 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request);
 // The phrase a voice entry belongs to: the part of its name before the first "." when that is a
 // decimal number. Nothing for the phrases entry, the temporary archive and every other name.
 std::optional<int> PackEntryPhrase(std::string_view entryName);
-
-// The lines of a phrases text, carriage returns dropped.
-std::vector<std::string> PackPhraseLines(std::string_view phrasesText);
-
-enum class VoiceStatus {
-    Ok,
-    // The lesson's phrase has no voice entry, or its file could not be read: it stays silent.
-    Silent,
-    // The entry is not a decodable Ogg Vorbis stream: the whole pack is damaged.
-    Damaged,
-};
-
-struct PackVoice {
-    VoiceStatus status = VoiceStatus::Silent;
-    platform::DecodedAudio audio;
-};
-
-// Decodes the voices of the given phrases (in that order, one result each), leaving every other
-// voice entry of the pack alone. Of two entries of one phrase the later listed wins, as it does in
-// the voice player.
-std::vector<PackVoice> DecodePackVoices(const LevelPackFiles& pack, const std::vector<int>& phrases);
-
-// A lesson's phrase locations (level × 1000 + phrase) grouped into runs of consecutive locations
-// of the same level, as the voice player reads them: one pack per run.
-struct LevelRun {
-    int level = 0;
-    std::vector<int> phrases;
-};
-std::vector<LevelRun> GroupLevelRuns(const std::vector<int>& locations);
-// The voice player's progress goal: per run its phrases and its phrase text.
-int LevelRunsProgressTotal(const std::vector<LevelRun>& runs);
 
 } // namespace wordvane::online

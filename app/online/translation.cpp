@@ -3,7 +3,6 @@
 #include "online/translation.h"
 
 #include "core/controller.h"
-#include "platform/http_client.h"
 #include "platform/text_utils.h"
 
 namespace wordvane {
@@ -87,49 +86,13 @@ constexpr int kStateWaiting = 2;
 constexpr int kStateDone = 10;
 constexpr int kDeadlinePassed = -11;
 constexpr int kEmptyAnswer = -13;
-constexpr int kOtherFailure = -4;
 constexpr int kTimeoutFactor = 10;
 
 } // namespace
 
-struct main::translationTask {
-    std::shared_ptr<platform::HttpRequest> request;
-};
-
-void main::TranslationRequestStart(const std::string& url, const std::vector<std::string>& vals)
-{
-    infoData.siteState = 0;
-    infoData.siteData.clear();
-    translationRequest = std::make_shared<translationTask>();
-    if (services.http == nullptr) {
-        infoData.siteState = kOtherFailure;
-        translationRequest.reset();
-        return;
-    }
-    platform::HttpPost post;
-    post.url = url;
-    post.fields = platform::FormFromFlatList(vals);
-    translationRequest->request = services.http->Post(std::move(post));
-}
-
-bool main::TranslationRequestPoll()
-{
-    if (!translationRequest || !translationRequest->request) {
-        return infoData.siteState != 0;
-    }
-    platform::HttpRequest& request = *translationRequest->request;
-    if (!request.Done()) {
-        return false;
-    }
-    infoData.siteData = request.Result() == platform::HttpResult::Success ? request.TakeText() : std::string();
-    infoData.siteState = request.ResultCode();
-    // Dropping the last handle releases the request.
-    translationRequest.reset();
-    return true;
-}
-
 int main::Translation()
 {
+    GetInfoRequestPoll();
     if (infoData.state == kStateDone) {
         return 1;
     }
@@ -138,18 +101,18 @@ int main::Translation()
     }
     if (infoData.state == kStateStart) {
         // A request left over from an abandoned round must not answer this one.
-        translationRequest.reset();
+        GetInfoRequestDrop();
         infoData.mtime = RealTime() + static_cast<float>(kTimeoutFactor * infoReqTimeout);
         infoData.state = kStateRequest;
         return 0;
     }
     if (RealTime() > infoData.mtime) {
-        translationRequest.reset();
+        GetInfoRequestDrop();
         infoData.state = kDeadlinePassed;
         return 0;
     }
     if (infoData.state == kStateRequest) {
-        TranslationRequestStart(
+        GetInfoRequest(
             dictionaryUrl + "info/" + GetLanguagePref(gameLangDest) + "/" + GetLanguagePref(gameLangSrc),
             infoData.postVals);
         infoData.state = kStateWaiting;
@@ -158,7 +121,7 @@ int main::Translation()
     if (infoData.state != kStateWaiting) {
         return 0;
     }
-    if (!TranslationRequestPoll() || infoData.siteState == 0) {
+    if (infoData.siteState == 0) {
         return 0;
     }
     if (infoData.siteState < 0) {

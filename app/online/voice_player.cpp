@@ -1,11 +1,11 @@
 #include "online/voice_player.h"
 
+#include "online/audio_center_interface.h"
+#include "online/level_pack.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
-#include "platform/zip_archive.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace wordvane {
 
@@ -50,6 +50,15 @@ BgPlayer::~BgPlayer()
 BgPlayer& AddVoicePlayer(platform::Object& owner, BgPlayer::Options options)
 {
     return owner.AddComponent<BgPlayer>(std::move(options));
+}
+
+BgPlayer& AddVoicePlayer(platform::Object& owner, const Services& services)
+{
+    BgPlayer::Options options;
+    options.folders = services.folders;
+    options.product.applicationId = AudioCenterInterface::GetAppID();
+    options.audio = services.audio;
+    return AddVoicePlayer(owner, std::move(options));
 }
 
 // --- Lesson preparation and pack reading ---
@@ -108,29 +117,28 @@ int BgPlayer::LanguagesLoadNext()
     const int damaged = -1 - packId;
     voiceId[run].assign(id[run].size(), -1);
 
-    std::optional<std::vector<std::string>> names
-        = voice_pack::ReadStoredPack(options_.folders, options_.product, packId);
-    if (!names) {
+    online::PackReadRequest request;
+    request.packId = packId;
+    request.dataPath = WithSlash(options_.folders.dataPath);
+    request.cachePath = WithSlash(options_.folders.cachePath);
+    request.key = platform::PackKey(options_.product, packId);
+    // A pack without its phrase text is reported damaged by the reader: forgetting it gets a sound
+    // copy downloaded, where loading on would leave the lesson without its phrases.
+    online::LevelPackFiles pack = online::ReadLevelPack(request);
+    if (pack.status != online::PackReadStatus::Ok) {
         return damaged;
     }
-    const std::string cache = WithSlash(options_.folders.cachePath);
-    bool hasPhrases = false;
-    for (const std::string& name : *names) {
-        if (name == voice_pack::kPhrasesName) {
-            std::optional<std::string> text = platform::files::ReadText(cache + name);
-            if (!text) {
-                return damaged;
-            }
+    for (const std::string& name : pack.names) {
+        if (name == online::kPackPhrasesEntry) {
             phraseId[run] = static_cast<int>(phrases.size());
-            phrases.push_back(std::move(*text));
+            phrases.push_back(pack.phrasesText);
             ++phCurrent;
-            hasPhrases = true;
             continue;
         }
-        if (name == voice_pack::kArchiveName) {
+        if (name == online::kPackTemporaryArchive) {
             continue;
         }
-        std::optional<int> phrase = voice_pack::VoiceEntryPhrase(name);
+        std::optional<int> phrase = online::PackEntryPhrase(name);
         if (!phrase) {
             continue;
         }
@@ -141,15 +149,10 @@ int BgPlayer::LanguagesLoadNext()
         size_t slot = voices.size();
         voiceId[run][static_cast<size_t>(position - id[run].begin())] = static_cast<int>(slot);
         voices.emplace_back();
-        if (DecodeVoice(cache + name, slot) == VoiceOutcome::Damaged) {
+        if (DecodeVoice(pack.folder + name, slot) == VoiceOutcome::Damaged) {
             return damaged;
         }
         ++phCurrent;
-    }
-    // A pack without its phrase text cannot give the lesson its phrases: it is as damaged as an
-    // unreadable one, and forgetting it gets a sound copy downloaded.
-    if (!hasPhrases) {
-        return damaged;
     }
     return 1;
 }
@@ -253,47 +256,5 @@ std::string BgPlayer::GetDataPath() const
 {
     return WithSlash(options_.folders.dataPath);
 }
-
-// --- Pack reading helpers ---
-
-namespace voice_pack {
-
-std::optional<std::vector<std::string>> ReadStoredPack(
-    const platform::AppFolders& folders, const platform::ProductSettings& product, int packId)
-{
-    const std::string cache = WithSlash(folders.cachePath);
-    // 1. The previous pack's files go, so the archive name is free and no old voice is listed.
-    platform::files::CreateFolders(cache);
-    platform::files::DeleteAllIn(cache);
-    // 2. to 4. Unscrambled chunk by chunk into the temporary archive.
-    std::vector<uint8_t> key = platform::PackKey(product, packId);
-    std::string archivePath = cache + kArchiveName;
-    if (!platform::ScramblePackFile(platform::PackFilePath(folders.dataPath, packId), archivePath, key)) {
-        return std::nullopt;
-    }
-    // 5. An entry colliding with the archive, or leaving the folder, fails the whole extraction.
-    std::unique_ptr<platform::ZipArchive> archive = platform::ZipArchive::OpenFile(archivePath);
-    if (!archive || archive->ExtractAll(cache) != platform::ZipOutcome::Ok) {
-        return std::nullopt;
-    }
-    // 6.
-    return platform::files::List(cache);
-}
-
-std::optional<int> VoiceEntryPhrase(std::string_view fileName)
-{
-    std::string_view stem = fileName.substr(0, fileName.find('.'));
-    if (stem.empty()) {
-        return std::nullopt;
-    }
-    int value = 0;
-    auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), value);
-    if (error != std::errc() || end != stem.data() + stem.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-} // namespace voice_pack
 
 } // namespace wordvane

@@ -5,17 +5,15 @@
 // Sections:
 //   --- Lesson preparation and pack reading ---
 //   --- Playback ---
-//   --- Pack reading helpers ---
 
+#include "core/services.h"
 #include "platform/audio_output.h"
 #include "platform/files.h"
 #include "platform/product_settings.h"
 #include "platform/scene.h"
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace wordvane {
@@ -88,23 +86,7 @@ private:
 
 // The voice player on the controller's object; the controller finds it there.
 BgPlayer& AddVoicePlayer(platform::Object& owner, BgPlayer::Options options);
-
-// --- Pack reading helpers ---
-
-namespace voice_pack {
-
-// The name of the temporary archive inside the cache folder; no pack entry may take it.
-inline constexpr const char* kArchiveName = "zip";
-inline constexpr const char* kPhrasesName = "phrases.txt";
-
-// Unscrambles the stored pack into the cache folder's archive, extracts it there and lists the
-// folder's files by name (the archive included). Nothing when the pack is missing or damaged.
-std::optional<std::vector<std::string>> ReadStoredPack(
-    const platform::AppFolders& folders, const platform::ProductSettings& product, int packId);
-
-// The phrase index an entry stands for: the part before the first "." as a decimal integer.
-std::optional<int> VoiceEntryPhrase(std::string_view fileName);
-
-} // namespace voice_pack
+// The same with the app's folders and audio output, and the application id of the device bridge.
+BgPlayer& AddVoicePlayer(platform::Object& owner, const Services& services);
 
 } // namespace wordvane

@@ -234,19 +234,19 @@ AudioClipPtr MakeAudioClip(std::string name, DecodedAudio audio)
 
 AudioClipPtr LoadWavClip(const std::string& path)
 {
-    SDL_AudioSpec spec {};
+    SDL_AudioSpec wavFormat {};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV(path.c_str(), &spec, &data, &length) == nullptr) {
+    if (SDL_LoadWAV(path.c_str(), &wavFormat, &data, &length) == nullptr) {
         return nullptr;
     }
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
-    if (spec.channels == 0 || spec.freq <= 0) {
+    if (wavFormat.channels == 0 || wavFormat.freq <= 0) {
         return nullptr;
     }
     SDL_AudioCVT convert;
     if (SDL_BuildAudioCVT(
-            &convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq)
+            &convert, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS, wavFormat.channels, wavFormat.freq)
         < 0) {
         return nullptr;
     }
@@ -261,10 +261,10 @@ AudioClipPtr LoadWavClip(const std::string& path)
     size_t converted = convert.needed != 0 ? static_cast<size_t>(convert.len_cvt) : length;
     auto clip = std::make_shared<AudioClip>();
     clip->name = path;
-    clip->channels = spec.channels;
-    clip->sampleRate = spec.freq;
+    clip->channels = wavFormat.channels;
+    clip->sampleRate = wavFormat.freq;
     size_t samples = converted / sizeof(float);
-    samples -= samples % static_cast<size_t>(spec.channels);
+    samples -= samples % static_cast<size_t>(wavFormat.channels);
     clip->samples.resize(samples);
     std::memcpy(clip->samples.data(), buffer.data(), samples * sizeof(float));
     return clip;

@@ -11,8 +11,10 @@ constexpr double kMaximumFrameTime = 1.0 / 3;
 } // namespace
 
 Clock::Clock(Mode mode, double fixedStep)
-    : mode_(mode), fixedStep_(fixedStep), start_(std::chrono::steady_clock::now()),
-      utcStart_(std::chrono::system_clock::now())
+    : mode_(mode)
+    , fixedStep_(fixedStep)
+    , start_(std::chrono::steady_clock::now())
+    , utcStart_(std::chrono::system_clock::now())
 {
 }
 
@@ -40,8 +42,9 @@ double Clock::realtimeSinceStartup() const
 std::chrono::system_clock::time_point Clock::utcNow() const
 {
     if (mode_ == Mode::Manual) {
-        return utcStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                               std::chrono::duration<double>(manualTime_));
+        return utcStart_
+            + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::duration<double>(manualTime_));
     }
     return std::chrono::system_clock::now();
 }

@@ -49,7 +49,7 @@ public:
 
 private:
     int target_ = 61;
-    std::chrono::steady_clock::time_point next_{};
+    std::chrono::steady_clock::time_point next_ {};
 };
 
 } // namespace wordvane::platform

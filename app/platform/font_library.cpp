@@ -1,19 +1,21 @@
 #include "platform/font_library.h"
 
 #include <SDL2/SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 
 namespace wordvane::platform {
 
 namespace {
 
-const char* const kFileNames[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
-                                   "DejaVuSans-BoldOblique.ttf"};
+const char* const kFileNames[4]
+    = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"};
 const char* const kStyleNames[4] = {"Book", "Bold", "Oblique", "Bold Oblique"};
+// A rectangle sized to a measured width comes back from float arithmetic a hair narrower; that
+// must not wrap the text it was sized for.
+constexpr float kFitTolerance = 0.05f;
 
 bool Readable(const std::string& path)
 {
@@ -29,19 +31,21 @@ struct PatternFree {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
 
-std::string FontconfigPath(const char* style)
+struct ConfigFree {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+
+// A private configuration, released afterwards, leaves no global fontconfig state behind.
+std::string FontconfigPath(FcConfig* config, const char* style)
 {
-    if (!FcInit()) {
-        return {};
-    }
     std::unique_ptr<FcPattern, PatternFree> pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
     FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style));
     FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcPattern, PatternFree> match(FcFontMatch(nullptr, pattern.get(), &result));
+    std::unique_ptr<FcPattern, PatternFree> match(FcFontMatch(config, pattern.get(), &result));
     if (!match) {
         return {};
     }
@@ -51,8 +55,8 @@ std::string FontconfigPath(const char* style)
         return {};
     }
     // Another family would change every measured size; only DejaVu Sans is accepted.
-    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
-        std::string(reinterpret_cast<const char*>(family)).rfind("DejaVu Sans", 0) != 0) {
+    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch
+        || std::string(reinterpret_cast<const char*>(family)).rfind("DejaVu Sans", 0) != 0) {
         return {};
     }
     return reinterpret_cast<const char*>(file);
@@ -60,7 +64,10 @@ std::string FontconfigPath(const char* style)
 
 } // namespace
 
-FontLibrary::FontLibrary() : FontLibrary(std::string()) {}
+FontLibrary::FontLibrary()
+    : FontLibrary(std::string())
+{
+}
 
 FontLibrary::FontLibrary(std::string fontDirectory)
 {
@@ -85,19 +92,21 @@ FontLibrary::~FontLibrary()
 
 void FontLibrary::Locate(const std::string& directory)
 {
+    std::unique_ptr<FcConfig, ConfigFree> config(directory.empty() ? FcInitLoadConfigAndFonts() : nullptr);
     for (int style = 0; style < 4; ++style) {
         std::string path;
         if (!directory.empty()) {
             path = directory + "/" + kFileNames[style];
-        } else {
-            path = FontconfigPath(kStyleNames[style]);
+        } else if (config) {
+            path = FontconfigPath(config.get(), kStyleNames[style]);
         }
         if (!path.empty() && Readable(path)) {
             paths_[style] = path;
         }
     }
     if (paths_[0].empty()) {
-        error_ = "DejaVu Sans not found" + (directory.empty() ? std::string(" through fontconfig") : " in " + directory);
+        error_ = "DejaVu Sans not found"
+            + (directory.empty() ? std::string(" through fontconfig") : " in " + directory);
         return;
     }
     // A missing style falls back to the regular face, made bold or slanted by the engine.
@@ -170,13 +179,18 @@ float FontLibrary::Width(std::string_view text, FontStyle style, int pixelSize)
     return static_cast<float>(width);
 }
 
-std::vector<std::string> FontLibrary::Wrap(std::string_view text, FontStyle style, int pixelSize, float maxWidth)
+std::vector<std::string> FontLibrary::Wrap(
+    std::string_view text, FontStyle style, int pixelSize, float maxWidth)
 {
     std::vector<std::string> lines;
+    if (maxWidth > 0) {
+        maxWidth += kFitTolerance;
+    }
     size_t start = 0;
     while (true) {
         size_t end = text.find('\n', start);
-        std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view paragraph
+            = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!paragraph.empty() && paragraph.back() == '\r') {
             paragraph.remove_suffix(1);
         }
@@ -213,8 +227,9 @@ std::vector<std::string> FontLibrary::Wrap(std::string_view text, FontStyle styl
                 std::u32string rest = DecodeUtf8(word);
                 while (!rest.empty()) {
                     size_t take = 1;
-                    while (take < rest.size() &&
-                           Width(EncodeUtf8(std::u32string_view(rest).substr(0, take + 1)), style, pixelSize) <= maxWidth) {
+                    while (take < rest.size()
+                        && Width(EncodeUtf8(std::u32string_view(rest).substr(0, take + 1)), style, pixelSize)
+                            <= maxWidth) {
                         ++take;
                     }
                     std::string piece = EncodeUtf8(std::u32string_view(rest).substr(0, take));

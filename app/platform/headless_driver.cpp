@@ -15,7 +15,17 @@ HeadlessDriver::HeadlessDriver(int width, int height, double fixedStep)
     runtime_ = Runtime::Create(options, &error_);
 }
 
-HeadlessDriver::HeadlessDriver(std::unique_ptr<Runtime> runtime) : runtime_(std::move(runtime))
+HeadlessDriver::HeadlessDriver(RuntimeOptions options, const std::function<void(Runtime&)>& build)
+{
+    options.headless = true;
+    runtime_ = Runtime::Create(options, &error_);
+    if (runtime_ && build) {
+        build(*runtime_);
+    }
+}
+
+HeadlessDriver::HeadlessDriver(std::unique_ptr<Runtime> runtime)
+    : runtime_(std::move(runtime))
 {
     assert(!runtime_ || runtime_->headless());
 }
@@ -27,7 +37,10 @@ void HeadlessDriver::Step(int frames)
     }
 }
 
-Object* HeadlessDriver::Find(std::string_view path) const { return runtime_->scene().Find(path); }
+Object* HeadlessDriver::Find(std::string_view path) const
+{
+    return runtime_->scene().Find(path);
+}
 
 ClickResult HeadlessDriver::Click(std::string_view path)
 {
@@ -89,7 +102,7 @@ void HeadlessDriver::Drag(Vec2 from, Vec2 to, int frames)
 
 void HeadlessDriver::Wheel(Vec2 canvasPoint, float steps)
 {
-    InputEvent event{InputEvent::Kind::Wheel, canvasPoint};
+    InputEvent event {InputEvent::Kind::Wheel, canvasPoint};
     event.wheel = steps;
     runtime_->input().Queue(event);
     Step();
@@ -97,7 +110,7 @@ void HeadlessDriver::Wheel(Vec2 canvasPoint, float steps)
 
 void HeadlessDriver::Type(std::string_view utf8)
 {
-    InputEvent event{InputEvent::Kind::Text};
+    InputEvent event {InputEvent::Kind::Text};
     event.text = std::string(utf8);
     runtime_->input().Queue(event);
     Step();
@@ -105,7 +118,7 @@ void HeadlessDriver::Type(std::string_view utf8)
 
 void HeadlessDriver::Paste(std::string_view utf8)
 {
-    InputEvent event{InputEvent::Kind::Paste};
+    InputEvent event {InputEvent::Kind::Paste};
     event.text = std::string(utf8);
     runtime_->input().Queue(event);
     Step();
@@ -113,17 +126,26 @@ void HeadlessDriver::Paste(std::string_view utf8)
 
 void HeadlessDriver::PressKey(Key key, bool shift)
 {
-    InputEvent event{InputEvent::Kind::KeyDown};
+    InputEvent event {InputEvent::Kind::KeyDown};
     event.key = key;
     event.shift = shift;
     runtime_->input().Queue(event);
     Step();
 }
 
-void HeadlessDriver::PressBack() { PressKey(Key::Back); }
+void HeadlessDriver::PressBack()
+{
+    PressKey(Key::Back);
+}
 
-void HeadlessDriver::Resize(int width, int height) { runtime_->Resize(width, height); }
+void HeadlessDriver::Resize(int width, int height)
+{
+    runtime_->Resize(width, height);
+}
 
-bool HeadlessDriver::SaveScreenshot(const std::string& path) { return runtime_->SaveScreenshot(path); }
+bool HeadlessDriver::SaveScreenshot(const std::string& path)
+{
+    return runtime_->SaveScreenshot(path);
+}
 
 } // namespace wordvane::platform

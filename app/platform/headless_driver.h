@@ -3,6 +3,7 @@
 
 #include "platform/runtime.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,20 +11,23 @@
 namespace wordvane::platform {
 
 struct ClickResult {
-    bool found = false;  // the object exists, is active and not being destroyed
-    std::string target;  // path of the object aimed at
+    bool found = false; // the object exists, is active and not being destroyed
+    std::string target; // path of the object aimed at
     std::string takenBy; // path of the button that took the click; empty when it was swallowed
     // The aimed object (or the button it is part of) took the click.
     bool accepted() const
     {
-        return found && !takenBy.empty() &&
-               (takenBy == target || target.compare(0, takenBy.size() + 1, takenBy + "/") == 0);
+        return found && !takenBy.empty()
+            && (takenBy == target || target.compare(0, takenBy.size() + 1, takenBy + "/") == 0);
     }
 };
 
 class HeadlessDriver {
 public:
     explicit HeadlessDriver(int width = 540, int height = 960, double fixedStep = 1.0 / 60);
+    // A headless host with these options (headless is forced), then `build` fills its scene the
+    // way the app does at start-up.
+    HeadlessDriver(RuntimeOptions options, const std::function<void(Runtime&)>& build);
     // Drives a host built elsewhere (it must be headless).
     explicit HeadlessDriver(std::unique_ptr<Runtime> runtime);
 

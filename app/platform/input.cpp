@@ -1,7 +1,6 @@
 #include "platform/input.h"
 
 #include <SDL2/SDL.h>
-
 #include <cmath>
 
 namespace wordvane::platform {
@@ -64,6 +63,10 @@ void Input::SetClipboardText(const std::string& text)
 
 Object* Input::HitTest(const Scene& scene, Vec2 canvasPoint)
 {
+    Vec2 screen = scene.screenSize();
+    if (!Rect {-screen.x / 2, -screen.y / 2, screen.x, screen.y}.Contains(canvasPoint)) {
+        return nullptr;
+    }
     Object* hit = nullptr;
     scene.VisitDrawOrder([&](Object& object, const Rect* clip) {
         if (clip && !clip->Contains(canvasPoint)) {
@@ -96,11 +99,21 @@ void Input::ProcessFrame(Scene& scene)
     events.swap(queue_);
     for (const InputEvent& event : events) {
         switch (event.kind) {
-        case InputEvent::Kind::PointerDown: PointerDown(scene, event.position); break;
-        case InputEvent::Kind::PointerUp: PointerUp(scene, event.position); break;
-        case InputEvent::Kind::PointerMove: PointerMove(scene, event.position); break;
-        case InputEvent::Kind::Wheel: Wheel(scene, event.position, event.wheel); break;
-        case InputEvent::Kind::KeyDown: KeyDown(scene, event); break;
+        case InputEvent::Kind::PointerDown:
+            PointerDown(scene, event.position);
+            break;
+        case InputEvent::Kind::PointerUp:
+            PointerUp(scene, event.position);
+            break;
+        case InputEvent::Kind::PointerMove:
+            PointerMove(scene, event.position);
+            break;
+        case InputEvent::Kind::Wheel:
+            Wheel(scene, event.position, event.wheel);
+            break;
+        case InputEvent::Kind::KeyDown:
+            KeyDown(scene, event);
+            break;
         case InputEvent::Kind::Text:
             typed_ += event.text;
             if (InputField* field = scene.focusedField()) {
@@ -174,7 +187,8 @@ void Input::PointerMove(Scene&, Vec2 position)
         float barHeight = view->verticalScrollbar->rectTransform().rect().height;
         float contentHeight = view->content->rectTransform().rect().height;
         float viewHeight = view->viewport->rectTransform().rect().height;
-        float travel = barHeight * (1 - std::min(1.0f, contentHeight > 0 ? viewHeight / contentHeight : 1.0f));
+        float travel
+            = barHeight * (1 - std::min(1.0f, contentHeight > 0 ? viewHeight / contentHeight : 1.0f));
         offset = travel > 0 ? dragStartOffset_ - dy * view->scrollRange() / travel : dragStartOffset_;
     }
     view->content->rectTransform().anchoredPosition.y = offset;
@@ -221,26 +235,50 @@ void Input::Wheel(Scene& scene, Vec2 position, float steps)
 void Input::KeyDown(Scene& scene, const InputEvent& event)
 {
     switch (event.key) {
-    case Key::Back: back_ = true; return;
-    case Key::Screenshot: screenshotKey_ = true; return;
-    default: break;
+    case Key::Back:
+        back_ = true;
+        return;
+    case Key::Screenshot:
+        screenshotKey_ = true;
+        return;
+    default:
+        break;
     }
     InputField* field = scene.focusedField();
     if (!field) {
         return;
     }
     switch (event.key) {
-    case Key::Backspace: field->Backspace(); break;
-    case Key::Delete: field->Delete(); break;
-    case Key::Left: field->MoveCaret(-1, event.shift); break;
-    case Key::Right: field->MoveCaret(1, event.shift); break;
-    case Key::Home: field->MoveCaret(-field->characterCount(), event.shift); break;
-    case Key::End: field->MoveCaretToEnd(event.shift); break;
-    case Key::SelectAll: field->SelectAll(); break;
-    case Key::Paste: field->Insert(event.text.empty() ? ClipboardText() : event.text); break;
+    case Key::Backspace:
+        field->Backspace();
+        break;
+    case Key::Delete:
+        field->Delete();
+        break;
+    case Key::Left:
+        field->MoveCaret(-1, event.shift);
+        break;
+    case Key::Right:
+        field->MoveCaret(1, event.shift);
+        break;
+    case Key::Home:
+        field->MoveCaret(-field->characterCount(), event.shift);
+        break;
+    case Key::End:
+        field->MoveCaretToEnd(event.shift);
+        break;
+    case Key::SelectAll:
+        field->SelectAll();
+        break;
+    case Key::Paste:
+        field->Insert(event.text.empty() ? ClipboardText() : event.text);
+        break;
     case Key::Enter:
-    case Key::Tab: field->Blur(); break;
-    default: break;
+    case Key::Tab:
+        field->Blur();
+        break;
+    default:
+        break;
     }
 }
 

@@ -9,14 +9,17 @@
 
 namespace wordvane::platform {
 
-
 enum class Key { Back, Screenshot, Backspace, Delete, Left, Right, Home, End, Enter, Tab, SelectAll, Paste };
 
 struct InputEvent {
     enum class Kind { PointerDown, PointerUp, PointerMove, Wheel, KeyDown, Text, Paste };
-    explicit InputEvent(Kind kind, Vec2 position = {}) : kind(kind), position(position) {}
+    explicit InputEvent(Kind kind, Vec2 position = {})
+        : kind(kind)
+        , position(position)
+    {
+    }
     Kind kind;
-    Vec2 position{}; // canvas coordinates
+    Vec2 position {}; // canvas coordinates
     float wheel = 0; // steps, positive away from the user (scrolls up)
     Key key = Key::Back;
     bool shift = false;
@@ -26,7 +29,7 @@ struct InputEvent {
 // What the app reads each frame. Events queued between frames are applied at the frame's start.
 class Input {
 public:
-    bool pointerPressed() const { return pressed_; }   // went down this frame
+    bool pointerPressed() const { return pressed_; } // went down this frame
     bool pointerReleased() const { return released_; } // went up this frame
     bool pointerHeld() const { return held_; }
     Vec2 pointerPosition() const { return position_; }
@@ -67,13 +70,13 @@ private:
     bool held_ = false;
     bool back_ = false;
     bool screenshotKey_ = false;
-    Vec2 position_{};
+    Vec2 position_ {};
     std::string typed_;
 
     ObjectRef pressTarget_;
     ObjectRef dragView_;
     bool draggingHandle_ = false;
-    Vec2 pressPosition_{};
+    Vec2 pressPosition_ {};
     float dragStartOffset_ = 0;
     bool dragging_ = false;
     std::string lastClickPath_;

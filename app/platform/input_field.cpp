@@ -6,11 +6,17 @@ namespace wordvane::platform {
 
 namespace {
 
-bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
 
 } // namespace
 
-int InputField::characterCount() const { return static_cast<int>(DecodeUtf8(text_).size()); }
+int InputField::characterCount() const
+{
+    return static_cast<int>(DecodeUtf8(text_).size());
+}
 
 void InputField::SetText(const std::string& text)
 {

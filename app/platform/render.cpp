@@ -5,7 +5,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -21,7 +20,7 @@ constexpr std::uint64_t kPictureTextureLifetime = 600;
 // Beyond this many tiles a tiled picture is stretched instead.
 constexpr int kMaxTiles = 4096;
 
-std::atomic<std::uint64_t> nextPictureId{1};
+std::atomic<std::uint64_t> nextPictureId {1};
 
 SDL_Color ToSdl(Color color)
 {
@@ -39,13 +38,41 @@ struct Canvas {
 
 // --- Pictures ---
 
-Picture::Picture(SDL_Surface* surface) : surface_(surface), id_(nextPictureId++) {}
+Picture::Picture(SDL_Surface* surface)
+    : surface_(surface)
+    , id_(nextPictureId++)
+{
+}
 
-Picture::~Picture() { SDL_FreeSurface(surface_); }
+Picture::~Picture()
+{
+    SDL_FreeSurface(surface_);
+}
+
+namespace {
+
+std::shared_ptr<Picture> FromLoaded(SDL_Surface* loaded);
+
+} // namespace
 
 std::shared_ptr<Picture> Picture::Load(const std::string& path)
 {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    return FromLoaded(IMG_Load(path.c_str()));
+}
+
+std::shared_ptr<Picture> Picture::Decode(std::string_view bytes)
+{
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return stream ? FromLoaded(IMG_Load_RW(stream, 1)) : nullptr;
+}
+
+namespace {
+
+std::shared_ptr<Picture> FromLoaded(SDL_Surface* loaded)
+{
     if (!loaded) {
         return nullptr;
     }
@@ -54,13 +81,20 @@ std::shared_ptr<Picture> Picture::Load(const std::string& path)
     if (!converted) {
         return nullptr;
     }
-    return std::shared_ptr<Picture>(new Picture(converted));
+    return Picture::Adopt(converted);
+}
+
+} // namespace
+
+std::shared_ptr<Picture> Picture::Adopt(SDL_Surface* surface)
+{
+    return std::shared_ptr<Picture>(new Picture(surface));
 }
 
 std::shared_ptr<Picture> Picture::Solid(int width, int height, Color color)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+        0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) {
         return nullptr;
     }
@@ -69,17 +103,27 @@ std::shared_ptr<Picture> Picture::Solid(int width, int height, Color color)
     return std::shared_ptr<Picture>(new Picture(surface));
 }
 
-int Picture::width() const { return surface_->w; }
-int Picture::height() const { return surface_->h; }
+int Picture::width() const
+{
+    return surface_->w;
+}
+int Picture::height() const
+{
+    return surface_->h;
+}
 
 // --- Renderer ---
 
-Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer)
+Renderer::Renderer(SDL_Renderer* renderer)
+    : renderer_(renderer)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
-Renderer::~Renderer() { DropCaches(); }
+Renderer::~Renderer()
+{
+    DropCaches();
+}
 
 void Renderer::DropCaches()
 {
@@ -115,7 +159,10 @@ void Renderer::Clear()
     SDL_RenderClear(renderer_);
 }
 
-void Renderer::Present() { SDL_RenderPresent(renderer_); }
+void Renderer::Present()
+{
+    SDL_RenderPresent(renderer_);
+}
 
 void Renderer::Draw(Scene& scene)
 {
@@ -140,7 +187,7 @@ void Renderer::SetClip(const Rect* clip)
     int y0 = static_cast<int>(std::floor(h / 2 - clip->yMax()));
     int x1 = static_cast<int>(std::ceil(clip->xMax() + w / 2));
     int y1 = static_cast<int>(std::ceil(h / 2 - clip->y));
-    SDL_Rect rect{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    SDL_Rect rect {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_RenderSetClipRect(renderer_, &rect);
 }
 
@@ -160,10 +207,11 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     // Most rows of a long list lie outside the screen or their viewport; they cost nothing.
     Rect bounds = object.rectTransform().CanvasBounds();
     float w = static_cast<float>(width()), h = static_cast<float>(height());
-    Rect visible = clip ? *clip : Rect{-w / 2, -h / 2, w, h};
+    Rect visible = clip ? *clip : Rect {-w / 2, -h / 2, w, h};
     bool textMayOverflow = text != nullptr;
-    if (!textMayOverflow && (bounds.xMax() < visible.x || bounds.x > visible.xMax() || bounds.yMax() < visible.y ||
-                             bounds.y > visible.yMax())) {
+    if (!textMayOverflow
+        && (bounds.xMax() < visible.x || bounds.x > visible.xMax() || bounds.yMax() < visible.y
+            || bounds.y > visible.yMax())) {
         return;
     }
     SetClip(clip);
@@ -173,7 +221,7 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     if (text) {
         InputField* field = scene.focusedField();
         bool caret = field && field->textComponent == text && field->object().activeInHierarchy();
-        DrawText(scene, *text);
+        DrawText(scene, *text, visible);
         if (caret) {
             DrawCaret(scene, *field);
         }
@@ -191,7 +239,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         return;
     }
     Affine2 toCanvas = rt.localToCanvas();
-    Canvas canvas{static_cast<float>(width()), static_cast<float>(height())};
+    Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
     SDL_Texture* texture = image.picture ? PictureTexture(*image.picture) : nullptr;
     SDL_Color color = ToSdl(image.color);
     const Rect& uv = image.textureRect;
@@ -205,7 +253,8 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         return out;
     };
     auto uvAt = [&](Vec2 local) {
-        return Vec2{uv.x + (local.x - r.x) / r.width * uv.width, uv.y + (local.y - r.y) / r.height * uv.height};
+        return Vec2 {
+            uv.x + (local.x - r.x) / r.width * uv.width, uv.y + (local.y - r.y) / r.height * uv.height};
     };
 
     if (image.fillMethod == FillMethod::Radial360 && image.fillAmount < 1) {
@@ -215,17 +264,26 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         // Pass 1: the angles of the sweep at which the boundary turns a corner.
         float start = 90;
         switch (image.fillOrigin) {
-        case FillOrigin::Top: start = 90; break;
-        case FillOrigin::Right: start = 0; break;
-        case FillOrigin::Bottom: start = 270; break;
-        case FillOrigin::Left: start = 180; break;
+        case FillOrigin::Top:
+            start = 90;
+            break;
+        case FillOrigin::Right:
+            start = 0;
+            break;
+        case FillOrigin::Bottom:
+            start = 270;
+            break;
+        case FillOrigin::Left:
+            start = 180;
+            break;
         }
         float direction = image.fillClockwise ? -1.0f : 1.0f;
         float sweep = image.fillAmount * 360;
         Vec2 centre = r.center();
         float halfW = r.width / 2, halfH = r.height / 2;
-        std::vector<float> steps{0};
-        for (Vec2 corner : {Vec2{halfW, halfH}, Vec2{-halfW, halfH}, Vec2{-halfW, -halfH}, Vec2{halfW, -halfH}}) {
+        std::vector<float> steps {0};
+        for (Vec2 corner :
+            {Vec2 {halfW, halfH}, Vec2 {-halfW, halfH}, Vec2 {-halfW, -halfH}, Vec2 {halfW, -halfH}}) {
             float angle = std::atan2(corner.y, corner.x) * 180 / kPi;
             float t = std::fmod((angle - start) * direction + 720, 360.0f);
             if (t > 0 && t < sweep) {
@@ -239,8 +297,8 @@ void Renderer::DrawImage(const Image& image, const Rect*)
             float angle = (start + direction * t) * kPi / 180;
             float dx = std::cos(angle), dy = std::sin(angle);
             float scale = std::min(std::fabs(dx) > 1e-6f ? halfW / std::fabs(dx) : 1e9f,
-                                   std::fabs(dy) > 1e-6f ? halfH / std::fabs(dy) : 1e9f);
-            return Vec2{centre.x + dx * scale, centre.y + dy * scale};
+                std::fabs(dy) > 1e-6f ? halfH / std::fabs(dy) : 1e9f);
+            return Vec2 {centre.x + dx * scale, centre.y + dy * scale};
         };
         std::vector<SDL_Vertex> vertices;
         for (size_t i = 0; i + 1 < steps.size(); ++i) {
@@ -249,17 +307,19 @@ void Renderer::DrawImage(const Image& image, const Rect*)
                 vertices.push_back(vertex(p, t.x, t.y));
             }
         }
-        SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+        SDL_RenderGeometry(
+            renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
         return;
     }
 
     float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
     bool wholeTexture = u0 >= 0 && v0 >= 0 && u1 <= 1 && v1 <= 1 && uv.width > 0 && uv.height > 0;
     // Upright rectangles take the renderer's rectangle paths, much faster than triangles in software.
-    if (toCanvas.b == 0 && toCanvas.c == 0 && toCanvas.a > 0 && toCanvas.d > 0 && (!texture || wholeTexture)) {
+    if (toCanvas.b == 0 && toCanvas.c == 0 && toCanvas.a > 0 && toCanvas.d > 0
+        && (!texture || wholeTexture)) {
         SDL_FPoint topLeft = canvas.ToScreen(toCanvas.Apply({r.x, r.yMax()}));
         SDL_FPoint bottomRight = canvas.ToScreen(toCanvas.Apply({r.xMax(), r.y}));
-        SDL_FRect target{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+        SDL_FRect target {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
         if (!texture) {
             SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
@@ -268,10 +328,10 @@ void Renderer::DrawImage(const Image& image, const Rect*)
             return;
         }
         const Picture& picture = *image.picture;
-        SDL_Rect source{static_cast<int>(std::lround(u0 * picture.width())),
-                        static_cast<int>(std::lround((1 - v1) * picture.height())),
-                        static_cast<int>(std::lround(uv.width * picture.width())),
-                        static_cast<int>(std::lround(uv.height * picture.height()))};
+        SDL_Rect source {static_cast<int>(std::lround(u0 * picture.width())),
+            static_cast<int>(std::lround((1 - v1) * picture.height())),
+            static_cast<int>(std::lround(uv.width * picture.width())),
+            static_cast<int>(std::lround(uv.height * picture.height()))};
         source.w = std::max(1, source.w);
         source.h = std::max(1, source.h);
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
@@ -288,7 +348,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
     int tilesY = tiled ? static_cast<int>(std::ceil(v1) - std::floor(v0)) : 1;
     if (!tiled || tilesX * tilesY > kMaxTiles || uv.width <= 0 || uv.height <= 0) {
         SDL_Vertex quad[4] = {vertex({r.x, r.y}, u0, v0), vertex({r.x, r.yMax()}, u0, v1),
-                              vertex({r.xMax(), r.yMax()}, u1, v1), vertex({r.xMax(), r.y}, u1, v0)};
+            vertex({r.xMax(), r.yMax()}, u1, v1), vertex({r.xMax(), r.y}, u1, v0)};
         if (!texture) {
             for (auto& q : quad) {
                 q.tex_coord = {0, 0};
@@ -319,11 +379,12 @@ void Renderer::DrawImage(const Image& image, const Rect*)
 namespace {
 
 struct LinePlacement {
-    float x;   // left end of the line in the object's frame
+    float x; // left end of the line in the object's frame
     float top; // top of the line in the object's frame
 };
 
-LinePlacement PlaceLine(const Text& text, const Rect& r, float lineWidth, size_t index, size_t count, float lineHeight)
+LinePlacement PlaceLine(
+    const Text& text, const Rect& r, float lineWidth, size_t index, size_t count, float lineHeight)
 {
     float total = count == 0 ? 0 : lineHeight + lineHeight * text.lineSpacing * static_cast<float>(count - 1);
     int column = static_cast<int>(text.alignment) % 3;
@@ -335,7 +396,7 @@ LinePlacement PlaceLine(const Text& text, const Rect& r, float lineWidth, size_t
 
 } // namespace
 
-void Renderer::DrawText(Scene& scene, const Text& text)
+void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
 {
     if (text.text.empty() || text.color.a <= 0 || text.fontSize <= 0) {
         return;
@@ -346,7 +407,7 @@ void Renderer::DrawText(Scene& scene, const Text& text)
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
     Affine2 toCanvas = rt.localToCanvas();
-    Canvas canvas{static_cast<float>(width()), static_cast<float>(height())};
+    Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
     SDL_Color color = ToSdl(text.color);
     bool axisAligned = toCanvas.b == 0 && toCanvas.c == 0 && toCanvas.a > 0 && toCanvas.d > 0;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -360,9 +421,18 @@ void Renderer::DrawText(Scene& scene, const Text& text)
         float lineWidth = fonts.Width(lines[i], text.fontStyle, text.fontSize);
         LinePlacement at = PlaceLine(text, r, lineWidth, i, lines.size(), lineHeight);
         float w = static_cast<float>(cached->width), h = static_cast<float>(cached->height);
-        SDL_FPoint corners[4] = {
-            canvas.ToScreen(toCanvas.Apply({at.x, at.top - h})), canvas.ToScreen(toCanvas.Apply({at.x, at.top})),
-            canvas.ToScreen(toCanvas.Apply({at.x + w, at.top})), canvas.ToScreen(toCanvas.Apply({at.x + w, at.top - h}))};
+        if (axisAligned) {
+            Vec2 lineTopLeft = toCanvas.Apply({at.x, at.top});
+            Vec2 lineBottomRight = toCanvas.Apply({at.x + w, at.top - h});
+            if (lineBottomRight.x < visible.x || lineTopLeft.x > visible.xMax() || lineTopLeft.y < visible.y
+                || lineBottomRight.y > visible.yMax()) {
+                continue;
+            }
+        }
+        SDL_FPoint corners[4] = {canvas.ToScreen(toCanvas.Apply({at.x, at.top - h})),
+            canvas.ToScreen(toCanvas.Apply({at.x, at.top})),
+            canvas.ToScreen(toCanvas.Apply({at.x + w, at.top})),
+            canvas.ToScreen(toCanvas.Apply({at.x + w, at.top - h}))};
         if (axisAligned) {
             // Whole pixels keep glyphs crisp.
             float dx = std::round(corners[1].x) - corners[1].x, dy = std::round(corners[1].y) - corners[1].y;
@@ -372,7 +442,8 @@ void Renderer::DrawText(Scene& scene, const Text& text)
             }
         }
         if (axisAligned) {
-            SDL_FRect target{corners[1].x, corners[1].y, corners[2].x - corners[1].x, corners[0].y - corners[1].y};
+            SDL_FRect target {
+                corners[1].x, corners[1].y, corners[2].x - corners[1].x, corners[0].y - corners[1].y};
             SDL_SetTextureColorMod(cached->texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(cached->texture, color.a);
             SDL_RenderCopyF(renderer_, cached->texture, nullptr, &target);
@@ -381,7 +452,7 @@ void Renderer::DrawText(Scene& scene, const Text& text)
         SDL_SetTextureColorMod(cached->texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(cached->texture, 255);
         SDL_Vertex quad[4] = {{corners[0], color, {0, 1}}, {corners[1], color, {0, 0}},
-                              {corners[2], color, {1, 0}}, {corners[3], color, {1, 1}}};
+            {corners[2], color, {1, 0}}, {corners[3], color, {1, 1}}};
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, cached->texture, quad, 4, indices, 6);
     }
@@ -398,25 +469,27 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field)
     std::u32string shown = DecodeUtf8(text.text);
     auto widthTo = [&](int characters) {
         characters = std::clamp(characters, 0, static_cast<int>(shown.size()));
-        return fonts.Width(EncodeUtf8(std::u32string_view(shown).substr(0, characters)), text.fontStyle, text.fontSize);
+        return fonts.Width(
+            EncodeUtf8(std::u32string_view(shown).substr(0, characters)), text.fontStyle, text.fontSize);
     };
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
     LinePlacement at = PlaceLine(text, r, widthTo(static_cast<int>(shown.size())), 0, 1, lineHeight);
     Affine2 toCanvas = rt.localToCanvas();
-    Canvas canvas{static_cast<float>(width()), static_cast<float>(height())};
+    Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
     auto box = [&](float x0, float x1, Color color) {
         SDL_Color c = ToSdl(color);
         SDL_Vertex quad[4] = {{canvas.ToScreen(toCanvas.Apply({x0, at.top - lineHeight})), c, {0, 0}},
-                              {canvas.ToScreen(toCanvas.Apply({x0, at.top})), c, {0, 0}},
-                              {canvas.ToScreen(toCanvas.Apply({x1, at.top})), c, {0, 0}},
-                              {canvas.ToScreen(toCanvas.Apply({x1, at.top - lineHeight})), c, {0, 0}}};
+            {canvas.ToScreen(toCanvas.Apply({x0, at.top})), c, {0, 0}},
+            {canvas.ToScreen(toCanvas.Apply({x1, at.top})), c, {0, 0}},
+            {canvas.ToScreen(toCanvas.Apply({x1, at.top - lineHeight})), c, {0, 0}}};
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, nullptr, quad, 4, indices, 6);
     };
     int caret = field.caretPosition(), anchor = field.selectionAnchor();
     if (caret != anchor) {
-        box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)), field.selectionColor);
+        box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)),
+            field.selectionColor);
     }
     float x = at.x + widthTo(caret);
     box(x, x + std::max(1.0f, field.caretWidth), field.caretColor);
@@ -432,13 +505,15 @@ SDL_Texture* Renderer::PictureTexture(const Picture& picture)
         }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        it = pictures_.emplace(picture.id(), CachedTexture{texture, picture.width(), picture.height(), 0}).first;
+        it = pictures_.emplace(picture.id(), CachedTexture {texture, picture.width(), picture.height(), 0})
+                 .first;
     }
     it->second.lastUsed = frame_;
     return it->second.texture;
 }
 
-Renderer::CachedTexture* Renderer::TextTexture(Scene& scene, const std::string& line, FontStyle style, int size)
+Renderer::CachedTexture* Renderer::TextTexture(
+    Scene& scene, const std::string& line, FontStyle style, int size)
 {
     auto key = std::make_tuple(static_cast<int>(style), size, line);
     auto it = texts_.find(key);
@@ -448,12 +523,12 @@ Renderer::CachedTexture* Renderer::TextTexture(Scene& scene, const std::string& 
             return nullptr;
         }
         // Rendered white once; the vertex colour tints it.
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color {255, 255, 255, 255});
         if (!surface) {
             return nullptr;
         }
         SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        CachedTexture cached{texture, surface->w, surface->h, 0};
+        CachedTexture cached {texture, surface->w, surface->h, 0};
         SDL_FreeSurface(surface);
         if (!texture) {
             return nullptr;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -18,6 +19,8 @@ class Picture {
 public:
     // Null when the file cannot be read or decoded.
     static std::shared_ptr<Picture> Load(const std::string& path);
+    // Decodes a picture held in memory (the bytes of a PNG, SVG, ... file).
+    static std::shared_ptr<Picture> Decode(std::string_view bytes);
     // A picture of width x height pixels in one colour, for tests and plain shapes.
     static std::shared_ptr<Picture> Solid(int width, int height, Color color);
     ~Picture();
@@ -28,6 +31,9 @@ public:
     int height() const;
     SDL_Surface* surface() const { return surface_; }
     std::uint64_t id() const { return id_; }
+
+    // Takes ownership of a decoded surface in ARGB8888.
+    static std::shared_ptr<Picture> Adopt(SDL_Surface* surface);
 
 private:
     explicit Picture(SDL_Surface* surface);
@@ -43,7 +49,7 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    Color clearColor{0, 0, 0, 1};
+    Color clearColor {0, 0, 0, 1};
 
     // Clears and draws every active object in tree order, children over parents.
     void Draw(Scene& scene);
@@ -70,7 +76,7 @@ private:
     };
     void DrawObject(Scene& scene, Object& object, const Rect* clip);
     void DrawImage(const Image& image, const Rect* clip);
-    void DrawText(Scene& scene, const Text& text);
+    void DrawText(Scene& scene, const Text& text, const Rect& visible);
     void DrawCaret(Scene& scene, const InputField& field);
     SDL_Texture* PictureTexture(const Picture& picture);
     CachedTexture* TextTexture(Scene& scene, const std::string& line, FontStyle style, int size);

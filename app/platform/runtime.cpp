@@ -3,14 +3,14 @@
 #include "platform/font_library.h"
 
 #include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 
 namespace wordvane::platform {
 
 Runtime::Runtime(const RuntimeOptions& options)
-    : options_(options), clock_(options.headless ? Clock::Mode::Manual : Clock::Mode::Real, options.fixedStep)
+    : options_(options)
+    , clock_(options.headless ? Clock::Mode::Manual : Clock::Mode::Real, options.fixedStep)
 {
     scene_.SetRuntime(this);
 }
@@ -51,8 +51,8 @@ bool Runtime::Open(std::string* error)
     if (options_.headless) {
         return CreateSurfaceRenderer(error);
     }
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
-                               SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
+        height_, SDL_WINDOW_RESIZABLE);
     if (!window_) {
         *error = std::string("window: ") + SDL_GetError();
         return false;
@@ -144,12 +144,14 @@ void Runtime::PollEvents()
 {
     SDL_Event event;
     auto canvas = [this](int x, int y) {
-        return Vec2{static_cast<float>(x) - width_ / 2.0f, height_ / 2.0f - static_cast<float>(y)};
+        return Vec2 {static_cast<float>(x) - width_ / 2.0f, height_ / 2.0f - static_cast<float>(y)};
     };
     while (SDL_PollEvent(&event)) {
         InputEvent input(InputEvent::Kind::PointerMove);
         switch (event.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && sdlRenderer_ && !options_.headless) {
                 SDL_GetRendererOutputSize(sdlRenderer_, &width_, &height_);
@@ -162,7 +164,8 @@ void Runtime::PollEvents()
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {
-                input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
+                input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown
+                                                               : InputEvent::Kind::PointerUp;
                 input.position = canvas(event.button.x, event.button.y);
                 input_.Queue(input);
             }
@@ -191,17 +194,37 @@ void Runtime::PollEvents()
             bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
             switch (event.key.keysym.sym) {
             case SDLK_ESCAPE:
-            case SDLK_AC_BACK: input.key = Key::Back; break;
-            case SDLK_F9: input.key = Key::Screenshot; break;
-            case SDLK_BACKSPACE: input.key = Key::Backspace; break;
-            case SDLK_DELETE: input.key = Key::Delete; break;
-            case SDLK_LEFT: input.key = Key::Left; break;
-            case SDLK_RIGHT: input.key = Key::Right; break;
-            case SDLK_HOME: input.key = Key::Home; break;
-            case SDLK_END: input.key = Key::End; break;
+            case SDLK_AC_BACK:
+                input.key = Key::Back;
+                break;
+            case SDLK_F9:
+                input.key = Key::Screenshot;
+                break;
+            case SDLK_BACKSPACE:
+                input.key = Key::Backspace;
+                break;
+            case SDLK_DELETE:
+                input.key = Key::Delete;
+                break;
+            case SDLK_LEFT:
+                input.key = Key::Left;
+                break;
+            case SDLK_RIGHT:
+                input.key = Key::Right;
+                break;
+            case SDLK_HOME:
+                input.key = Key::Home;
+                break;
+            case SDLK_END:
+                input.key = Key::End;
+                break;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: input.key = Key::Enter; break;
-            case SDLK_TAB: input.key = Key::Tab; break;
+            case SDLK_KP_ENTER:
+                input.key = Key::Enter;
+                break;
+            case SDLK_TAB:
+                input.key = Key::Tab;
+                break;
             case SDLK_v:
                 if (!control) {
                     continue;
@@ -214,12 +237,14 @@ void Runtime::PollEvents()
                 }
                 input.key = Key::SelectAll;
                 break;
-            default: continue;
+            default:
+                continue;
             }
             input_.Queue(input);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -247,6 +272,14 @@ void Runtime::Run(int frames)
         if (!Step()) {
             break;
         }
+    }
+}
+
+void Runtime::MoveToBackground()
+{
+    ++backgroundRequests_;
+    if (window_) {
+        SDL_MinimizeWindow(window_);
     }
 }
 

@@ -47,6 +47,17 @@ public:
     // Headless: a new surface of this size; windowed: resizes the window.
     void Resize(int width, int height);
 
+    // Orientations the device may rotate to. A desktop window rotates by resizing, so this is
+    // only kept for the app to read back.
+    struct Orientations {
+        bool portrait = true;
+        bool portraitUpsideDown = true;
+        bool landscapeLeft = true;
+        bool landscapeRight = true;
+    };
+    void SetAllowedOrientations(Orientations allowed) { orientations_ = allowed; }
+    Orientations allowedOrientations() const { return orientations_; }
+
     void SetTargetFrameRate(int framesPerSecond) { limiter_.SetTargetFrameRate(framesPerSecond); }
     int targetFrameRate() const { return limiter_.targetFrameRate(); }
 
@@ -61,6 +72,10 @@ public:
     std::function<void()> onFrame;
     // Called when the window gains focus.
     std::function<void()> onFocus;
+
+    // Moves the app to the background (minimises the window); headless only counts the calls.
+    void MoveToBackground();
+    int backgroundRequests() const { return backgroundRequests_; }
 
     bool SaveScreenshot(const std::string& path);
     const std::string& screenshotDirectory() const { return options_.screenshotDirectory; }
@@ -83,6 +98,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool quit_ = false;
+    Orientations orientations_;
+    int backgroundRequests_ = 0;
     bool sdlStarted_ = false;
 };
 

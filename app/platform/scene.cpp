@@ -128,21 +128,22 @@ Vec2 RectTransform::offsetMin() const
 
 Vec2 RectTransform::offsetMax() const
 {
-    return {anchoredPosition.x + sizeDelta.x * (1 - pivot.x), anchoredPosition.y + sizeDelta.y * (1 - pivot.y)};
+    return {
+        anchoredPosition.x + sizeDelta.x * (1 - pivot.x), anchoredPosition.y + sizeDelta.y * (1 - pivot.y)};
 }
 
 void RectTransform::SetOffsetMin(Vec2 value)
 {
     Vec2 shift = value - offsetMin();
     sizeDelta = sizeDelta - shift;
-    anchoredPosition = anchoredPosition + Vec2{shift.x * (1 - pivot.x), shift.y * (1 - pivot.y)};
+    anchoredPosition = anchoredPosition + Vec2 {shift.x * (1 - pivot.x), shift.y * (1 - pivot.y)};
 }
 
 void RectTransform::SetOffsetMax(Vec2 value)
 {
     Vec2 shift = value - offsetMax();
     sizeDelta = sizeDelta + shift;
-    anchoredPosition = anchoredPosition + Vec2{shift.x * pivot.x, shift.y * pivot.y};
+    anchoredPosition = anchoredPosition + Vec2 {shift.x * pivot.x, shift.y * pivot.y};
 }
 
 Rect RectTransform::parentRect() const
@@ -158,18 +159,24 @@ Vec2 RectTransform::size() const
 {
     Rect parent = parentRect();
     return {parent.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
-            parent.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+        parent.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
 }
 
 void RectTransform::SetSize(Vec2 value)
 {
     Rect parent = parentRect();
     sizeDelta = {value.x - parent.width * (anchorMax.x - anchorMin.x),
-                 value.y - parent.height * (anchorMax.y - anchorMin.y)};
+        value.y - parent.height * (anchorMax.y - anchorMin.y)};
 }
 
-void RectTransform::SetWidth(float width) { SetSize({width, size().y}); }
-void RectTransform::SetHeight(float height) { SetSize({size().x, height}); }
+void RectTransform::SetWidth(float width)
+{
+    SetSize({width, size().y});
+}
+void RectTransform::SetHeight(float height)
+{
+    SetSize({size().x, height});
+}
 
 Rect RectTransform::rect() const
 {
@@ -188,7 +195,7 @@ Vec3 RectTransform::localPosition() const
 void RectTransform::SetLocalPosition(Vec3 position)
 {
     Vec3 current = localPosition();
-    anchoredPosition = anchoredPosition + Vec2{position.x - current.x, position.y - current.y};
+    anchoredPosition = anchoredPosition + Vec2 {position.x - current.x, position.y - current.y};
     localZ = position.z;
 }
 
@@ -221,7 +228,7 @@ Vec3 RectTransform::position() const
 
 void RectTransform::SetPosition(Vec3 position)
 {
-    Vec2 local{position.x, position.y};
+    Vec2 local {position.x, position.y};
     float parentZ = 0;
     if (Object* parent = owner_.parent()) {
         local = parent->rectTransform().localToCanvas().Inverse().Apply(local);
@@ -256,8 +263,12 @@ Rect RectTransform::CanvasBounds() const
 
 bool RectTransform::ContainsCanvasPoint(Vec2 point) const
 {
-    Vec2 local = localToCanvas().Inverse().Apply(point);
-    return rect().Contains(local);
+    Affine2 toCanvas = localToCanvas();
+    // A rectangle scaled to nothing covers nothing.
+    if (toCanvas.a * toCanvas.d - toCanvas.b * toCanvas.c == 0) {
+        return false;
+    }
+    return rect().Contains(toCanvas.Inverse().Apply(point));
 }
 
 void RectTransform::StretchToParent()
@@ -270,7 +281,10 @@ void RectTransform::StretchToParent()
 
 // --- Components ---
 
-RectTransform& Component::rectTransform() const { return owner_.rectTransform(); }
+RectTransform& Component::rectTransform() const
+{
+    return owner_.rectTransform();
+}
 
 void Button::Click()
 {
@@ -309,7 +323,10 @@ bool Behaviour::isActiveAndEnabled() const
 // --- Objects ---
 
 Object::Object(Scene& scene, std::string name)
-    : scene_(scene), name_(std::move(name)), rect_(*this), token_(std::make_shared<Object*>(this))
+    : scene_(scene)
+    , name_(std::move(name))
+    , rect_(*this)
+    , token_(std::make_shared<Object*>(this))
 {
 }
 
@@ -346,7 +363,8 @@ void Object::SetActive(bool active)
 std::unique_ptr<Object> Object::Detach()
 {
     auto& siblings = parent_ ? parent_->children_ : scene_.roots_;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
+    auto it
+        = std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
     assert(it != siblings.end());
     std::unique_ptr<Object> self = std::move(*it);
     siblings.erase(it);
@@ -401,8 +419,14 @@ void Object::SetSiblingIndex(int index)
     siblings.insert(siblings.begin() + index, std::move(self));
 }
 
-void Object::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void Object::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Object::SetAsLastSibling()
+{
+    SetSiblingIndex(1 << 30);
+}
+void Object::SetAsFirstSibling()
+{
+    SetSiblingIndex(0);
+}
 
 Object* Object::Child(std::string_view name) const
 {
@@ -552,7 +576,10 @@ Object* Scene::Instantiate(std::string_view templateName, Object* parent)
     return &Instantiate(copy, parent);
 }
 
-void Scene::QueueDestroy(Object& object) { destroyQueue_.push_back(object.ref()); }
+void Scene::QueueDestroy(Object& object)
+{
+    destroyQueue_.push_back(object.ref());
+}
 
 void Scene::HierarchyActiveChanged(Object& object, bool nowActive)
 {
@@ -682,7 +709,8 @@ void Scene::VisitDrawOrder(const std::function<void(Object&, const Rect*)>& visi
             childClip = node.rectTransform().CanvasBounds();
             if (clip) {
                 float x0 = std::max(childClip.x, clip->x), y0 = std::max(childClip.y, clip->y);
-                float x1 = std::min(childClip.xMax(), clip->xMax()), y1 = std::min(childClip.yMax(), clip->yMax());
+                float x1 = std::min(childClip.xMax(), clip->xMax()),
+                      y1 = std::min(childClip.yMax(), clip->yMax());
                 childClip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
             }
             nextClip = &childClip;
@@ -773,7 +801,10 @@ void ScrollView::SetVerticalNormalizedPosition(float value)
     Refresh();
 }
 
-void ScrollView::ScrollToTop() { SetVerticalNormalizedPosition(1); }
+void ScrollView::ScrollToTop()
+{
+    SetVerticalNormalizedPosition(1);
+}
 
 void ScrollView::ScrollBy(float pixels)
 {
@@ -803,7 +834,8 @@ void ScrollView::Refresh()
         return;
     }
     float contentHeight = content->rectTransform().rect().height;
-    float visible = contentHeight > 0 ? std::min(1.0f, viewport->rectTransform().rect().height / contentHeight) : 1;
+    float visible
+        = contentHeight > 0 ? std::min(1.0f, viewport->rectTransform().rect().height / contentHeight) : 1;
     float value = verticalNormalizedPosition();
     auto& handleRect = handle->rectTransform();
     handleRect.anchorMin = {0, (1 - visible) * value};

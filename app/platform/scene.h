@@ -10,6 +10,7 @@
 #include "platform/geometry.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ struct Affine2 {
     Affine2 operator*(const Affine2& r) const
     {
         return {a * r.a + c * r.b, b * r.a + d * r.b, a * r.c + c * r.d, b * r.c + d * r.d,
-                a * r.tx + c * r.ty + tx, b * r.tx + d * r.ty + ty};
+            a * r.tx + c * r.ty + tx, b * r.tx + d * r.ty + ty};
     }
     Affine2 Inverse() const;
 };
@@ -44,14 +45,17 @@ struct Affine2 {
 // interpolated by the pivot), sizeDelta the object's size minus the anchors' span.
 class RectTransform {
 public:
-    explicit RectTransform(Object& owner) : owner_(owner) {}
+    explicit RectTransform(Object& owner)
+        : owner_(owner)
+    {
+    }
 
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchoredPosition{};
-    Vec2 sizeDelta{100, 100};
-    Vec3 localScale{1, 1, 1};
+    Vec2 anchorMin {0.5f, 0.5f};
+    Vec2 anchorMax {0.5f, 0.5f};
+    Vec2 pivot {0.5f, 0.5f};
+    Vec2 anchoredPosition {};
+    Vec2 sizeDelta {100, 100};
+    Vec3 localScale {1, 1, 1};
     float localZ = 0;
     float rotation = 0; // degrees about the screen axis, counter-clockwise as seen by the user
 
@@ -102,7 +106,10 @@ private:
 
 class Component {
 public:
-    explicit Component(Object& owner) : owner_(owner) {}
+    explicit Component(Object& owner)
+        : owner_(owner)
+    {
+    }
     virtual ~Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -124,23 +131,29 @@ public:
     using Component::Component;
     // A disabled image is neither drawn nor hit.
     bool enabled = true;
-    Color color{};
+    Color color {};
     std::shared_ptr<Picture> picture;
     FillMethod fillMethod = FillMethod::Simple;
     float fillAmount = 1;
     FillOrigin fillOrigin = FillOrigin::Top;
     bool fillClockwise = true;
     // Part of the picture mapped onto the rectangle; widths above 1 tile it.
-    Rect textureRect{0, 0, 1, 1};
+    Rect textureRect {0, 0, 1, 1};
     // A raycast target takes (or swallows) the pointer; a button's own image always counts.
     bool raycastTarget = true;
 };
 
 enum class FontStyle { Normal, Bold, Italic, BoldItalic };
 enum class TextAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 // A UTF-8 text drawn inside its rectangle.
@@ -152,7 +165,7 @@ public:
     int fontSize = 14; // pixels
     FontStyle fontStyle = FontStyle::Normal;
     TextAlignment alignment = TextAlignment::UpperLeft;
-    Color color{0, 0, 0, 1};
+    Color color {0, 0, 0, 1};
     bool wrap = true; // wrap at the rectangle's width
     float lineSpacing = 1;
     bool raycastTarget = false;
@@ -193,8 +206,8 @@ public:
     int characterLimit = 0; // 0: unlimited
     ContentType contentType = ContentType::Standard;
     Validator validator;
-    Color caretColor{0, 0, 0, 1};
-    Color selectionColor{0.65f, 0.8f, 1, 0.75f};
+    Color caretColor {0, 0, 0, 1};
+    Color selectionColor {0.65f, 0.8f, 1, 0.75f};
     float caretWidth = 1;
     char32_t maskCharacter = U'*';
     std::function<void(const std::string&)> onValueChanged;
@@ -260,10 +273,10 @@ public:
 class Behaviour : public Component {
 public:
     using Component::Component;
-    virtual void Start() {}
-    virtual void Update() {}
-    virtual void OnEnable() {}
-    virtual void OnDisable() {}
+    virtual void Start() { }
+    virtual void Update() { }
+    virtual void OnEnable() { }
+    virtual void OnDisable() { }
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -283,7 +296,10 @@ private:
 class ObjectRef {
 public:
     ObjectRef() = default;
-    explicit ObjectRef(const std::shared_ptr<Object*>& token) : token_(token) {}
+    explicit ObjectRef(const std::shared_ptr<Object*>& token)
+        : token_(token)
+    {
+    }
     Object* get() const
     {
         auto token = token_.lock();
@@ -467,9 +483,10 @@ private:
     void HierarchyActiveChanged(Object& object, bool nowActive);
     void ObjectDeleting(Object& object);
 
-    Vec2 screenSize_{540, 960};
+    Vec2 screenSize_ {540, 960};
     std::vector<std::unique_ptr<Object>> roots_;
-    std::vector<Template> templates_;
+    // A deque: registering more templates never moves the ones callers already hold.
+    std::deque<Template> templates_;
     std::vector<ObjectRef> destroyQueue_;
     std::shared_ptr<FontLibrary> fonts_;
     InputField* focused_ = nullptr;

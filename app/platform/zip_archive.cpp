@@ -205,7 +205,7 @@ ZipOutcome ZipArchive::ExtractAll(const std::string& folder) const
     return ZipOutcome::Ok;
 }
 
-std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data)
+std::optional<std::vector<uint8_t>> ZipEntries(std::span<const ZipWriteEntry> entries)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -222,19 +222,20 @@ std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, s
         return std::nullopt;
     }
 
-    zip_source_t* content
-        = zip_source_buffer(archive.get(), data.empty() ? nullptr : data.data(), data.size(), 0);
-    if (!content)
-        return std::nullopt;
-    std::string name(entryName);
-    zip_int64_t index
-        = zip_file_add(archive.get(), name.c_str(), content, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(content);
-        return std::nullopt;
+    for (const ZipWriteEntry& entry : entries) {
+        zip_source_t* content = zip_source_buffer(
+            archive.get(), entry.data.empty() ? nullptr : entry.data.data(), entry.data.size(), 0);
+        if (!content)
+            return std::nullopt;
+        zip_int64_t index = zip_file_add(archive.get(), entry.name.c_str(), content, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(content);
+            return std::nullopt;
+        }
+        zip_int32_t method = entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), method, 0) != 0)
+            return std::nullopt;
     }
-    if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
-        return std::nullopt;
     if (zip_close(archive.get()) != 0)
         return std::nullopt;
     archive.release();
@@ -251,6 +252,12 @@ std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, s
     if (got < 0 || static_cast<uint64_t>(got) != info.size)
         return std::nullopt;
     return bytes;
+}
+
+std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data)
+{
+    ZipWriteEntry entry {std::string(entryName), data, true};
+    return ZipEntries(std::span<const ZipWriteEntry>(&entry, 1));
 }
 
 std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> archive)

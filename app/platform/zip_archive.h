@@ -49,6 +49,15 @@ private:
     std::unique_ptr<Handle> handle_;
 };
 
+struct ZipWriteEntry {
+    std::string name;
+    std::span<const uint8_t> data;
+    // Deflate at the default level, or stored as it is (for data that does not shrink).
+    bool compress = true;
+};
+
+// An archive holding the entries in the given order; nothing on failure.
+std::optional<std::vector<uint8_t>> ZipEntries(std::span<const ZipWriteEntry> entries);
 // A one-entry archive compressed with Deflate at the default level; nothing on failure.
 std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data);
 // The content of entry 0 of an archive in memory, whatever its name; nothing when there is none.

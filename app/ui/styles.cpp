@@ -55,42 +55,57 @@ struct ButtonRow {
 
 // Light indices 0 to 26; the dark twin of row i is at i + 50.
 const std::array<ButtonRow, 27> kButtonRows {{
-    /* 0 question */ {1.5f, 0, {"000000", "ffffff"}, {"d25b00", "ff913c"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
+    /* 0 question */ {
+        1.5f, 0, {"000000", "ffffff"}, {"d25b00", "ff913c"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
     /* 1 answer */
     {1, 0, {"000000", "ffffff"}, {"ffffff"}, {"ffffff"}, {"eeeeee", "222222"}, {"03b503", "009600"},
-     {"d33c3c", "b73434"}, {0, 0}, {1.2f, 0.7f}, 0},
-    /* 2 next */ {0.8f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"bbbbbb", "555555"}, {"0"}, {"0"}, {0, 0}, {1, 0.9f}, 0},
-    /* 3 head title */ {1.1f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0.5f}, 0},
+        {"d33c3c", "b73434"}, {0, 0}, {1.2f, 0.7f}, 0},
+    /* 2 next */
+    {0.8f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"bbbbbb", "555555"}, {"0"}, {"0"}, {0, 0}, {1, 0.9f}, 0},
+    /* 3 head title */
+    {1.1f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0.5f}, 0},
     /* 4 message button */
     {0.9f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"eeeeee", "222222"}, {"0"}, {"0"}, {0, 0}, {0, 0.5f}, 0},
-    /* 5 message text */ {0.9f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
+    /* 5 message text */
+    {0.9f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
     /* 6 result continue */
     {0.8f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"bbbbbb", "555555"}, {"0"}, {"0"}, {0, 0}, {1, 0.9f}, 0},
     /* 7 result total */ {4, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
-    /* 8 result percent */ {2, 0, {"555555", "aaaaaa"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
+    /* 8 result percent */
+    {2, 0, {"555555", "aaaaaa"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
     /* 9 result detail state */ {1, 0, {"ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
-    /* 10 result detail title */ {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {1.5f, 1}, 0},
-    /* 11 menu button */ {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
-    /* 12 menu button inactive */ {1, 0, {"777777"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
+    /* 10 result detail title */
+    {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {1.5f, 1}, 0},
+    /* 11 menu button */
+    {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
+    /* 12 menu button inactive */
+    {1, 0, {"777777"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
     /* 13 menu button additional */
     {0.8f, 0, {"444444", "cccccc"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
-    /* 14 menu text */ {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
-    /* 15 select title */ {1, 0, {"d85e00", "ff913c"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
+    /* 14 menu text */
+    {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
+    /* 15 select title */
+    {1, 0, {"d85e00", "ff913c"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
     /* 16 select arrow */
     {1, 0, {"444444", "cccccc"}, {"0"}, {"999999", "444444"}, {"0"}, {"0"}, {"0"}, {0, 0}, {1.5f, 0.5f}, 0},
-    /* 17 message title */ {1.5f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
+    /* 17 message title */
+    {1.5f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
     /* 18 image down */ {1, 0, {"666666", "aaaaaa"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {2, 1.5f}, {1, 1}, 0},
     /* 19 unused */ {0, 0, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
     /* 20 result state description */
     {0.9f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {1.5f, 1}, 0},
-    /* 21 dictionary title */ {1.5f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
+    /* 21 dictionary title */
+    {1.5f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
     /* 22 dictionary */ {0.9f, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 7},
-    /* 23 message text bold */ {0.9f, 1, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
+    /* 23 message text bold */
+    {0.9f, 1, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
     /* 24 menu edit */
     {1, 0, {"000000", "ffffff"}, {"f58229", "f58f41"}, {"999999", "aaaaaa"}, {"f58229", "f58f41"},
-     {"c0c0c0", "555555"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
-    /* 25 answer stages */ {1.5f, 0, {"d25b00", "ff913c"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
-    /* 26 download title */ {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {2, 0.6f}, 0},
+        {"c0c0c0", "555555"}, {"0"}, {0, 0}, {0.5f, 0.5f}, 0},
+    /* 25 answer stages */
+    {1.5f, 0, {"d25b00", "ff913c"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {0, 0}, 0},
+    /* 26 download title */
+    {1, 0, {"000000", "ffffff"}, {"0"}, {"0"}, {"0"}, {"0"}, {"0"}, {0, 0}, {2, 0.6f}, 0},
 }};
 
 main::buttonStyle MakeButtonStyle(const ButtonRow& row, bool dark)
@@ -162,23 +177,27 @@ main::itemStyle MakeItemStyle(const ItemRow& row)
 // Index in itemStyles, then the record.
 const std::array<std::pair<int, ItemRow>, 6> kItemRows {{
     {0,
-     {1, "000000", 1.2f, "000000", 0, "0", "eeeeee", "ffffff", "0fab0f", "038ff3", "bbbbbb", {1, 0.7f, 0.6f}, 0.3f,
-      "c0c0c0", "f58229", "0095ff", "0", {1, 1}, "333333", "333333", "0", "0", "0", "0"}},
+        {1, "000000", 1.2f, "000000", 0, "0", "eeeeee", "ffffff", "0fab0f", "038ff3", "bbbbbb",
+            {1, 0.7f, 0.6f}, 0.3f, "c0c0c0", "f58229", "0095ff", "0", {1, 1}, "333333", "333333", "0", "0",
+            "0", "0"}},
     {1,
-     {1, "ffffff", 1.2f, "ffffff", 0, "0", "222222", "ffffff", "246624", "0a5890", "555555", {1, 0.7f, 0.6f}, 0.3f,
-      "555555", "f58f41", "149dff", "0", {1, 1}, "ffffff", "ffffff", "0", "0", "0", "0"}},
+        {1, "ffffff", 1.2f, "ffffff", 0, "0", "222222", "ffffff", "246624", "0a5890", "555555",
+            {1, 0.7f, 0.6f}, 0.3f, "555555", "f58f41", "149dff", "0", {1, 1}, "ffffff", "ffffff", "0", "0",
+            "0", "0"}},
     {10,
-     {1, "000000", 0, "0", 0.8f, "666666", "0", "0", "0", "0", "0", {1, 0.2f, 0.9f}, 0, "0", "0", "0", "f0f0f0",
-      {3.2f, 3.2f}, "0", "0", "03b503", "0095ff", "d33c3c", "f57e22"}},
+        {1, "000000", 0, "0", 0.8f, "666666", "0", "0", "0", "0", "0", {1, 0.2f, 0.9f}, 0, "0", "0", "0",
+            "f0f0f0", {3.2f, 3.2f}, "0", "0", "03b503", "0095ff", "d33c3c", "f57e22"}},
     {11,
-     {1, "ffffff", 0, "0", 0.8f, "cccccc", "0", "0", "0", "0", "0", {1, 0.2f, 0.9f}, 0, "0", "0", "0", "f0f0f0",
-      {3.2f, 3.2f}, "0", "0", "03a103", "117ac6", "b63838", "db6913"}},
+        {1, "ffffff", 0, "0", 0.8f, "cccccc", "0", "0", "0", "0", "0", {1, 0.2f, 0.9f}, 0, "0", "0", "0",
+            "f0f0f0", {3.2f, 3.2f}, "0", "0", "03a103", "117ac6", "b63838", "db6913"}},
     {20,
-     {1, "000000", 1, "000000", 0.8f, "666666", "eeeeee", "ffffff", "0fab0f", "0", "bbbbbb", {1, 0.7f, 0.6f}, 0.3f,
-      "c0c0c0", "f58229", "0095ff", "0", {1, 1}, "333333", "0", "0", "0", "0", "0"}},
+        {1, "000000", 1, "000000", 0.8f, "666666", "eeeeee", "ffffff", "0fab0f", "0", "bbbbbb",
+            {1, 0.7f, 0.6f}, 0.3f, "c0c0c0", "f58229", "0095ff", "0", {1, 1}, "333333", "0", "0", "0", "0",
+            "0"}},
     {21,
-     {1, "ffffff", 1, "ffffff", 0.8f, "cccccc", "222222", "ffffff", "246624", "0", "555555", {1, 0.7f, 0.6f}, 0.3f,
-      "555555", "f58f41", "149dff", "0", {1, 1}, "ffffff", "0", "0", "0", "0", "0"}},
+        {1, "ffffff", 1, "ffffff", 0.8f, "cccccc", "222222", "ffffff", "246624", "0", "555555",
+            {1, 0.7f, 0.6f}, 0.3f, "555555", "f58f41", "149dff", "0", {1, 1}, "ffffff", "0", "0", "0", "0",
+            "0"}},
 }};
 
 // --- Skins ---
@@ -188,7 +207,9 @@ main::screenSkin MakeSkin(bool dark)
     // Every button style index of the dark skin is the light one plus 50; item styles plus 1.
     const int b = dark ? kDarkButtonOffset : 0;
     const int i = dark ? 1 : 0;
-    auto pick = [dark](std::string_view light, std::string_view darkHex) { return TableColor(dark ? darkHex : light); };
+    auto pick = [dark](std::string_view light, std::string_view darkHex) {
+        return TableColor(dark ? darkHex : light);
+    };
 
     main::screenSkin skin;
     skin.gameBackgroundColor = pick("e4e2d8", "000000");
@@ -262,7 +283,8 @@ main::screenSkin MakeSkin(bool dark)
 
 platform::Color main::HexToColor(const std::string& hex)
 {
-    auto channel = [](uint32_t value, int shift) { return static_cast<float>((value >> shift) & 255u) / 255.0f; };
+    auto channel
+        = [](uint32_t value, int shift) { return static_cast<float>((value >> shift) & 255u) / 255.0f; };
     if (hex.size() != 6 && hex.size() != 8) {
         return {1, 1, 1, 1};
     }
@@ -327,6 +349,9 @@ main::itemStyle main::ItemStyleAt(int index) const
     return itemStyles[static_cast<size_t>(index)];
 }
 
-int main::FontPixels(float size) const { return static_cast<int>(baseUnit * size); }
+int main::FontPixels(float size) const
+{
+    return static_cast<int>(baseUnit * size);
+}
 
 } // namespace wordvane

@@ -178,8 +178,8 @@ platform::RectTransform& main::UITextUpdate(Object& item, int style, float width
 
 // --- Edit fields ---
 
-void main::UIEditCreate(Object& item, const std::string& text, int style, const std::string& bgtext, int max,
-                        int type)
+void main::UIEditCreate(
+    Object& item, const std::string& text, int style, const std::string& bgtext, int max, int type)
 {
     const buttonStyle s = ButtonStyleAt(style);
     auto* field = item.GetComponent<platform::InputField>();
@@ -295,8 +295,8 @@ Object* InstantiateRow(Object& list, const platform::Template* source, int id, b
 
 } // namespace
 
-Object* main::ItemButtonCreate(Object& list, const std::string& text, int style, int id, Action fun, int width,
-                               int pos)
+Object* main::ItemButtonCreate(
+    Object& list, const std::string& text, int style, int id, Action fun, int width, int pos)
 {
     Object* row = InstantiateRow(list, uiButtonPrefab, id, true);
     if (!row) {
@@ -328,7 +328,8 @@ Object* main::ItemTextCreate(Object& list, const std::string& text, int style, i
     return row;
 }
 
-Object* main::ItemImageCreate(Object& list, PictureRef image, int style, int id, Action fun, int width, int pos)
+Object* main::ItemImageCreate(
+    Object& list, PictureRef image, int style, int id, Action fun, int width, int pos)
 {
     Object* row = InstantiateRow(list, uiButtonImagePrefab, id, true);
     if (!row) {
@@ -347,8 +348,8 @@ Object* main::ItemImageCreate(Object& list, PictureRef image, int style, int id,
     return row;
 }
 
-Object* main::ItemEditCreate(Object& list, const std::string& text, int style, int id, const std::string& bgtext,
-                             int max, int type, int width, int pos)
+Object* main::ItemEditCreate(Object& list, const std::string& text, int style, int id,
+    const std::string& bgtext, int max, int type, int width, int pos)
 {
     Object* row = InstantiateRow(list, uiEditPrefab, id, true);
     if (!row) {
@@ -383,10 +384,12 @@ Object* main::ItemSelectCreate(Object& list, int style, int id, int width, int p
         UIButtonCreate(*title, "", style, [this, id] { ItemSelectAction(id, 1); });
     }
     if (Object* left = row->Child("Left")) {
-        UIButtonImageCreate(*left, {0, 0, 0, 1}, [this, id] { ItemSelectAction(id, 2); }, nullptr);
+        UIButtonImageCreate(
+            *left, {0, 0, 0, 1}, [this, id] { ItemSelectAction(id, 2); }, nullptr);
     }
     if (Object* right = row->Child("Right")) {
-        UIButtonImageCreate(*right, {0, 0, 0, 1}, [this, id] { ItemSelectAction(id, 3); }, nullptr);
+        UIButtonImageCreate(
+            *right, {0, 0, 0, 1}, [this, id] { ItemSelectAction(id, 3); }, nullptr);
     }
     return row;
 }
@@ -434,7 +437,8 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
     const int n = static_cast<int>(row.items.size());
     auto labelOf = [&](int i) -> std::string {
         if (!row.names.empty()) {
-            return static_cast<size_t>(i) < row.names.size() ? row.names[static_cast<size_t>(i)] : std::string();
+            return static_cast<size_t>(i) < row.names.size() ? row.names[static_cast<size_t>(i)]
+                                                             : std::string();
         }
         return InterfaceText(row.items[static_cast<size_t>(i)]);
     };

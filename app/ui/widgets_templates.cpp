@@ -97,7 +97,8 @@ void BuildEdit(Object& root)
     field.Refresh();
 }
 
-void BuildSelect(Object& root, std::shared_ptr<platform::Picture> left, std::shared_ptr<platform::Picture> right)
+void BuildSelect(
+    Object& root, std::shared_ptr<platform::Picture> left, std::shared_ptr<platform::Picture> right)
 {
     RowRect(root);
     auto place = [](Object& child, Vec2 anchor) {
@@ -128,7 +129,8 @@ void RegisterWidgetTemplates(platform::Scene& scene, const std::string& resource
     scene.RegisterTemplate(kUiButtonImageTemplate, [](Object& root) { BuildPictureButton(root, nullptr); });
     scene.RegisterTemplate(kUiTextTemplate, BuildText);
     scene.RegisterTemplate(kUiEditTemplate, BuildEdit);
-    scene.RegisterTemplate(kItemSelectTemplate, [left, right](Object& root) { BuildSelect(root, left, right); });
+    scene.RegisterTemplate(
+        kItemSelectTemplate, [left, right](Object& root) { BuildSelect(root, left, right); });
 }
 
 void AttachWidgetTemplates(main& controller, const std::string& resourcesRoot)

@@ -23,7 +23,8 @@ inline constexpr const char* kItemSelectTemplate = "itemSelectPrefab";
 void RegisterWidgetTemplates(platform::Scene& scene, const std::string& resourcesRoot);
 
 // Points the controller's widget template fields at the scene's templates (registering them first
-// when the scene has none yet).
+// when the scene has none yet). The scene keeps its templates in a growing list, so call this after
+// the last template has been registered: a later registration may move them.
 void AttachWidgetTemplates(main& controller, const std::string& resourcesRoot);
 
 } // namespace wordvane

@@ -94,14 +94,16 @@ TEST(Languages, BlankLinesAndCarriageReturnsDoNotShiftTheNumbering)
         LanguageRig rig(root.string());
         rig.app().gameLangSrc = 2;
         rig.app().InterfaceLoad();
-        EXPECT_EQ(rig.app().phrasesInterface, (std::vector<std::string> {"Inglés", "Nivel", "Aprender", "Ajustes"}));
+        EXPECT_EQ(rig.app().phrasesInterface,
+            (std::vector<std::string> {"Inglés", "Nivel", "Aprender", "Ajustes"}));
         EXPECT_EQ(rig.app().InterfaceText(2), "Aprender");
 
         // A name resource without the native language's line still leaves text N at entry N.
         rig.app().gameLangSrc = 2;
         rig.app().gameLangDest = 6;
         rig.app().InterfaceLoad();
-        EXPECT_EQ(rig.app().phrasesInterface, (std::vector<std::string> {"", "Nivel", "Aprender", "Ajustes"}));
+        EXPECT_EQ(
+            rig.app().phrasesInterface, (std::vector<std::string> {"", "Nivel", "Aprender", "Ajustes"}));
     }
     fs::remove_all(root);
 }
@@ -139,9 +141,10 @@ TEST(Languages, NativeSelectorRefusesTheLearnedLanguageAndDoesNotWrapOnArrows)
         {"report changes nothing", defaults, 2, 0, 0, 2, 2, 0},
         {"unknown act changes nothing", defaults, 2, 0, 7, 2, 2, 0},
         {"learned language moves to the first other learnable", {186, 0, 0, 50, -1, -1, 0}, 1, 0, 2, 0, 0, 3},
-        {"learned language moves to the second when the first is taken", {186, 0, 0, 50, -1, -1, 0}, 1, 3, 1, 2, 2,
-            3},
-        {"learned language moves to the first when that is free", {186, 0, 0, 50, -1, -1, 0}, 2, 3, 1, 3, 3, 0},
+        {"learned language moves to the second when the first is taken", {186, 0, 0, 50, -1, -1, 0}, 1, 3, 1,
+            2, 2, 3},
+        {"learned language moves to the first when that is free", {186, 0, 0, 50, -1, -1, 0}, 2, 3, 1, 3, 3,
+            0},
     };
     for (const SelectorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +237,8 @@ TEST(Languages, TheStorePageOpensWithTheAppsId)
 {
     LanguageRig rig;
     rig.app().GameUpdateApp();
-    EXPECT_EQ(rig.urls.opened, (std::vector<std::string> {"market://details?id=com.FernquillGames.WordvaneMulti"}));
+    EXPECT_EQ(
+        rig.urls.opened, (std::vector<std::string> {"market://details?id=com.FernquillGames.WordvaneMulti"}));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "online/voice_player.h"
-
 #include "platform/files.h"
 #include "platform/pack_format.h"
 
@@ -7,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 #include <vorbis/vorbisenc.h>
@@ -194,7 +192,8 @@ TEST_F(VoicePlayerTest, DecodesOnlyTheAskedVoicesAndHandsOutTheTexts)
 TEST_F(VoicePlayerTest, PlaysForTheClipDurationAndPausesInTheMiddle)
 {
     WritePack(300,
-        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"1.ogg", EncodeVoice(1, 8000)}, {"2.ogg", EncodeVoice(1, 4000)}});
+        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"1.ogg", EncodeVoice(1, 8000)},
+            {"2.ogg", EncodeVoice(1, 4000)}});
     ASSERT_EQ(player_->LanguagesInit(0, {3001, 5000, 3002}), 1);
     WritePack(500, {{"phrases.txt", Bytes("x\n")}});
     ASSERT_EQ(LoadAll(), (std::vector<int> {1, 1, 1, 0}));
@@ -253,20 +252,30 @@ TEST_F(VoicePlayerTest, DamagedPacksReportTheirIdAndTheRunCountsAsRead)
     }
 }
 
-TEST_F(VoicePlayerTest, EntryNamesCountByTheirPartBeforeTheFirstDot)
-{
-    const std::map<std::string, std::optional<int>> cases = {{"12.ogg", 12}, {"12.a.b", 12}, {"12", 12},
-        {"0.ogg", 0}, {"x12.ogg", std::nullopt}, {"notes.txt", std::nullopt}, {".ogg", std::nullopt},
-        {"12x.ogg", std::nullopt}, {"99999999999.ogg", std::nullopt}, {"phrases.txt", std::nullopt}};
-    for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(voice_pack::VoiceEntryPhrase(name), expected) << name;
-    }
-}
-
 TEST_F(VoicePlayerTest, NamesTheAppAndItsDataFolder)
 {
     EXPECT_EQ(BgPlayer::GetAppName(), "Wordvane Multi");
     EXPECT_EQ(player_->GetDataPath(), folders_.dataPath);
+}
+
+TEST_F(VoicePlayerTest, TheAppsPlayerUsesItsFoldersAndItsAudioOutput)
+{
+    std::unique_ptr<platform::AudioOutput> audio = platform::AudioOutput::OpenSilent([this] { return now_; });
+    Services services;
+    services.folders.dataPath = folders_.dataPath.substr(0, folders_.dataPath.size() - 1);
+    services.folders.cachePath = folders_.cachePath;
+    services.audio = audio.get();
+    platform::Scene scene;
+    BgPlayer& player = AddVoicePlayer(scene.CreateRoot("Main"), services);
+    EXPECT_EQ(player.GetDataPath(), folders_.dataPath);
+
+    WritePack(700, {{"phrases.txt", Bytes("a\n")}, {"0.ogg", EncodeVoice(1, 8000)}});
+    ASSERT_EQ(player.LanguagesInit(0, {7000}), 1);
+    ASSERT_EQ(player.LanguagesLoadNext(), 1);
+    player.LanguagesPlay(7, 0, 1.0f);
+    EXPECT_TRUE(player.LanguagesIsPlaying());
+    now_ += 1.01;
+    EXPECT_FALSE(player.LanguagesIsPlaying());
 }
 
 } // namespace

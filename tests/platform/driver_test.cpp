@@ -1,11 +1,10 @@
 #include "platform/headless_driver.h"
 #include "support/headless_app.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <gtest/gtest.h>
 
 using namespace wordvane::platform;
 using namespace wordvane::test;
@@ -70,7 +69,7 @@ TEST(Driver, ResizingTheScreenLaysTheRootsOutAgain)
 
     driver.Resize(960, 540);
     EXPECT_EQ(driver.runtime().screenWidth(), 960);
-    EXPECT_EQ(driver.scene().screenSize(), (Vec2{960, 540}));
+    EXPECT_EQ(driver.scene().screenSize(), (Vec2 {960, 540}));
     EXPECT_NEAR(corner.rectTransform().position().x, 480, 1e-3);
     EXPECT_NEAR(corner.rectTransform().position().y, 270, 1e-3);
     EXPECT_TRUE(driver.Click("Canvas/Wide").accepted());
@@ -128,7 +127,7 @@ TEST(Driver, TheFrameLimiterSleepsOutEachFrameInsteadOfSpinning)
         int rate;
         int waits;
     };
-    for (Case c : {Case{100, 11}, Case{31, 4}}) {
+    for (Case c : {Case {100, 11}, Case {31, 4}}) {
         FrameLimiter limiter;
         limiter.SetTargetFrameRate(c.rate);
         auto wallStart = std::chrono::steady_clock::now();
@@ -142,4 +141,43 @@ TEST(Driver, TheFrameLimiterSleepsOutEachFrameInsteadOfSpinning)
         EXPECT_GE(wall, expected * 0.99) << c.rate;
         EXPECT_LT(cpu, wall * 0.5) << "waiting must not burn the processor";
     }
+}
+
+TEST(Driver, BuildsAHostWithTheAppsSetupAndReportsWhyAHostCannotOpen)
+{
+    RuntimeOptions options;
+    options.width = 320;
+    options.height = 240;
+    HeadlessDriver driver(options, [](Runtime& host) {
+        Object& canvas = AddCanvas(host.scene());
+        AddBox(canvas, "Title", {0, 0}, {10, 10});
+    });
+    ASSERT_TRUE(driver.ok()) << driver.error();
+    EXPECT_TRUE(driver.runtime().headless()) << "a driver never opens a window";
+    EXPECT_NE(driver.Find("Canvas/Title"), nullptr);
+    EXPECT_EQ(driver.runtime().screenWidth(), 320);
+    driver.runtime().MoveToBackground();
+    EXPECT_EQ(driver.runtime().backgroundRequests(), 1);
+
+    RuntimeOptions noFonts;
+    noFonts.headless = true;
+    noFonts.fontDirectory = "/nonexistent-font-folder";
+    std::string error;
+    EXPECT_EQ(Runtime::Create(noFonts, &error), nullptr);
+    EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
+}
+
+TEST(Driver, DraggingTheScrollbarHandleMovesTheContentAgainstIt)
+{
+    HeadlessDriver driver(400, 400);
+    Object& list = AddBox(AddCanvas(driver.scene()), "List", {0, 0}, {200, 200});
+    ScrollView& view = ScrollView::Build(list);
+    view.SetScrollbarWidth(10); // from x = 90 to 100
+    view.content->rectTransform().SetHeight(600);
+    driver.Step();
+    // The handle shows a third of the content and can travel two thirds of the bar, 133 px, for 400 px.
+    driver.Drag({95, 80}, {95, 30}, 5);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 150, 0.01);
+    driver.Drag({95, 30}, {95, -300}, 5);
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0) << "held at the end";
 }

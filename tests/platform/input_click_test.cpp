@@ -1,10 +1,9 @@
 #include "platform/headless_driver.h"
 #include "support/headless_app.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace wordvane::platform;
 using namespace wordvane::test;
@@ -13,7 +12,7 @@ namespace {
 
 // A 400 x 300 screen with one button of 100 x 50 at its centre.
 struct ClickRig {
-    HeadlessDriver driver{400, 300};
+    HeadlessDriver driver {400, 300};
     Object* canvas = nullptr;
     int clicks = 0;
     Object* button = nullptr;
@@ -29,7 +28,7 @@ struct ClickRig {
     }
 };
 
-struct ClickFixture : ::testing::Test, ClickRig {};
+struct ClickFixture : ::testing::Test, ClickRig { };
 
 } // namespace
 
@@ -50,34 +49,45 @@ TEST_F(ClickFixture, InactiveCoveredAndDestroyedObjectsNeverGetTheClick)
     };
     const Case cases[] = {
         {"button inactive", [](ClickRig& f) { f.button->SetActive(false); }, true},
-        {"parent inactive", [](ClickRig& f) {
-             Object& group = f.canvas->CreateChild("Group");
-             f.button->SetParent(&group);
-             group.SetActive(false);
-         }, true},
-        {"covered by a dimmer", [](ClickRig& f) {
-             Object& dimmer = f.canvas->CreateChild("Dimmer");
-             dimmer.rectTransform().StretchToParent();
-             dimmer.AddComponent<Image>().color = {0, 0, 0, 0};
-         }, true},
-        {"covered by a picture that lets the pointer through", [](ClickRig& f) {
-             Object& glass = f.canvas->CreateChild("Glass");
-             glass.rectTransform().StretchToParent();
-             glass.AddComponent<Image>().raycastTarget = false;
-         }, false},
-        {"under a layer drawn earlier", [](ClickRig& f) {
-             Object& back = f.canvas->CreateChild("Back");
-             back.rectTransform().StretchToParent();
-             back.AddComponent<Image>();
-             back.SetAsFirstSibling();
-         }, false},
+        {"parent inactive",
+            [](ClickRig& f) {
+                Object& group = f.canvas->CreateChild("Group");
+                f.button->SetParent(&group);
+                group.SetActive(false);
+            },
+            true},
+        {"covered by a dimmer",
+            [](ClickRig& f) {
+                Object& dimmer = f.canvas->CreateChild("Dimmer");
+                dimmer.rectTransform().StretchToParent();
+                dimmer.AddComponent<Image>().color = {0, 0, 0, 0};
+            },
+            true},
+        {"covered by a picture that lets the pointer through",
+            [](ClickRig& f) {
+                Object& glass = f.canvas->CreateChild("Glass");
+                glass.rectTransform().StretchToParent();
+                glass.AddComponent<Image>().raycastTarget = false;
+            },
+            false},
+        {"under a layer drawn earlier",
+            [](ClickRig& f) {
+                Object& back = f.canvas->CreateChild("Back");
+                back.rectTransform().StretchToParent();
+                back.AddComponent<Image>();
+                back.SetAsFirstSibling();
+            },
+            false},
         {"being destroyed", [](ClickRig& f) { f.button->Destroy(); }, true},
-        {"parent being destroyed", [](ClickRig& f) {
-             Object& group = f.canvas->CreateChild("Group");
-             f.button->SetParent(&group);
-             group.Destroy();
-         }, true},
-        {"not interactable", [](ClickRig& f) { f.button->GetComponent<Button>()->interactable = false; }, true},
+        {"parent being destroyed",
+            [](ClickRig& f) {
+                Object& group = f.canvas->CreateChild("Group");
+                f.button->SetParent(&group);
+                group.Destroy();
+            },
+            true},
+        {"not interactable", [](ClickRig& f) { f.button->GetComponent<Button>()->interactable = false; },
+            true},
     };
     for (const Case& c : cases) {
         ClickRig f;
@@ -86,6 +96,17 @@ TEST_F(ClickFixture, InactiveCoveredAndDestroyedObjectsNeverGetTheClick)
         EXPECT_EQ(f.clicks, c.blocked ? 0 : 1) << c.what;
         EXPECT_EQ(result.takenBy.empty(), c.blocked) << c.what << ": " << result.takenBy;
     }
+}
+
+TEST_F(ClickFixture, AButtonWhoseCentreIsOffTheScreenCannotBeClicked)
+{
+    button->rectTransform().anchoredPosition = {0, 200}; // the screen ends at y = 150
+    ClickResult result = driver.Click("Canvas/Button");
+    EXPECT_TRUE(result.found);
+    EXPECT_FALSE(result.accepted());
+    EXPECT_EQ(clicks, 0);
+    button->rectTransform().anchoredPosition = {0, 140}; // half on screen
+    EXPECT_TRUE(driver.Click("Canvas/Button").accepted());
 }
 
 TEST_F(ClickFixture, ADestroyedObjectDisappearsAtOnceAndIsGoneAfterTheFrame)

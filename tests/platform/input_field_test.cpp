@@ -18,7 +18,7 @@ char32_t NoDigits(char32_t c)
 }
 
 struct FieldRig {
-    HeadlessDriver driver{400, 300};
+    HeadlessDriver driver {400, 300};
     InputField* field = nullptr;
     FieldRig()
     {
@@ -54,13 +54,17 @@ TEST(InputField, LimitValidationAndMaskingCountCharactersForTypedAndPastedText)
         std::string shown;
     };
     const Case cases[] = {
-        {"typed Cyrillic stops at the limit", 5, false, false, "", Entry::Typed, "Привет мир", "Приве", "Приве"},
+        {"typed Cyrillic stops at the limit", 5, false, false, "", Entry::Typed, "Привет мир", "Приве",
+            "Приве"},
         {"pasted accents stop at the limit", 3, false, false, "", Entry::Pasted, "ñáé€x", "ñáé", "ñáé"},
         {"paste fills what is left", 4, false, false, "ab", Entry::PasteKey, "cdef", "abcd", "abcd"},
         {"typed digits are refused", 0, true, false, "", Entry::Typed, "a1б2x", "aбX", "aбX"},
-        {"pasted digits are refused before the limit counts", 3, true, false, "", Entry::Pasted, "1ж2ё3ю4я", "жёю", "жёю"},
-        {"line breaks of a paste are dropped", 0, false, false, "", Entry::Pasted, "one\ntwo\r\n", "onetwo", "onetwo"},
-        {"password shows one mask per character", 0, false, true, "", Entry::Typed, "пароль", "пароль", "******"},
+        {"pasted digits are refused before the limit counts", 3, true, false, "", Entry::Pasted, "1ж2ё3ю4я",
+            "жёю", "жёю"},
+        {"line breaks of a paste are dropped", 0, false, false, "", Entry::Pasted, "one\ntwo\r\n", "onetwo",
+            "onetwo"},
+        {"password shows one mask per character", 0, false, true, "", Entry::Typed, "пароль", "пароль",
+            "******"},
         {"password with limit and paste", 4, false, true, "", Entry::PasteKey, "ßßßßßß", "ßßßß", "****"},
     };
     for (const Case& c : cases) {
@@ -80,7 +84,9 @@ TEST(InputField, LimitValidationAndMaskingCountCharactersForTypedAndPastedText)
                 rig.driver.Type(EncodeUtf8(ch));
             }
             break;
-        case Entry::Pasted: rig.driver.Paste(c.input); break;
+        case Entry::Pasted:
+            rig.driver.Paste(c.input);
+            break;
         case Entry::PasteKey:
             Input::SetClipboardText(c.input);
             rig.driver.PressKey(Key::Paste);

@@ -1,21 +1,24 @@
+#include "platform/font_library.h"
 #include "platform/headless_driver.h"
 #include "platform/render.h"
 #include "support/headless_app.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace wordvane::platform;
 using namespace wordvane::test;
 
 namespace {
 
-const Rgba kBlack{0, 0, 0, 255};
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kYellow{255, 255, 0, 255};
+const Rgba kBlack {0, 0, 0, 255};
+const Rgba kRed {255, 0, 0, 255};
+const Rgba kGreen {0, 255, 0, 255};
+const Rgba kBlue {0, 0, 255, 255};
+const Rgba kYellow {255, 255, 0, 255};
 
 // A picture red on its left half and blue on its right, written as a PNG so that loading is
 // exercised too.
@@ -40,7 +43,7 @@ std::shared_ptr<Picture> TwoColourPicture(const TempDir& dir)
 //   a scroll view at (0, -60) of 100 x 40 holding yellow content 200 high.
 struct RenderRig {
     TempDir dir;
-    HeadlessDriver driver{200, 200};
+    HeadlessDriver driver {200, 200};
     Object* canvas;
     RenderRig()
     {
@@ -172,4 +175,75 @@ TEST(RenderScreenshot, TextsDrawTheirGlyphsInTheirColourAndRotationTurnsPictures
     EXPECT_EQ(lit, 0);
     EXPECT_TRUE(Near(rig.At({-60, -85}), kGreen, 12)) << "the turned bar stands upright";
     EXPECT_TRUE(Near(rig.At({-75, -70}), kBlack, 12));
+}
+
+TEST(RenderScreenshot, InputFieldsShowPlaceholderCaretAndMaskedText)
+{
+    HeadlessDriver driver(200, 100);
+    Object& canvas = AddCanvas(driver.scene());
+    Object& box = AddBox(canvas, "Field", {0, 0}, {160, 30});
+    box.AddComponent<Image>().color = {0, 0, 0, 1};
+    InputField& field = box.AddComponent<InputField>();
+    field.caretColor = {1, 0, 0, 1};
+    field.caretWidth = 2;
+    field.contentType = ContentType::Password;
+    for (const char* name : {"Text", "Placeholder"}) {
+        Object& child = box.CreateChild(name);
+        child.rectTransform().StretchToParent();
+        Text& text = child.AddComponent<Text>();
+        text.fontSize = 20;
+        text.alignment = TextAlignment::MiddleLeft;
+        (std::string(name) == "Text" ? field.textComponent : field.placeholder) = &text;
+    }
+    field.textComponent->color = {1, 1, 1, 1};
+    field.placeholder->color = {0, 1, 0, 1};
+    field.placeholder->text = "Name";
+
+    auto count = [&](auto predicate, float fromX, float toX) {
+        int found = 0;
+        for (float x = fromX; x <= toX; x += 1) {
+            for (float y = -14; y <= 14; y += 1) {
+                found += predicate(ReadCanvasPixel(driver.runtime(), {x, y})) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    auto green = [](Rgba p) { return p.g > 150 && p.r < 80; };
+    auto red = [](Rgba p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    auto white = [](Rgba p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+
+    driver.Step();
+    EXPECT_GT(count(green, -80, 0), 10) << "the placeholder shows while the field is empty";
+    EXPECT_EQ(count(red, -80, 80), 0) << "no caret without focus";
+
+    driver.Click("Canvas/Field");
+    driver.Type("abc");
+    float typedWidth = driver.scene().fonts().Width("***", FontStyle::Normal, 20);
+    EXPECT_EQ(count(green, -80, 80), 0) << "the placeholder hides once there is text";
+    EXPECT_GT(count(white, -80, -80 + typedWidth), 5) << "three masks are drawn";
+    EXPECT_EQ(count(white, -80 + typedWidth + 4, 80), 0);
+    EXPECT_GT(count(red, -80 + typedWidth - 1, -80 + typedWidth + 2), 10) << "the caret follows the masks";
+}
+
+TEST(RenderScreenshot, PicturesLoadFromFilesAndMemoryAndRefuseGarbage)
+{
+    TempDir dir;
+    HeadlessDriver driver(32, 32);
+    std::shared_ptr<Picture> fromFile = TwoColourPicture(dir);
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->width(), 16);
+    std::ifstream file(dir.File("two.png"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::shared_ptr<Picture> fromMemory = Picture::Decode(bytes);
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(fromMemory->height(), 16);
+    EXPECT_EQ(Picture::Decode("not a picture"), nullptr);
+    EXPECT_EQ(Picture::Decode(""), nullptr);
+    EXPECT_EQ(Picture::Load(dir.File("missing.png")), nullptr);
+
+    Image& image = AddBox(AddCanvas(driver.scene()), "Box", {0, 0}, {32, 32}).AddComponent<Image>();
+    image.picture = fromMemory;
+    driver.Step();
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {-8, 0}), kRed, 12));
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {8, 0}), kBlue, 12));
 }

@@ -9,8 +9,8 @@ namespace {
 struct RectCase {
     const char* what;
     Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
-    Rect bounds;    // on the canvas
-    Vec2 position;  // of the pivot, on the canvas
+    Rect bounds; // on the canvas
+    Vec2 position; // of the pivot, on the canvas
 };
 
 void ExpectRect(const Rect& actual, const Rect& expected, const std::string& what)
@@ -39,12 +39,17 @@ TEST(SceneRect, ChildRectanglesFollowAnchorsPivotAndOffsets)
 {
     const RectCase cases[] = {
         {"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {-50, -25, 100, 50}, {0, 0}},
-        {"pivot at lower left", {.5f, .5f}, {.5f, .5f}, {0, 0}, {10, 20}, {100, 50}, {10, 20, 100, 50}, {10, 20}},
-        {"anchored at lower left", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {10, 10}, {-195, -145, 10, 10}, {-195, -145}},
-        {"stretched with margins", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -40}, {-190, -130, 380, 260}, {0, 0}},
+        {"pivot at lower left", {.5f, .5f}, {.5f, .5f}, {0, 0}, {10, 20}, {100, 50}, {10, 20, 100, 50},
+            {10, 20}},
+        {"anchored at lower left", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {10, 10}, {-195, -145, 10, 10},
+            {-195, -145}},
+        {"stretched with margins", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -40}, {-190, -130, 380, 260},
+            {0, 0}},
         {"top band", {0, 1}, {1, 1}, {.5f, 1}, {0, -10}, {0, 30}, {-200, 110, 400, 30}, {0, 140}},
-        {"pivot top right at lower right", {1, 0}, {1, 0}, {1, 1}, {-5, 5}, {50, 20}, {145, -165, 50, 20}, {195, -145}},
-        {"middle span, pivot top left", {.25f, .25f}, {.75f, .75f}, {0, 1}, {0, 0}, {0, 0}, {-100, -75, 200, 150}, {-100, 75}},
+        {"pivot top right at lower right", {1, 0}, {1, 0}, {1, 1}, {-5, 5}, {50, 20}, {145, -165, 50, 20},
+            {195, -145}},
+        {"middle span, pivot top left", {.25f, .25f}, {.75f, .75f}, {0, 1}, {0, 0}, {0, 0},
+            {-100, -75, 200, 150}, {-100, 75}},
     };
     for (const RectCase& c : cases) {
         Fixture f;
@@ -73,8 +78,10 @@ TEST(SceneRect, ScaledAndNestedParentsCarryTheirChildren)
     // The parent is 200 x 100, centred at (50, 0).
     const Case cases[] = {
         {"unscaled", {1, 1, 1}, 0, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 10}, {20, 20}, {50, 0, 20, 20}},
-        {"scaled twice", {2, 2, 1}, 0, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 10}, {20, 20}, {50, 0, 40, 40}},
-        {"stretched in a scaled parent", {2, 2, 1}, 0, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}, {-130, -80, 360, 160}},
+        {"scaled twice", {2, 2, 1}, 0, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 10}, {20, 20},
+            {50, 0, 40, 40}},
+        {"stretched in a scaled parent", {2, 2, 1}, 0, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20},
+            {-130, -80, 360, 160}},
         {"flattened parent", {1, 0.5f, 1}, 0, {1, 1}, {1, 1}, {1, 1}, {0, 0}, {30, 30}, {120, 10, 30, 15}},
         {"quarter turn", {1, 1, 1}, 90, {.5f, .5f}, {.5f, .5f}, {0, 0}, {40, 0}, {10, 20}, {30, 40, 20, 10}},
     };

@@ -1,7 +1,6 @@
 #include "platform/scene.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +11,11 @@ namespace {
 // Records its calls so that the order of the lifecycle can be checked.
 class Recorder : public Behaviour {
 public:
-    Recorder(Object& owner, std::vector<std::string>* log) : Behaviour(owner), log_(log) {}
+    Recorder(Object& owner, std::vector<std::string>* log)
+        : Behaviour(owner)
+        , log_(log)
+    {
+    }
     void Start() override { log_->push_back(object().name() + ".Start"); }
     void Update() override { log_->push_back(object().name() + ".Update"); }
     void OnEnable() override { log_->push_back(object().name() + ".OnEnable"); }
@@ -28,7 +31,10 @@ TEST(SceneTree, FindsByPathAndByNameAmongChildren)
 {
     Scene scene;
     Object& canvas = scene.CreateRoot("Canvas");
-    Object& content = canvas.CreateChild("List").CreateChild("ButtonsArea").CreateChild("Viewport").CreateChild("Content");
+    Object& content = canvas.CreateChild("List")
+                          .CreateChild("ButtonsArea")
+                          .CreateChild("Viewport")
+                          .CreateChild("Content");
     EXPECT_EQ(scene.Find("Canvas/List/ButtonsArea/Viewport/Content"), &content);
     EXPECT_EQ(canvas.Find("List/ButtonsArea/Viewport/Content"), &content);
     EXPECT_EQ(content.parent()->Child("Content"), &content);
@@ -66,6 +72,23 @@ TEST(SceneTree, TemplatesBuildNamedSubtreesUnderTheParent)
     EXPECT_EQ(scene.Instantiate("unknown", &list), nullptr);
 }
 
+// Screens keep the templates they found at start-up; later registrations must not move them.
+TEST(SceneTree, HeldTemplatesSurviveLaterRegistrations)
+{
+    Scene scene;
+    Object& list = scene.CreateRoot("List");
+    scene.RegisterTemplate("row", [](Object& root) { root.CreateChild("Title"); });
+    const Template* row = scene.FindTemplate("row");
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < 200; ++i) {
+        scene.RegisterTemplate("other_" + std::to_string(i), [](Object&) {});
+    }
+    EXPECT_EQ(row, scene.FindTemplate("row"));
+    EXPECT_EQ(row->name, "row");
+    Object& made = scene.Instantiate(*row, &list);
+    EXPECT_NE(made.Find("Title"), nullptr);
+}
+
 TEST(SceneTree, ReparentKeepsLocalLayoutAndAppendsAsLastChild)
 {
     Scene scene;
@@ -78,7 +101,7 @@ TEST(SceneTree, ReparentKeepsLocalLayoutAndAppendsAsLastChild)
     EXPECT_EQ(moving.parent(), &b);
     EXPECT_EQ(a.childCount(), 0u);
     EXPECT_EQ(b.child(1).name(), "Moving");
-    EXPECT_EQ(moving.rectTransform().anchoredPosition, (Vec2{12, 34}));
+    EXPECT_EQ(moving.rectTransform().anchoredPosition, (Vec2 {12, 34}));
     moving.SetAsFirstSibling();
     EXPECT_EQ(moving.siblingIndex(), 0);
 }
@@ -90,11 +113,12 @@ TEST(SceneTree, BehavioursStartOnceAndFollowTheActiveHierarchy)
     Object& root = scene.CreateRoot("Root");
     Object& child = root.CreateChild("Child");
     child.AddComponent<Recorder>(&log);
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnEnable"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Child.OnEnable"}));
 
     scene.Update();
     scene.Update();
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnEnable", "Child.Start", "Child.Update", "Child.Update"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string> {"Child.OnEnable", "Child.Start", "Child.Update", "Child.Update"}));
 
     // Deactivating an ancestor disables the behaviour below it; no updates while inactive.
     log.clear();
@@ -103,10 +127,10 @@ TEST(SceneTree, BehavioursStartOnceAndFollowTheActiveHierarchy)
     child.SetActive(false);
     root.SetActive(true);
     scene.Update();
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnDisable"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Child.OnDisable"}));
     child.SetActive(true);
     scene.Update();
-    EXPECT_EQ(log, (std::vector<std::string>{"Child.OnDisable", "Child.OnEnable", "Child.Update"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Child.OnDisable", "Child.OnEnable", "Child.Update"}));
 }
 
 TEST(SceneTree, DestroyedObjectsLeaveAtOnceAndAreDeletedAfterTheFrame)
@@ -121,7 +145,7 @@ TEST(SceneTree, DestroyedObjectsLeaveAtOnceAndAreDeletedAfterTheFrame)
     log.clear();
 
     doomed.Destroy();
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.OnDisable"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"Inner.OnDisable"}));
     EXPECT_EQ(scene.Find("Root/Doomed"), nullptr);
     EXPECT_EQ(root.Child("Doomed"), nullptr);
     EXPECT_TRUE(ref) << "still owned until the frame ends";
@@ -132,7 +156,7 @@ TEST(SceneTree, DestroyedObjectsLeaveAtOnceAndAreDeletedAfterTheFrame)
     scene.Update();
     EXPECT_FALSE(ref);
     EXPECT_EQ(root.childCount(), 0u);
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.OnDisable"})) << "no update after removal";
+    EXPECT_EQ(log, (std::vector<std::string> {"Inner.OnDisable"})) << "no update after removal";
 }
 
 TEST(SceneTree, ABehaviourMayDestroyAndCreateObjectsWhileTheFrameRuns)

@@ -107,8 +107,47 @@ TEST(TextLayout, LineBreaksAndWrappingOffAreHonoured)
     f.text->text = "first line\nsecond line\n\nfourth";
     f.text->wrap = false;
     f.SetWidth(10);
-    EXPECT_EQ(f.text->Lines(), (std::vector<std::string>{"first line", "second line", "", "fourth"}));
+    EXPECT_EQ(f.text->Lines(), (std::vector<std::string> {"first line", "second line", "", "fourth"}));
     f.text->text.clear();
     EXPECT_EQ(f.text->preferredHeight(), 0);
     EXPECT_EQ(f.text->preferredWidth(), 0);
+}
+
+TEST(TextLayout, AFontFolderSettingReplacesFontconfig)
+{
+    FontLibrary found;
+    ASSERT_TRUE(found.ok());
+    std::string folder = found.path(FontStyle::Normal).substr(0, found.path(FontStyle::Normal).rfind('/'));
+    FontLibrary configured(folder);
+    EXPECT_TRUE(configured.ok()) << configured.error();
+    EXPECT_EQ(configured.path(FontStyle::Bold), folder + "/DejaVuSans-Bold.ttf");
+
+    FontLibrary missing("/nonexistent-font-folder");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("/nonexistent-font-folder"), std::string::npos);
+    EXPECT_EQ(missing.Width("text", FontStyle::Normal, 20), 0) << "measuring without fonts is harmless";
+}
+
+TEST(TextLayout, ATextSizedToItsPreferredWidthStaysOnOneLine)
+{
+    Scene scene;
+    scene.SetScreenSize({333.3f, 777.7f});
+    Object& root = scene.CreateRoot("Root");
+    root.rectTransform().StretchToParent();
+    for (const char* words : {"Settings and profile", "Настройки профиля", "Réglages du profil"}) {
+        for (float anchorMax : {0.1f, 0.37f, 0.53f, 0.91f}) {
+            for (int fontSize = 10; fontSize <= 40; ++fontSize) {
+                Object& label = root.CreateChild("Label");
+                label.rectTransform().anchorMin = {0.1f, 0.5f};
+                label.rectTransform().anchorMax = {anchorMax, 0.5f};
+                Text& text = label.AddComponent<Text>();
+                text.text = words;
+                text.fontSize = fontSize;
+                label.rectTransform().SetSize({text.preferredWidth(), 40});
+                EXPECT_EQ(text.Lines().size(), 1u) << words << " at " << fontSize << " px";
+                label.Destroy();
+            }
+        }
+        scene.ApplyDestroyQueue();
+    }
 }

@@ -78,6 +78,25 @@ TEST(ZipArchive, SingleEntryArchiveRoundTrips)
     EXPECT_LT(ZipSingleEntry("packed.dat", payload)->size(), payload.size() / 4);
 }
 
+TEST(ZipArchive, SeveralEntriesKeepTheirOrderAndCompression)
+{
+    std::vector<uint8_t> text(20000, 'a');
+    std::vector<uint8_t> voice = Bytes("OggS stored as it is");
+    std::vector<ZipWriteEntry> entries {{"phrases.txt", text, true}, {"0.ogg", voice, false}};
+    auto archive = ZipEntries(entries);
+    ASSERT_TRUE(archive.has_value());
+    EXPECT_LT(archive->size(), text.size() / 4);
+    auto reader = ZipArchive::OpenMemory(*archive);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->EntryNames(), (std::vector<std::string> {"phrases.txt", "0.ogg"}));
+    EXPECT_EQ(reader->ReadEntry(0), text);
+    EXPECT_EQ(reader->ReadEntry(1), voice);
+
+    // A repeated name would silently lose an entry: the archive is refused instead.
+    std::vector<ZipWriteEntry> repeated {{"0.ogg", voice, false}, {"0.ogg", text, true}};
+    EXPECT_FALSE(ZipEntries(repeated).has_value());
+}
+
 TEST(ZipArchive, ReadsAnArchiveWrittenByAnotherTool)
 {
     auto reader = ZipArchive::OpenMemory(ReadFixture("other_tool.zip"));

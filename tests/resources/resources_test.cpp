@@ -319,12 +319,12 @@ TEST(Sounds, EachSoundIsAShortCleanMonoClipWithItsOwnContour)
         seen.push_back(wav.samples);
 
         // The platform's own loader must read it as well.
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wavFormat;
         Uint8* buffer = nullptr;
         Uint32 length = 0;
-        ASSERT_NE(SDL_LoadWAV(path.c_str(), &spec, &buffer, &length), nullptr) << SDL_GetError();
-        EXPECT_EQ(spec.freq, 44100);
-        EXPECT_EQ(spec.channels, 1);
+        ASSERT_NE(SDL_LoadWAV(path.c_str(), &wavFormat, &buffer, &length), nullptr) << SDL_GetError();
+        EXPECT_EQ(wavFormat.freq, 44100);
+        EXPECT_EQ(wavFormat.channels, 1);
         EXPECT_EQ(length, wav.samples.size() * 2);
         SDL_FreeWAV(buffer);
     }

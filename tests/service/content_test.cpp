@@ -148,3 +148,19 @@ TEST_F(ContentTest, ARebuiltCatalogIsSeenWithoutARestart)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->body, "base|4|0");
 }
+
+// Tests and tools often start a service only to stop it again; that must never hang.
+TEST(ServiceLifetime, StopRightAfterStartReturns)
+{
+    fs::path folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    for (int round = 0; round < 20; ++round) {
+        service::ServiceOptions options;
+        options.dataFolder = folder.string();
+        service::Service running(options);
+        std::string error;
+        ASSERT_TRUE(running.Start(&error)) << error;
+        running.Stop();
+    }
+    fs::remove_all(folder);
+}

@@ -4,7 +4,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -32,8 +31,8 @@ TempDir::~TempDir()
 
 bool Near(Rgba actual, Rgba expected, int tolerance)
 {
-    return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-           std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance;
+    return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance
+        && std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance;
 }
 
 std::string Describe(Rgba colour)
@@ -48,13 +47,13 @@ Rgba ReadCanvasPixel(Runtime& runtime, Vec2 canvasPoint)
     SDL_Renderer* renderer = runtime.renderer().sdl();
     int x = static_cast<int>(canvasPoint.x + runtime.screenWidth() / 2.0f);
     int y = static_cast<int>(runtime.screenHeight() / 2.0f - canvasPoint.y);
-    SDL_Rect pixel{x, y, 1, 1};
+    SDL_Rect pixel {x, y, 1, 1};
     Uint32 value = 0;
     if (SDL_RenderReadPixels(renderer, &pixel, SDL_PIXELFORMAT_ARGB8888, &value, 4) != 0) {
         return {0, 0, 0, -1};
     }
     return {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>(value & 0xFF), static_cast<int>(value >> 24)};
+        static_cast<int>(value & 0xFF), static_cast<int>(value >> 24)};
 }
 
 Rgba ReadPngPixel(const std::string& path, int x, int y)
@@ -71,7 +70,7 @@ Rgba ReadPngPixel(const std::string& path, int x, int y)
     const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
     Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
     return {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-            static_cast<int>(value & 0xFF), static_cast<int>(value >> 24)};
+        static_cast<int>(value & 0xFF), static_cast<int>(value >> 24)};
 }
 
 Object& AddCanvas(Scene& scene)

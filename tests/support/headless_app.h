@@ -37,10 +37,10 @@ Rgba ReadPngPixel(const std::string& path, int x, int y);
 // A root "Canvas" stretched over the screen.
 platform::Object& AddCanvas(platform::Scene& scene);
 // An object with a rectangle centred on its anchor at `position`.
-platform::Object& AddBox(platform::Object& parent, const std::string& name, platform::Vec2 position,
-                         platform::Vec2 size);
+platform::Object& AddBox(
+    platform::Object& parent, const std::string& name, platform::Vec2 position, platform::Vec2 size);
 // A box with an image and a button counting its clicks into `clicks`.
 platform::Object& AddButton(platform::Object& parent, const std::string& name, platform::Vec2 position,
-                            platform::Vec2 size, int* clicks);
+    platform::Vec2 size, int* clicks);
 
 } // namespace wordvane::test

@@ -2,7 +2,6 @@
 #include "platform/render.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace wordvane {
@@ -38,12 +37,12 @@ TEST(ScreenInit, BaseUnitFollowsSizeAspectAndScale)
         float unit;
     };
     const Case cases[] = {
-        {1080, 1920, 3, 64.8f},         // portrait phone
-        {1920, 1080, 3, 64.8f},         // the same phone turned
-        {1000, 1000, 3, 36.0f},         // square: 0.06 x 0.6
-        {1000, 1200, 3, 48.0f},         // nearly square: 0.06 x 0.8
-        {1080, 1920, 0, 64.8f * 0.7f},  // smallest scale
-        {1080, 1920, 5, 64.8f * 1.2f},  // largest scale
+        {1080, 1920, 3, 64.8f}, // portrait phone
+        {1920, 1080, 3, 64.8f}, // the same phone turned
+        {1000, 1000, 3, 36.0f}, // square: 0.06 x 0.6
+        {1000, 1200, 3, 48.0f}, // nearly square: 0.06 x 0.8
+        {1080, 1920, 0, 64.8f * 0.7f}, // smallest scale
+        {1080, 1920, 5, 64.8f * 1.2f}, // largest scale
     };
     for (const Case& c : cases) {
         Layout layout(c.width, c.height);
@@ -252,10 +251,14 @@ TEST(InterfaceSwitch, ShowsTheRootOfTheStateAndTheOpenOverlays)
         bool intro, list, game, result;
     };
     const Case cases[] = {
-        {0, 0, 0, true, false, false, false},   {9, 0, 0, true, false, false, false},
-        {10, 0, 0, false, true, false, false},  {129, 100, 0, false, true, false, false},
-        {130, 0, 1, false, false, true, false}, {139, 0, 0, false, false, true, false},
-        {145, 0, 0, false, false, false, true}, {150, 0, 0, false, false, false, false},
+        {0, 0, 0, true, false, false, false},
+        {9, 0, 0, true, false, false, false},
+        {10, 0, 0, false, true, false, false},
+        {129, 100, 0, false, true, false, false},
+        {130, 0, 1, false, false, true, false},
+        {139, 0, 0, false, false, true, false},
+        {145, 0, 0, false, false, false, true},
+        {150, 0, 0, false, false, false, false},
         {-1, 0, 0, false, false, false, false},
     };
     for (const Case& c : cases) {

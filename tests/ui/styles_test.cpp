@@ -1,7 +1,6 @@
 #include "core/controller_rig.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -19,63 +18,56 @@ void ExpectColor(Color actual, Color expected, const std::string& what)
     EXPECT_FLOAT_EQ(actual.a, expected.a) << what;
 }
 
-Color Rgba(int r, int g, int b, int a) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+Color Rgba(int r, int g, int b, int a)
+{
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
 
 bool AllZero(const main::buttonStyle& s)
 {
     const Color zero {0, 0, 0, 0};
-    return s.fontSize == 0 && s.fontStyle == 0 && s.fontColor == zero && s.fontColorOk == zero &&
-           s.fontColorFail == zero && s.bgColor == zero && s.bgColorOk == zero && s.bgColorFail == zero &&
-           s.size == platform::Vec2 {} && s.padding == platform::Vec2 {} && s.align == 0;
+    return s.fontSize == 0 && s.fontStyle == 0 && s.fontColor == zero && s.fontColorOk == zero
+        && s.fontColorFail == zero && s.bgColor == zero && s.bgColorOk == zero && s.bgColorFail == zero
+        && s.size == platform::Vec2 {} && s.padding == platform::Vec2 {} && s.align == 0;
 }
 
 bool AllZero(const main::itemStyle& s)
 {
     const Color zero {0, 0, 0, 0};
     const Color colours[] = {s.titleFontColor, s.fontColor, s.descFontColor, s.bgColor, s.checkFontColor,
-                             s.bgCheckColor, s.bgTestColor, s.inactiveBgColor, s.progressBarBackground,
-                             s.progressBarColor, s.progressBarVoiceColor, s.iconColor, s.iconLockColor,
-                             s.iconCompleteColor, s.iconLearnColor, s.iconListenColor, s.iconWritingColor,
-                             s.iconReadingColor};
+        s.bgCheckColor, s.bgTestColor, s.inactiveBgColor, s.progressBarBackground, s.progressBarColor,
+        s.progressBarVoiceColor, s.iconColor, s.iconLockColor, s.iconCompleteColor, s.iconLearnColor,
+        s.iconListenColor, s.iconWritingColor, s.iconReadingColor};
     for (const Color& c : colours) {
         if (!(c == zero)) {
             return false;
         }
     }
-    return s.titleFontSize == 0 && s.titleFontStyle == 0 && s.fontSize == 0 && s.fontStyle == 0 &&
-           s.descFontSize == 0 && s.descFontStyle == 0 && s.padding == platform::Vec3 {} &&
-           s.progressBarSize == 0 && s.bgSize == platform::Vec2 {} && s.iconSize == platform::Vec2 {};
+    return s.titleFontSize == 0 && s.titleFontStyle == 0 && s.fontSize == 0 && s.fontStyle == 0
+        && s.descFontSize == 0 && s.descFontStyle == 0 && s.padding == platform::Vec3 {}
+    && s.progressBarSize == 0 && s.bgSize == platform::Vec2 {} && s.iconSize == platform::Vec2 {};
 }
 
 // The button style index fields of a skin, by name.
 std::vector<std::pair<const char*, int>> ButtonStyleFields(const main::screenSkin& s)
 {
     return {{"headButtonTitleStyle", s.headButtonTitleStyle},
-            {"dictionaryTitleStyle", s.dictionaryTitleStyle},
-            {"dictionaryStyle", s.dictionaryStyle},
-            {"gameButtonQuestionStyle", s.gameButtonQuestionStyle},
-            {"gameButtonAnswerStyle", s.gameButtonAnswerStyle},
-            {"gameButtonNextStyle", s.gameButtonNextStyle},
-            {"gameButtonStagesStyle", s.gameButtonStagesStyle},
-            {"resultButtonContinueStyle", s.resultButtonContinueStyle},
-            {"resultTotalStyle", s.resultTotalStyle},
-            {"resultTotalPercentStyle", s.resultTotalPercentStyle},
-            {"resultDetailStateStyle", s.resultDetailStateStyle},
-            {"resultDetailTitleStyle", s.resultDetailTitleStyle},
-            {"resultStateDescriptionStyle", s.resultStateDescriptionStyle},
-            {"menuButtonStyle", s.menuButtonStyle},
-            {"menuButtonInactiveStyle", s.menuButtonInactiveStyle},
-            {"menuButtonAdditionalStyle", s.menuButtonAdditionalStyle},
-            {"menuTextStyle", s.menuTextStyle},
-            {"menuSelectTitleStyle", s.menuSelectTitleStyle},
-            {"menuSelectArrowStyle", s.menuSelectArrowStyle},
-            {"menuImageDownStyle", s.menuImageDownStyle},
-            {"menuEditStyle", s.menuEditStyle},
-            {"messageButtonStyle", s.messageButtonStyle},
-            {"messageTextStyle", s.messageTextStyle},
-            {"messageTextBoldStyle", s.messageTextBoldStyle},
-            {"messageTitleStyle", s.messageTitleStyle},
-            {"downloadTitleStyle", s.downloadTitleStyle}};
+        {"dictionaryTitleStyle", s.dictionaryTitleStyle}, {"dictionaryStyle", s.dictionaryStyle},
+        {"gameButtonQuestionStyle", s.gameButtonQuestionStyle},
+        {"gameButtonAnswerStyle", s.gameButtonAnswerStyle}, {"gameButtonNextStyle", s.gameButtonNextStyle},
+        {"gameButtonStagesStyle", s.gameButtonStagesStyle},
+        {"resultButtonContinueStyle", s.resultButtonContinueStyle}, {"resultTotalStyle", s.resultTotalStyle},
+        {"resultTotalPercentStyle", s.resultTotalPercentStyle},
+        {"resultDetailStateStyle", s.resultDetailStateStyle},
+        {"resultDetailTitleStyle", s.resultDetailTitleStyle},
+        {"resultStateDescriptionStyle", s.resultStateDescriptionStyle},
+        {"menuButtonStyle", s.menuButtonStyle}, {"menuButtonInactiveStyle", s.menuButtonInactiveStyle},
+        {"menuButtonAdditionalStyle", s.menuButtonAdditionalStyle}, {"menuTextStyle", s.menuTextStyle},
+        {"menuSelectTitleStyle", s.menuSelectTitleStyle}, {"menuSelectArrowStyle", s.menuSelectArrowStyle},
+        {"menuImageDownStyle", s.menuImageDownStyle}, {"menuEditStyle", s.menuEditStyle},
+        {"messageButtonStyle", s.messageButtonStyle}, {"messageTextStyle", s.messageTextStyle},
+        {"messageTextBoldStyle", s.messageTextBoldStyle}, {"messageTitleStyle", s.messageTitleStyle},
+        {"downloadTitleStyle", s.downloadTitleStyle}};
 }
 
 struct StyleTables : ::testing::Test {

@@ -1,11 +1,13 @@
+#include "platform/font_library.h"
+#include "platform/headless_driver.h"
+#include "platform/render.h"
+#include "support/headless_app.h"
 #include "ui_rig.h"
 
-#include "platform/font_library.h"
-#include "platform/render.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace wordvane {
@@ -114,7 +116,8 @@ TEST_F(Widgets, PictureButtonSizesItselfAndItsPicture)
     Object& button = Make(app.uiButtonImagePrefab);
     auto picture = platform::Picture::Solid(8, 8, {1, 1, 1, 1});
     int clicks = 0;
-    app.UIButtonImageCreate(button, {1, 0, 0, 1}, [&clicks] { ++clicks; }, picture);
+    app.UIButtonImageCreate(
+        button, {1, 0, 0, 1}, [&clicks] { ++clicks; }, picture);
     platform::Image* image = button.Child("Image")->GetComponent<platform::Image>();
     EXPECT_EQ(image->picture, picture);
     EXPECT_EQ(image->color, (platform::Color {1, 0, 0, 1}));
@@ -136,10 +139,10 @@ TEST(UIEditValidate, NameAndLoginFieldsAcceptTheirCharacters)
         bool name, login;
     };
     const Case cases[] = {
-        {U'a', true, true},  {U'Z', true, true},   {U'ä', true, true},   {U'ж', true, true},
-        {U'7', true, true},  {U' ', true, false},  {U'_', false, true},  {U'!', false, false},
-        {U'-', false, true}, {U'.', false, true},  {U'@', false, true},  {U'+', false, false},
-        {U'/', false, false}, {U'\u0301', true, true}, // a combining accent counts as a word character
+        {U'a', true, true}, {U'Z', true, true}, {U'ä', true, true}, {U'ж', true, true}, {U'7', true, true},
+        {U' ', true, false}, {U'_', false, true}, {U'!', false, false}, {U'-', false, true},
+        {U'.', false, true}, {U'@', false, true}, {U'+', false, false}, {U'/', false, false},
+        {U'\u0301', true, true}, // a combining accent counts as a word character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(main::UIEditValidate(c.c, 101), c.name ? c.c : 0) << static_cast<int>(c.c);
@@ -219,7 +222,8 @@ TEST_F(Widgets, RowBuildersNameAnchorAndRecordTheirRows)
     int image = rig.AddRow(3, 0, 1);
     int edit = rig.AddRow(4, 0, 1, {1, 1.85f});
     int clicks = 0;
-    Object* b = app.ItemButtonCreate(content, "Save", kMenuButtonStyle, button, [&clicks] { ++clicks; }, 2, 1);
+    Object* b = app.ItemButtonCreate(
+        content, "Save", kMenuButtonStyle, button, [&clicks] { ++clicks; }, 2, 1);
     Object* t = app.ItemTextCreate(content, "Label", kMenuTextStyle, text, 1, 0);
     auto arrow = platform::Picture::Solid(4, 4, {1, 1, 1, 1});
     Object* i = app.ItemImageCreate(content, arrow, 18, image, nullptr, 0, 2);
@@ -290,8 +294,8 @@ TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
         const char* label;
         bool leftOff, rightOff;
     };
-    const Case cases[] = {
-        {0, "Short", true, false}, {1, "Medium length", false, false}, {2, "The longest option", false, true}};
+    const Case cases[] = {{0, "Short", true, false}, {1, "Medium length", false, false},
+        {2, "The longest option", false, true}};
     float width = -1;
     for (const Case& c : cases) {
         value = c.value;
@@ -346,6 +350,123 @@ TEST_F(Selector, IdentifiersPickTheirLabelsAndAnUnknownOneShowsTheFirst)
     app.ItemSelectAction(id, 0);
     EXPECT_EQ(Shown(), "Anna");
     EXPECT_EQ(Arrow("Left"), app.buttonStyles[kSelectArrowStyle].fontColorFail);
+}
+
+// Draws a sample of styled menu widgets in each skin and saves them as PNG pictures: into
+// $WORDVANE_UI_SHOTS when set (for a person to look at), else into a temporary folder.
+TEST(WidgetScreenshots, DrawStyledWidgetsInBothSkins)
+{
+    test::TempDir temp;
+    const char* wanted = std::getenv("WORDVANE_UI_SHOTS");
+    const std::string folder = wanted && *wanted ? wanted : temp.path();
+    std::filesystem::create_directories(folder);
+    const std::string resources = platform::Resources::FindRoot();
+
+    struct Shot {
+        int width, height, skin;
+    };
+    for (const Shot shot : {Shot {540, 960, 0}, Shot {540, 960, 1}, Shot {960, 540, 0}, Shot {960, 540, 1}}) {
+        const int skinIndex = shot.skin;
+        platform::HeadlessDriver driver(shot.width, shot.height);
+        ASSERT_TRUE(driver.ok()) << driver.error();
+        platform::Scene& scene = driver.scene();
+        BuildCanvas(scene);
+        auto store = platform::SettingsStore::OpenInMemory();
+        Services services;
+        services.store = store.get();
+        services.clock = &driver.runtime().clock();
+        main& app = AddController(scene, services);
+        app.Start();
+        // The sample is built by hand; the state machine stays out of the way.
+        app.object().SetActive(false);
+        AttachWidgetTemplates(app, resources);
+        app.gameSkin = skinIndex;
+        // The smallest scale, so that the whole sample fits on the screen.
+        app.gameScale = 0;
+        app.phrasesInterface.assign(30, "");
+        app.phrasesInterface[10] = "Light";
+        app.phrasesInterface[11] = "Dark";
+        app.phrasesInterface[20] = "8 questions";
+        app.phrasesInterface[21] = "15 questions";
+        app.phrasesInterface[22] = "30 questions";
+
+        const main::screenSkin skin = app.CurrentSkin();
+        app.stateMenu = 130;
+        app.ScreenInit();
+        app.InterfaceSwitch();
+        Object& layer = app.interfaceMenuObj->CreateChild("Menu_130");
+        layer.rectTransform().StretchToParent();
+        Object& area = layer.CreateChild("Area");
+        area.rectTransform().StretchToParent();
+        Object& panel = area.CreateChild("Bg");
+        panel.rectTransform().StretchToParent();
+        panel.AddComponent<platform::Image>().color = skin.menuColorBg;
+        Object& items = area.CreateChild("ItemsArea");
+        platform::ScrollView::Build(items);
+        items.rectTransform().StretchToParent();
+        items.rectTransform().SetOffsetMax({0, -2 * app.baseUnit});
+        app.screenAreasMenu[4].w = items.rectTransform().size().y;
+        Object& content = *items.Find("Viewport/Content");
+
+        auto add = [&app, &skin](int type, int col, int align, float gap = 1) {
+            main::menuItem row;
+            row.type = type;
+            row.col = col;
+            row.align = align;
+            row.padding = {skin.menuItemMargin.x, skin.menuItemMargin.y * gap};
+            app.menuItems.push_back(row);
+            return static_cast<int>(app.menuItems.size()) - 1;
+        };
+        auto selector = [&](std::vector<int> options) {
+            int id = add(2, 3, 1);
+            app.menuItems[id].items = std::move(options);
+            app.menuItems[id].actionFun = [](int) { return 1; };
+            app.ItemSelectCreate(content, skin.menuSelectTitleStyle, id, 0, 0);
+        };
+        app.ItemTextCreate(content, "Settings sample", skin.messageTitleStyle, add(1, 0, 1), 0, 0);
+        app.ItemTextCreate(content, "Theme", skin.menuTextStyle, add(1, 1, 1, 2), 0, 0);
+        selector({10, 11});
+        app.ItemTextCreate(content, "Lesson", skin.menuTextStyle, add(1, 1, 1), 0, 0);
+        selector({20, 21, 22});
+        app.ItemButtonCreate(content, "Profiles", skin.menuButtonStyle, add(0, 0, 1, 2), nullptr, 0, 0);
+        app.ItemButtonCreate(
+            content, "Delete profile", skin.menuButtonInactiveStyle, add(0, 0, 1), nullptr, 0, 0);
+        app.ItemEditCreate(content, "", skin.menuEditStyle, add(4, 0, 1, 2), "Profile name", 15, 101, 2, 0);
+        app.ItemEditCreate(
+            content, "learner@example.org", skin.menuEditStyle, add(4, 0, 1, 2), "Login", 50, 103, 2, 0);
+        app.ItemImageCreate(content, platform::Picture::Load(resources + "/Pictures/iconDown.svg"),
+            skin.menuImageDownStyle, add(3, 0, 1, 1.5f), nullptr, 0, 0);
+        app.ItemTextCreate(content,
+            "A longer message text wraps at the full width of the area, as the about and "
+            "information pages show it.",
+            skin.messageTextStyle, add(1, 0, 0), 1, 0);
+        app.ItemButtonCreate(content, "Answer", skin.gameButtonAnswerStyle, add(0, 0, 1, 2), nullptr, 2, 0);
+        int last = add(0, 0, 1);
+        app.ItemButtonCreate(content, "Continue", skin.resultButtonContinueStyle, last, nullptr, 1, 2);
+        app.ItemsAreaUpdate();
+        driver.Step();
+
+        const std::string path = folder + "/widgets_skin" + std::to_string(skinIndex) + "_"
+            + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ".png";
+        ASSERT_TRUE(driver.SaveScreenshot(path)) << path;
+        auto expect = [](platform::Color c) {
+            return test::Rgba {static_cast<int>(std::lround(c.r * 255)),
+                static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)), 255};
+        };
+        // The panel's colour in the free corner, the continue button's own background at its centre.
+        test::Rgba corner = test::ReadPngPixel(path, shot.width - 5, 5);
+        EXPECT_TRUE(test::Near(corner, expect(skin.menuColorBg))) << test::Describe(corner);
+        platform::Vec2 centre
+            = content.Child("Item_" + std::to_string(last))->rectTransform().CanvasBounds().center();
+        if (shot.height < shot.width) {
+            // In landscape the sample is taller than the screen and the bottom row is scrolled away.
+            continue;
+        }
+        test::Rgba button = test::ReadPngPixel(path, static_cast<int>(centre.x + shot.width / 2.0f) - 100,
+            static_cast<int>(shot.height / 2.0f - centre.y));
+        EXPECT_TRUE(test::Near(button, expect(app.ButtonStyleAt(skin.resultButtonContinueStyle).bgColor)))
+            << test::Describe(button);
+    }
 }
 
 } // namespace

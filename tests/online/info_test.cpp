@@ -1,0 +1,221 @@
+#include "online/info_answer.h"
+#include "online/online_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace wordvane::online {
+namespace {
+
+using testing::OnlineRig;
+using testing::ScriptedServer;
+using testing::ServiceOnLoopback;
+
+TEST(InfoAnswer, KeepsOnlyWellFormedVersionLinesAndNonNegativeIds)
+{
+    struct Case {
+        const char* answer;
+        std::vector<InfoVersionLine> expected;
+    };
+    const std::vector<Case> cases = {
+        {"base|7|", {{7, {}}}},
+        {"base|7", {}},
+        {"base|x|1,2", {}},
+        {"base|7|12,-3,a,1203", {{7, {12, 1203}}}},
+        {"base|7|1|2", {}},
+        {"Base|7|1", {}},
+        {"hello\r\n\r\nbase|9|0,100\r\nnews|1|2\n", {{9, {0, 100}}}},
+        {"\n\nbase|1|5\nbase|2|6\n", {{1, {5}}, {2, {6}}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<InfoVersionLine> parsed = ParseInfoAnswer(c.answer);
+        ASSERT_EQ(parsed.size(), c.expected.size()) << c.answer;
+        for (size_t i = 0; i < parsed.size(); ++i) {
+            EXPECT_EQ(parsed[i].version, c.expected[i].version) << c.answer;
+            EXPECT_EQ(parsed[i].packIds, c.expected[i].packIds) << c.answer;
+        }
+    }
+}
+
+void MarkDownloaded(main& app, int packId)
+{
+    app.SavesSave("level_" + std::to_string(packId), 1, false);
+    app.SavesSaveString("level_" + std::to_string(packId) + "_1", "translated", false);
+}
+
+TEST(Info, FreshInstallAsksForVersionZeroAndForgetsTheListedPacks)
+{
+    ServiceOnLoopback service(5, 1, {{0, 3, "a\n"}, {100, 5, "b\n"}, {200, 1, "c\n"}});
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = service.SiteUrl();
+    for (int id : {0, 100, 200}) {
+        MarkDownloaded(app, id);
+    }
+
+    EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+
+    EXPECT_EQ(app.SavesLoad("base_ver", -1, false), 5);
+    EXPECT_GT(app.SavesLoad("info_time", 0, false), 1);
+    for (int id : {0, 100}) {
+        EXPECT_FALSE(app.SavesHasKey("level_" + std::to_string(id), false)) << id;
+        EXPECT_FALSE(app.SavesHasKey("level_" + std::to_string(id) + "_1", false)) << id;
+    }
+    // Unchanged since the collection's first version, so still good.
+    EXPECT_EQ(app.SavesLoad("level_200", 0, false), 1);
+    EXPECT_TRUE(app.SavesHasKey("level_200_1", false));
+}
+
+TEST(Info, TheIntroWaitsForTheAnswerWhileItsAnimationRuns)
+{
+    ServiceOnLoopback service(2, 1, {{100, 2, "b\n"}});
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = service.SiteUrl();
+    app.SavesSave("level_100", 1, false);
+
+    ASSERT_TRUE(rig.FramesUntil({7}));
+    EXPECT_EQ(app.infoData.state, 10);
+    EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 2);
+    EXPECT_FALSE(app.SavesHasKey("level_100", false));
+}
+
+TEST(Info, SendsTheKnownVersionAndTheAccountOnlyWhenComplete)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Answer, "base|7|\n");
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url() + "wordvanemulti/";
+
+    ASSERT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+    EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 7);
+
+    // A login without a token is no account.
+    app.SavesSaveString("login", "ann", true);
+    app.SavesSave("info_time", 0, false);
+    app.infoData.state = 0;
+    ASSERT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+
+    rig.SetAccount("ann", "0123abcd");
+    app.SavesSave("info_time", 0, false);
+    app.infoData.state = 0;
+    ASSERT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+
+    const std::vector<ScriptedServer::Seen> seen = server.SeenRequests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].path, "/wordvanemulti/info/0");
+    EXPECT_EQ(seen[0].body, "");
+    EXPECT_EQ(seen[1].path, "/wordvanemulti/info/7");
+    EXPECT_EQ(seen[1].body, "");
+    EXPECT_EQ(seen[2].body, "login=ann&token=0123abcd");
+}
+
+TEST(Info, ASecondRoundWithinThePeriodSendsNothing)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Answer, "base|3|\n");
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url();
+    ASSERT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+
+    app.infoData.state = 0;
+    EXPECT_EQ(app.Info(), 0);
+    EXPECT_EQ(app.Info(), 0);
+    EXPECT_EQ(app.Info(), 1);
+    EXPECT_EQ(server.SeenRequests().size(), 1u);
+}
+
+TEST(Info, TheDeadlineRunsFromTheFirstCall)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Answer, "base|3|1\n");
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url();
+    app.state = 5; // the intro: infoReqTimeout alone
+
+    EXPECT_EQ(app.Info(), 0);
+    rig.clock.Advance(app.infoReqTimeout + 0.5);
+    EXPECT_EQ(app.Info(), 0);
+    EXPECT_EQ(app.Info(), -11);
+    EXPECT_EQ(app.Info(), -11);
+    EXPECT_TRUE(server.SeenRequests().empty());
+    EXPECT_FALSE(app.SavesHasKey("info_time", false));
+
+    // Away from the intro five more periods are allowed.
+    app.state = 105;
+    app.infoData.state = 0;
+    EXPECT_EQ(app.Info(), 0);
+    rig.clock.Advance(5.0 * app.infoReqTimeout);
+    EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+    EXPECT_EQ(server.SeenRequests().size(), 1u);
+}
+
+TEST(Info, FailuresKeepTheVersionAndForgetNothing)
+{
+    struct Case {
+        ScriptedServer::Behaviour behaviour;
+        const char* body;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {ScriptedServer::Behaviour::Answer, "", -13},
+        {ScriptedServer::Behaviour::Silent, "", -11},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(c.behaviour, c.body);
+        OnlineRig rig;
+        main& app = rig.app();
+        app.siteUrl = server.Url();
+        app.SavesSave("base_ver", 4, false);
+        MarkDownloaded(app, 0);
+
+        EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), c.expected);
+        EXPECT_EQ(app.SavesLoad("info_time", 0, false), 1);
+        EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 4);
+        EXPECT_EQ(app.SavesLoad("level_0", 0, false), 1);
+    }
+}
+
+TEST(Info, AStoppedServiceGivesTheConnectionErrorAndLoadingGoesOn)
+{
+    ServiceOnLoopback service(1, 1, {});
+    const std::string url = service.SiteUrl();
+    service.Stop();
+
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = url;
+    app.phrasesInterface.assign(200, "");
+    app.phrasesInterface[127] = "No connection to the server.";
+    app.gameLevelsMax = {3};
+
+    app.GameLoadInit(true);
+    EXPECT_EQ(app.state, 56);
+    ASSERT_TRUE(rig.FramesUntil({59}));
+    EXPECT_EQ(app.infoData.state, -1);
+    EXPECT_EQ(app.NetworkErrorText(app.infoData.state), "[1] No connection to the server.");
+
+    app.GameInfoErrorOk();
+    EXPECT_EQ(app.state, 55);
+    ASSERT_TRUE(rig.FramesUntil({100}, 10));
+    EXPECT_EQ(app.levelStates.size(), 3u);
+    EXPECT_EQ(app.SavesLoad("info_time", 0, false), 1);
+}
+
+TEST(Info, AnAnsweredRecheckRestartsTheLoadingWithoutIt)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Answer, "base|2|\n");
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url();
+    app.gameLevelsMax = {2};
+
+    app.GameLoadInit(true);
+    ASSERT_TRUE(rig.FramesUntil({55}));
+    ASSERT_TRUE(rig.FramesUntil({100}, 10));
+    EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 2);
+    EXPECT_EQ(server.SeenRequests().size(), 1u);
+}
+
+} // namespace
+} // namespace wordvane::online
