@@ -332,7 +332,9 @@ TEST(PlayFlow, FavouritesLessonSavesIntoTheirLevels)
     }
     ASSERT_EQ(app.state, 145);
     EXPECT_GT(Answered(rig.StoredLevel(0)), 0);
-    ASSERT_TRUE(rig.driver.Click("Canvas/Result/Continue").accepted());
+    rig.driver.Step(20);
+    auto click = rig.driver.Click("Canvas/Result/Continue");
+    ASSERT_TRUE(click.accepted()) << click.found << " taken by " << click.takenBy << " state " << app.state;
     EXPECT_EQ(app.state, 125) << "back to the favourites' mode list";
 }
 
