@@ -17,7 +17,6 @@
 #include "ui/behaviours/game_progress.h"
 
 #include <algorithm>
-#include <concepts>
 
 namespace wordvane {
 
@@ -26,30 +25,6 @@ namespace {
 constexpr int kWritingMode = 3;
 constexpr int kTestMode = 10;
 constexpr int kFavouritesLevel = 991;
-
-// The hints and the lesson's loading indicator come from subsystems that may not be built in; a
-// controller without them shows no hint and uses the plain indicator.
-template <class Controller> bool ShowHelp(Controller& controller, int id)
-{
-    if constexpr (requires {
-                      {
-                          controller.Help(id, 0)
-                          } -> std::convertible_to<bool>;
-                  }) {
-        return controller.Help(id, 0);
-    } else {
-        return false;
-    }
-}
-
-template <class Controller> void CreateLoadIndicator(Controller& controller)
-{
-    if constexpr (requires { controller.LoadCreate(1); }) {
-        controller.LoadCreate(1);
-    } else {
-        EnsurePlayLoadIndicator(controller);
-    }
-}
 
 std::vector<std::string> SplitLines(std::string text)
 {
@@ -111,7 +86,7 @@ void main::GamePlayLoad()
     if (phrasesLoc.empty()) {
         phrasesSrc.clear();
         phrasesDest.clear();
-        CreateLoadIndicator(*this);
+        LoadCreate(1);
         ScreenInit();
         ScreenUpdate(false);
         float timeoutScale = 1;
@@ -247,9 +222,12 @@ void main::PlayLoadShow(bool)
         return;
     }
     const Vec2 size = CurrentSkin().loadIconSize * baseUnit;
-    RectTransform& rect = indicator->rectTransform();
-    rect.SetSize(size);
-    rect.SetLocalPosition({0, 0, 0});
+    RectTransform& rect = UIButtonImageUpdate(*indicator, {size.x, size.y, size.x, size.y});
+    // Centred on the screen whatever reference point the template gives it.
+    rect.anchorMin = {0.5f, 0.5f};
+    rect.anchorMax = {0.5f, 0.5f};
+    rect.pivot = {0.5f, 0.5f};
+    rect.anchoredPosition = {0, 0};
 }
 
 // --- Questions and timers ---
@@ -296,7 +274,7 @@ bool main::PlayHint()
         hints = {2, 3};
     }
     for (int id : hints) {
-        helpMess = ShowHelp(*this, id);
+        helpMess = Help(id, 0);
         if (helpMess) {
             return true;
         }

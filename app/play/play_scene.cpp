@@ -177,22 +177,4 @@ void EnsureResultObjects(main& controller)
     description.AddComponent<ActionMove>();
 }
 
-platform::Object* EnsurePlayLoadIndicator(main& controller)
-{
-    Object* buttons = controller.gameButtonsObj;
-    if (!buttons) {
-        return nullptr;
-    }
-    if (Object* existing = buttons->Child("Button_load")) {
-        return existing;
-    }
-    Object& indicator = buttons->CreateChild("Button_load");
-    CentreAnchored(indicator, {0.5f, 0.5f});
-    platform::Image& image = indicator.AddComponent<platform::Image>();
-    image.picture = AppPicture(controller, "load.svg");
-    image.color = controller.CurrentSkin().loadIconColor;
-    image.raycastTarget = false;
-    return &indicator;
-}
-
 } // namespace wordvane

@@ -12,7 +12,6 @@
 #include "ui/behaviours/action_move.h"
 
 #include <algorithm>
-#include <concepts>
 
 namespace wordvane {
 
@@ -21,26 +20,6 @@ namespace {
 constexpr int kWritingMode = 3;
 constexpr int kTestMode = 10;
 constexpr int kFavouritesLevel = 991;
-
-// The plural form from the list screens when they are built in; otherwise the first form for one
-// and the second for any other number.
-template <class Controller> std::string PluralForm(Controller& controller, int num, const std::string& forms)
-{
-    if constexpr (requires {
-                      {
-                          controller.TextSuf(num, forms)
-                          } -> std::convertible_to<std::string>;
-                  }) {
-        return controller.TextSuf(num, forms);
-    } else {
-        const size_t bar = forms.find('|');
-        if (num == 1 || bar == std::string::npos) {
-            return forms.substr(0, bar);
-        }
-        const size_t next = forms.find('|', bar + 1);
-        return forms.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
-    }
-}
 
 bool Landscape(platform::Vec2 screen)
 {
@@ -144,8 +123,7 @@ void main::ResultStateCreate()
     }
     if (Object* description = interfaceResultObj->Find("State/Description")) {
         const int opened = primaryState.state;
-        UITextCreate(*description,
-            std::to_string(opened) + " " + PluralForm(*this, opened, InterfaceText(75)),
+        UITextCreate(*description, std::to_string(opened) + " " + TextSuf(opened, InterfaceText(75)),
             CurrentSkin().resultStateDescriptionStyle);
     }
 }

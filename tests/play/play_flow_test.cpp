@@ -11,6 +11,12 @@ const History& AskedHistory(const main& app, int phrase)
     return app.gameQuestionMode == 1 ? record.listen : record.learn;
 }
 
+bool MessageHasRow(const main& app, const std::string& text)
+{
+    return std::any_of(app.messageItems.begin(), app.messageItems.end(),
+        [&](const main::menuItem& row) { return row.text == text; });
+}
+
 int Answered(const platform::NrbfPhraseList& records)
 {
     int answered = 0;
@@ -356,6 +362,10 @@ TEST(PlayFlow, FavouritesWithNothingLeftToAskStopWithoutTouchingLevelLists)
     ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }));
     EXPECT_EQ(app.state, 133);
     EXPECT_EQ(app.levelAmount.size(), 1u);
+    // Restoring works on one level's records; the favourites only get the way out.
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(69)));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(54)));
+    EXPECT_FALSE(MessageHasRow(app, app.InterfaceText(70)));
 }
 
 } // namespace
@@ -397,6 +407,108 @@ TEST(PlayFlow, SameForeignTextIsRightWhicheverButtonAndRepeatedPressesAreIgnored
     ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(twin)));
     EXPECT_EQ(app.state, 136);
     EXPECT_EQ(app.gameProgress, progress + 1);
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, FirstLessonShowsOneHintAndStartsTheQuestionWhenItCloses)
+{
+    PlayRig rig;
+    rig.store->SetInt(storage::ProfileKey(0, storage::kNameHelp), 0);
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameLevel = 0;
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.stateMessage != 0; }));
+    EXPECT_EQ(app.state, 135);
+    EXPECT_EQ(app.questionState, 1) << "the question waits for the hint";
+    EXPECT_TRUE(app.helpMess);
+    EXPECT_EQ(app.gameHelp & 2, 2) << "hint 1 is remembered as seen";
+    rig.driver.Step(10);
+    EXPECT_EQ(app.questionState, 1);
+    app.MessageOff();
+    ASSERT_TRUE(rig.StepUntil([&] { return app.questionState == 2; }, 5));
+    ASSERT_TRUE(rig.AnswerRight());
+    EXPECT_EQ(app.stateMessage, 0) << "one hint per lesson";
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, LoadingFailuresStopWithTheirMessageAndALeaveButton)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PlayRig&)> arrange;
+        int level;
+        int mode;
+        std::function<std::string(main&)> message;
+    };
+    const std::vector<Case> cases {
+        {"damaged pack",
+            [](PlayRig& rig) {
+                ASSERT_TRUE(platform::files::Write(
+                    platform::PackFilePath(rig.folders.dataPath, 0), std::vector<uint8_t>(64, 7)));
+            },
+            0, 1, [](main& app) { return app.InterfaceText(114); }},
+        {"voices too slow", [](PlayRig& rig) { rig.app->levelLoadingTimeout = -1; }, 0, 1,
+            [](main& app) { return app.InterfaceText(106) + " 13[timeout]"; }},
+        {"translation refused",
+            [](PlayRig& rig) {
+                rig.store->DeleteKey(storage::TranslationKey(0, kNative));
+                rig.app->dictionaryUrl = "http://127.0.0.1:1/dictionary/";
+            },
+            0, 1, [](main& app) { return "[1] " + app.InterfaceText(127); }},
+        {"no favourites", [](PlayRig&) {}, 991, 1, [](main& app) { return app.InterfaceText(69); }},
+    };
+    for (const Case& c : cases) {
+        PlayRig rig;
+        rig.Course(1);
+        rig.Begin();
+        main& app = *rig.app;
+        c.arrange(rig);
+        app.gameLevel = c.level;
+        app.gameMode = c.mode;
+        app.state = 130;
+        ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }, 400)) << c.what;
+        EXPECT_EQ(app.state, 133) << c.what;
+        EXPECT_EQ(app.stateMessage, 1) << c.what;
+        EXPECT_TRUE(MessageHasRow(app, c.message(app))) << c.what;
+        EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(54))) << c.what;
+        EXPECT_FALSE(MessageHasRow(app, app.InterfaceText(70))) << c.what;
+        if (std::string(c.what) == "damaged pack") {
+            EXPECT_FALSE(rig.store->HasKey(storage::LevelPackMarkerKey(0))) << "fetched again next time";
+        }
+    }
+}
+
+TEST(PlayFlow, NothingLeftToAskOffersToBringExcludedPhrasesBack)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameLevel = 0;
+    app.DictionaryLoadLevelState(0, kLearned);
+    for (int i = 0; i < app.dictState.Count(); ++i) {
+        app.dictState[i].state = 1;
+    }
+    app.DictionarySaveLevel(0);
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133; }));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(69)));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(70)));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(54)));
 }
 
 } // namespace

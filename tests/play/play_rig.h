@@ -69,6 +69,8 @@ struct PlayRig {
         store->SetInt(storage::ProfileKey(0, storage::kNameDest), kLearned);
         // No info request is due, so leaving the results for the part list stays there.
         store->SetInt(storage::kKeyInfoTime, 1);
+        // Every hint already seen, so lessons start without a message box.
+        store->SetInt(storage::ProfileKey(0, storage::kNameHelp), -1);
 
         Services services;
         services.store = store.get();
