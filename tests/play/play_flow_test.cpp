@@ -361,6 +361,7 @@ TEST(PlayFlow, FavouritesWithNothingLeftToAskStopWithoutTouchingLevelLists)
     app.state = 130;
     ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }));
     EXPECT_EQ(app.state, 133);
+    EXPECT_EQ(app.phrasesDest.size(), 1u) << "the lesson was loaded and found nothing to ask";
     EXPECT_EQ(app.levelAmount.size(), 1u);
     // Restoring works on one level's records; the favourites only get the way out.
     EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(69)));
