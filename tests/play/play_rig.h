@@ -84,12 +84,7 @@ struct PlayRig {
         platform::Scene& scene = driver.scene();
         BuildCanvas(scene);
         app = &AddController(scene, services);
-        AttachWidgetTemplates(*app, resources.Root());
-        BgPlayer::Options options;
-        options.folders = folders;
-        platform::Clock* clock = &driver.runtime().clock();
-        options.clock = [clock] { return clock->realtimeSinceStartup(); };
-        player = &AddVoicePlayer(app->object(), options);
+        player = app->VoicePlayer();
     }
 
     ~PlayRig() { http.AbortAll(); }
