@@ -514,3 +514,33 @@ TEST(PlayFlow, NothingLeftToAskOffersToBringExcludedPhrasesBack)
 
 } // namespace
 } // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, ReversedQuestionAsksTheNativeTextAndWaitsForTheVoiceAfterTheRightAnswer)
+{
+    PlayRig rig;
+    rig.store->SetInt(storage::ProfileKey(0, storage::kNameReverse), 6);
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    ASSERT_TRUE(rig.Play(0, 4));
+    for (int guard = 0; !app.gameQuestionModeReverse && guard < 14; ++guard) {
+        ASSERT_TRUE(rig.AnswerRight());
+    }
+    ASSERT_TRUE(app.gameQuestionModeReverse) << "no reversed question came";
+    const size_t asked = static_cast<size_t>(app.gameQuestion);
+    EXPECT_EQ(rig.Label("Button_question"), main::FirstAlternative(app.phrasesSrc[asked]));
+    EXPECT_EQ(rig.Label("Button_answer_" + std::to_string(asked)), app.phrasesDest[asked]);
+    const int progress = app.gameProgress;
+    ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(asked)));
+    EXPECT_EQ(app.state, 136);
+    ASSERT_TRUE(rig.StepUntil([&] { return app.questionState == 5; }, 60)) << "the voice is waited for";
+    EXPECT_NE(rig.Button("Button_answer_" + std::to_string(asked)), nullptr) << "the button stays meanwhile";
+    ASSERT_TRUE(rig.WaitAsked());
+    EXPECT_EQ(app.gameProgress, progress + 1);
+}
+
+} // namespace
+} // namespace wordvane::testing
