@@ -46,6 +46,8 @@ std::optional<std::string> ReadText(const std::string& path);
 // renamed over it, so a reader sees the old file or the new one, never a mix.
 bool Write(const std::string& path, std::span<const uint8_t> bytes);
 bool Write(const std::string& path, std::string_view bytes);
+// Writes every byte to an open descriptor, going on after interrupted and partial writes.
+bool WriteAllTo(int fd, const void* data, size_t size);
 // Creates a file that must not exist yet; false when it does or on any failure.
 bool CreateNew(const std::string& path, std::span<const uint8_t> bytes);
 
