@@ -37,19 +37,12 @@ std::string XdgFolder(const char* variable, const char* homeRelative)
     return HomeFolder() + "/" + homeRelative + "/" + kAppFolderName;
 }
 
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
 std::string PrepareFolder(std::string_view override, const std::string& fallback, const char* role)
 {
     std::string folder = override.empty() ? fallback : std::string(override);
     if (!files::CreateFolders(folder))
         std::fprintf(stderr, "wordvane: the %s folder %s cannot be created\n", role, folder.c_str());
-    return WithSlash(folder);
+    return files::WithTrailingSlash(folder);
 }
 
 template <typename Container> std::optional<Container> ReadWhole(const std::string& path)
@@ -96,6 +89,13 @@ AppFolders ResolveAppFolders(std::string_view dataOverride, std::string_view cac
 
 namespace files {
 
+std::string WithTrailingSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 bool Exists(const std::string& path)
 {
     std::error_code ec;
@@ -140,7 +140,7 @@ int DeleteAllIn(const std::string& folder)
 {
     int deleted = 0;
     for (const std::string& name : List(folder))
-        deleted += Delete(WithSlash(folder) + name) ? 1 : 0;
+        deleted += Delete(WithTrailingSlash(folder) + name) ? 1 : 0;
     return deleted;
 }
 

@@ -28,6 +28,9 @@ AppFolders ResolveAppFolders(std::string_view dataOverride = {}, std::string_vie
 
 namespace files {
 
+// The folder with one "/" at its end ("" becomes "/"), ready for a file name to be appended.
+std::string WithTrailingSlash(std::string folder);
+
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.
