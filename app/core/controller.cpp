@@ -1,8 +1,8 @@
 // Start-up, the frame step, focus and the app clock.
 
 #include "core/controller.h"
-#include "learning/phrase_memory.h"
 
+#include "learning/phrase_memory.h"
 #include "online/audio_center_interface.h"
 #include "online/voice_player.h"
 #include "platform/clock.h"

@@ -89,8 +89,8 @@ TEST(CourseContent, DictionaryPhrasesComeCommonAndShortFirst)
         static_cast<size_t>(levels - 1));
 
     for (int i = 0; i < 30; ++i)
-        add(texts,
-            "filler" + std::string(1, static_cast<char>('a' + i % 26)) + std::string(i / 26, 'a'), "f");
+        add(texts, "filler" + std::string(1, static_cast<char>('a' + i % 26)) + std::string(i / 26, 'a'),
+            "f");
     DictdDictionary padded = DictdDictionary::Parse(texts.index, texts.dict);
     std::vector<CourseLevel> course = BuildCourseContent({{"es", &padded}, {"fr", &second}}, levels);
     ASSERT_EQ(course.size(), static_cast<size_t>(levels));

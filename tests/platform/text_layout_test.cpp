@@ -163,7 +163,7 @@ TEST(Utf8, MalformedBytesNeverBecomeOtherCharactersAndEncodingStaysValid)
     const Case cases[] = {
         {"plain", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"a\u00E9\u20AC\U0001F600"},
         {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
-        {"overlong nul", "a\xC0\x80" "b", U"a\uFFFD\uFFFD" "b"},
+        {"overlong nul", "a\xC0\x80\x62", U"a\uFFFD\uFFFDb"},
         {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
         {"beyond the last plane", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
@@ -175,7 +175,8 @@ TEST(Utf8, MalformedBytesNeverBecomeOtherCharactersAndEncodingStaysValid)
         EXPECT_EQ(decoded, c.decoded);
     }
     // What cannot be a character comes out as the replacement character, never as invalid bytes.
-    for (char32_t invalid : {char32_t {0xD800}, char32_t {0xDFFF}, char32_t {0x110000}, char32_t {0x7FFFFFFF}}) {
+    for (char32_t invalid :
+        {char32_t {0xD800}, char32_t {0xDFFF}, char32_t {0x110000}, char32_t {0x7FFFFFFF}}) {
         SCOPED_TRACE(static_cast<uint32_t>(invalid));
         EXPECT_EQ(EncodeUtf8(invalid), "\xEF\xBF\xBD");
         EXPECT_EQ(EncodeUtf8(std::u32string(1, invalid)), "\xEF\xBF\xBD");

@@ -1,11 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "platform/crypto.h"
 #include "storage/object_encoding.h"
 #include "support/phrase_list_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace wordvane::storage {
 namespace {
