@@ -131,12 +131,6 @@ protected:
         return Ask("until-state " + std::to_string(state) + " " + std::to_string(frames), 120s);
     }
 
-    bool HasChildren(const std::string& path)
-    {
-        Json tree = Ask("tree " + path);
-        return !tree.Has("error") && !tree["children"].items.empty();
-    }
-
     // Closes the hints and messages the app shows on the way, with their last button.
     void DismissMessages()
     {
@@ -265,96 +259,55 @@ TEST_F(ControlProgramTest, TheEndOfTheInputEndsTheApp)
 }
 
 // From the first start through a whole lesson, pressing buttons by name as a user would and
-// answering by what the controller reports. Each step says which screen it needs; a step whose screen is not
-// built yet skips the rest of the walk with that message.
+// answering by what the controller reports.
 TEST_F(ControlProgramTest, WalksFromTheIntroThroughALesson)
 {
     Launch();
 
     // Intro, then the first-start language menu.
     Json setup = UntilState(35, 3000);
-    if (setup.Has("error")) {
-        if (!HasChildren("Canvas/Intro")) {
-            Quit();
-            GTEST_SKIP() << "the intro screen is not built yet; the walk stops in state "
-                         << setup["state"].Int();
-        }
-        FAIL() << "the language menu did not open: " << setup["error"].string << Diagnostics();
-    }
+    ASSERT_FALSE(setup.Has("error")) << "the language menu did not open: " << setup["error"].string
+                                     << Diagnostics();
     Json first = Ask("inspect");
     EXPECT_EQ(first["stateMenu"].Int(), 120);
     // The device speaks English, which is not a native language of the course: Spanish is picked.
     EXPECT_EQ(first["gameLangSrc"].Int(), 2);
     EXPECT_EQ(first["gameLangDest"].Int(), 0);
 
-    const std::string menuRows = "Canvas/Menu/Menu_120/Area/ItemsArea/Viewport/Content";
-    if (!HasChildren(menuRows)) {
-        Quit();
-        GTEST_SKIP() << "the language menu is not built yet; the walk stops in state 35";
-    }
     Ask("frames 40"); // the menu slides in
-    Json rows = Ask("tree " + menuRows);
+    Json rows = Ask("tree Canvas/Menu/Menu_120/Area/ItemsArea/Viewport/Content");
     std::vector<const Json*> items;
     Collect(
         rows,
         [](const Json& node) { return node["name"].string.rfind("Item_", 0) == 0 && node["active"].boolean; },
         items);
-    ASSERT_FALSE(items.empty());
+    ASSERT_FALSE(items.empty()) << "the language menu has no rows";
     // The continue button is the menu's last row.
     const Json* last = *std::max_element(items.begin(), items.end(), [](const Json* a, const Json* b) {
-        return std::stoi(a->operator[]("name").string.substr(5))
-            < std::stoi(b->operator[]("name").string.substr(5));
+        return std::stoi((*a)["name"].string.substr(5)) < std::stoi((*b)["name"].string.substr(5));
     });
-    ASSERT_FALSE(Ask("click " + last->operator[]("path").string)["hit"].IsNull());
+    ASSERT_FALSE(Ask("click " + (*last)["path"].string)["hit"].IsNull());
 
-    // Loading, then the part list.
+    // Loading, then the part, level and mode lists.
     Json parts = UntilState(105, 6000);
-    if (parts.Has("error")) {
-        if (parts["state"].Int() == 50 && !HasChildren("Canvas/List/ButtonsArea/Viewport/Content")) {
-            Quit();
-            GTEST_SKIP() << "the course loading is not built yet; the walk stops in state 50";
-        }
-        FAIL() << "the part list did not appear: " << parts["error"].string << Diagnostics();
-    }
-    ASSERT_NO_FATAL_FAILURE(DismissMessages());
+    ASSERT_FALSE(parts.Has("error")) << "the part list did not appear: " << parts["error"].string
+                                     << Diagnostics();
     const std::string list = "Canvas/List/ButtonsArea/Viewport/Content/";
-    if (Ask("tree " + list + "Button_part_0").Has("error")) {
-        Quit();
-        GTEST_SKIP() << "the part list is not built yet; the walk stops in state 105";
+    const std::pair<const char*, int> steps[] = {{"Button_part_0", 115}, {"Button_level_0", 125}};
+    for (const auto& [button, next] : steps) {
+        ASSERT_NO_FATAL_FAILURE(DismissMessages());
+        Ask("frames 40"); // the list slides in
+        ASSERT_NO_FATAL_FAILURE(Click(list + button));
+        Json reached = UntilState(next, 600);
+        ASSERT_FALSE(reached.Has("error")) << "after " << button << ": " << reached["error"].string;
     }
-    Ask("frames 40");
-    ASSERT_NO_FATAL_FAILURE(Click(list + "Button_part_0"));
-    ASSERT_FALSE(UntilState(115, 600).Has("error"));
     ASSERT_NO_FATAL_FAILURE(DismissMessages());
-    if (Ask("tree " + list + "Button_level_0").Has("error")) {
-        Quit();
-        GTEST_SKIP() << "the level list is not built yet; the walk stops in state 115";
-    }
-    Ask("frames 40");
-    ASSERT_NO_FATAL_FAILURE(Click(list + "Button_level_0"));
-    ASSERT_FALSE(UntilState(125, 600).Has("error"));
-    ASSERT_NO_FATAL_FAILURE(DismissMessages());
-    if (Ask("tree " + list + "Button_mode_1").Has("error")) {
-        Quit();
-        GTEST_SKIP() << "the mode list is not built yet; the walk stops in state 125";
-    }
     Ask("frames 40");
     ASSERT_NO_FATAL_FAILURE(Click(list + "Button_mode_1"));
 
     // The lesson loads its level (downloading the pack from the service) and asks.
     Json lesson = UntilState(135, 6000);
-    if (lesson.Has("error")) {
-        Json buttons = Ask("tree Canvas/Game/Buttons");
-        std::vector<const Json*> answers;
-        Collect(
-            buttons, [](const Json& node) { return node["name"].string.rfind("Button_answer_", 0) == 0; },
-            answers);
-        if (lesson["state"].Int() == 132 && answers.empty()) {
-            Quit();
-            GTEST_SKIP() << "the lesson screens are not built yet; the walk stops in state 132";
-        }
-        FAIL() << "no question was asked: " << lesson["error"].string << Diagnostics();
-    }
+    ASSERT_FALSE(lesson.Has("error")) << "no question was asked: " << lesson["error"].string << Diagnostics();
     Json question = AwaitQuestion();
     ASSERT_EQ(question["state"].Int(), 135);
     EXPECT_EQ(question["gameMode"].Int(), 1);
