@@ -285,14 +285,24 @@ int RunApp(int argc, char** argv)
 
     host->onFrame = [&http] { http.Poll(); };
     host->onFocus = [&controller] { controller.OnApplicationFocus(true); };
+    // The requests and the scene's objects go first, while every service they borrow still
+    // exists; then the sounds, and the host with its clock last.
+    auto shutDown = [&](platform::Scene& scene) {
+        http.AbortAll();
+        for (const auto& root : scene.roots()) {
+            root->Destroy();
+        }
+        scene.ApplyDestroyQueue();
+        bridge.reset();
+        audio.reset();
+    };
     int status = 0;
     if (options->control) {
         platform::HeadlessDriver driver(std::move(host));
         ControlSession session(driver, controller, *store);
         status = RunControlLoop(session, std::cin, answers);
         std::fclose(answers);
-        // The requests and the scene go before the services they borrow.
-        http.AbortAll();
+        shutDown(driver.scene());
         return status;
     }
     int frames = options->frames;
@@ -311,8 +321,7 @@ int RunApp(int argc, char** argv)
             status = 1;
         }
     }
-    // The requests and the scene go before the services they borrow.
-    http.AbortAll();
+    shutDown(host->scene());
     host.reset();
     return status;
 }
