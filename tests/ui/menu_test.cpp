@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 
 namespace wordvane {
 namespace {
@@ -436,6 +438,19 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
         {"about", 140, 105},
         {"information", 160, 105},
     };
+    // WORDVANE_SHOT_LANGS (e.g. "0,1,2,3,6") draws every menu in each of those native languages.
+    std::vector<int> languages;
+    if (const char* wanted = std::getenv("WORDVANE_SHOT_LANGS")) {
+        std::istringstream list(wanted);
+        for (std::string item; std::getline(list, item, ',');) {
+            languages.push_back(std::stoi(item));
+        }
+    }
+    const bool perLanguage = !languages.empty();
+    if (!perLanguage) {
+        languages.push_back(-1);
+    }
+    for (int language : languages)
     for (int landscape = 0; landscape < 2; ++landscape) {
         for (int skin = 0; skin < 2; ++skin) {
             for (const Shot& shot : shots) {
@@ -444,7 +459,10 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
                 rig.store->SetString("0_login", "anna@wordvane.example");
                 rig.store->SetString("0_pass", "0123456789abcdef0123456789abcdef");
                 // The information page is offered in Russian.
-                rig.store->SetInt("0_src", shot.id == 160 ? 1 : 2);
+                rig.store->SetInt("0_src", perLanguage ? language : shot.id == 160 ? 1 : 2);
+                if (perLanguage) {
+                    rig.store->SetInt("0_dest", language == 0 ? 2 : 0);
+                }
                 main& app = rig.Start();
                 app.state = shot.state;
                 app.gameMode = 1;
@@ -459,8 +477,8 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
                 rig.Settle();
 
                 const std::string file = (folder
-                    / (shot.name + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light")
-                        + ".png"))
+                    / ((perLanguage ? std::to_string(language) + "-" : std::string()) + shot.name
+                        + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
                                              .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The panel's lower-left corner shows the skin's panel colour.
