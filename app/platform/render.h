@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -35,10 +36,16 @@ public:
     // Takes ownership of a decoded surface in ARGB8888.
     static std::shared_ptr<Picture> Adopt(SDL_Surface* surface);
 
+    // A vector picture is drawn from its source at the size it is shown, not scaled from its own size.
+    bool isVector() const { return !vectorSource_.empty(); }
+    // The picture rasterised at width x height pixels (ARGB8888, the caller frees it); null for a raster.
+    SDL_Surface* Rasterise(int width, int height) const;
+
 private:
     explicit Picture(SDL_Surface* surface);
     SDL_Surface* surface_;
     std::uint64_t id_;
+    std::string vectorSource_;
 };
 
 class Renderer {
@@ -78,14 +85,16 @@ private:
     void DrawImage(const Image& image, const Rect* clip);
     void DrawText(Scene& scene, const Text& text, const Rect& visible);
     void DrawCaret(Scene& scene, const InputField& field);
-    SDL_Texture* PictureTexture(const Picture& picture);
+    // The picture's texture; a vector picture's is rasterised at the drawn size in pixels.
+    CachedTexture* PictureTexture(const Picture& picture, float drawnWidth, float drawnHeight);
     CachedTexture* TextTexture(Scene& scene, const std::string& line, FontStyle style, int size);
     void SetClip(const Rect* clip);
     void EvictUnused();
 
     SDL_Renderer* renderer_;
     std::uint64_t frame_ = 0;
-    std::map<std::uint64_t, CachedTexture> pictures_;
+    // Keyed by picture id and, for vector pictures, the rasterised size (0 x 0 for rasters).
+    std::map<std::tuple<std::uint64_t, int, int>, CachedTexture> pictures_;
     std::map<std::tuple<int, int, std::string>, CachedTexture> texts_;
 };
 

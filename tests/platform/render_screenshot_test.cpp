@@ -247,3 +247,32 @@ TEST(RenderScreenshot, PicturesLoadFromFilesAndMemoryAndRefuseGarbage)
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {-8, 0}), kRed, 12));
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {8, 0}), kBlue, 12));
 }
+
+// A vector picture is rasterised at the size it is drawn: a red disc drawn 16 times its own size
+// keeps a sharp rim instead of a blur many pixels wide.
+TEST(RenderScreenshot, VectorPicturesStaySharpWhenDrawnLargerThanTheirOwnSize)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' viewBox='0 0 10 10'>"
+                            "<circle cx='5' cy='5' r='4' fill='#ff0000'/></svg>";
+    std::shared_ptr<Picture> disc = Picture::Decode(svg);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_TRUE(disc->isVector());
+    EXPECT_EQ(disc->width(), 10) << "its own size stays what layout reads";
+
+    HeadlessDriver driver(200, 200);
+    Image& image = AddBox(AddCanvas(driver.scene()), "Disc", {0, 0}, {160, 160}).AddComponent<Image>();
+    image.picture = disc;
+    driver.Step();
+    // The rim lies 64 px from the centre; a few pixels inside it is fully red, a few outside fully black.
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {60, 0}), kRed, 12))
+        << Describe(ReadCanvasPixel(driver.runtime(), {60, 0}));
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {68, 0}), kBlack, 12))
+        << Describe(ReadCanvasPixel(driver.runtime(), {68, 0}));
+
+    // Drawn at another size it is rasterised again.
+    image.rectTransform().SetWidth(40);
+    image.rectTransform().SetHeight(40);
+    driver.Step();
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {14, 0}), kRed, 12));
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {18, 0}), kBlack, 12));
+}
