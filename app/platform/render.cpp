@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace wordvane::platform {
 
@@ -255,11 +256,49 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     if (text) {
         InputField* field = scene.focusedField();
         bool caret = field && field->textComponent == text && field->object().activeInHierarchy();
-        DrawText(scene, *text, visible);
+        // The text of an edit field stays inside its own rectangle and scrolls to keep the caret in view.
+        const InputField* owner = object.parent() ? object.parent()->GetComponent<InputField>() : nullptr;
+        if (owner && owner->textComponent != text && owner->placeholder != text) {
+            owner = nullptr;
+        }
+        std::optional<float> lineX;
+        if (owner) {
+            const Rect inside = bounds;
+            const float x0 = std::max(inside.x, visible.x), y0 = std::max(inside.y, visible.y);
+            const float x1 = std::min(inside.xMax(), visible.xMax()), y1 = std::min(inside.yMax(), visible.yMax());
+            visible = Rect {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            if (visible.width <= 0 || visible.height <= 0) {
+                return;
+            }
+            SetClip(&visible);
+            lineX = FieldLineX(scene, *owner, *text);
+        }
+        DrawText(scene, *text, visible, lineX);
         if (caret) {
-            DrawCaret(scene, *field);
+            DrawCaret(scene, *field, lineX);
         }
     }
+}
+
+std::optional<float> Renderer::FieldLineX(Scene& scene, const InputField& field, const Text& text)
+{
+    FontLibrary& fonts = scene.fonts();
+    const Rect r = text.rectTransform().rect();
+    std::u32string shown = DecodeUtf8(text.text);
+    const float lineWidth = fonts.Width(text.text, text.fontStyle, text.fontSize);
+    if (lineWidth <= r.width) {
+        return std::nullopt;
+    }
+    // A line wider than the field starts at its left edge, moved left just enough to show the caret.
+    float shift = 0;
+    if (field.focused() && field.textComponent == &text) {
+        const int caret = std::clamp(field.caretPosition(), 0, static_cast<int>(shown.size()));
+        const float caretX = fonts.Width(
+            EncodeUtf8(std::u32string_view(shown).substr(0, static_cast<size_t>(caret))), text.fontStyle,
+            text.fontSize);
+        shift = std::max(0.0f, caretX + std::max(1.0f, field.caretWidth) - r.width);
+    }
+    return r.x - shift;
 }
 
 void Renderer::DrawImage(const Image& image, const Rect*)
@@ -437,7 +476,7 @@ LinePlacement PlaceLine(
 
 } // namespace
 
-void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
+void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std::optional<float> lineX)
 {
     if (text.text.empty() || text.color.a <= 0 || text.fontSize <= 0) {
         return;
@@ -461,6 +500,9 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
         }
         float lineWidth = fonts.Width(lines[i], text.fontStyle, text.fontSize);
         LinePlacement at = PlaceLine(text, r, lineWidth, i, lines.size(), lineHeight);
+        if (lineX) {
+            at.x = *lineX;
+        }
         float w = static_cast<float>(cached->width), h = static_cast<float>(cached->height);
         if (axisAligned) {
             Vec2 lineTopLeft = toCanvas.Apply({at.x, at.top});
@@ -499,7 +541,7 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
     }
 }
 
-void Renderer::DrawCaret(Scene& scene, const InputField& field)
+void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX)
 {
     const Text& text = *field.textComponent;
     FontLibrary& fonts = scene.fonts();
@@ -516,6 +558,9 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field)
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
     LinePlacement at = PlaceLine(text, r, widthTo(static_cast<int>(shown.size())), 0, 1, lineHeight);
+    if (lineX) {
+        at.x = *lineX;
+    }
     Affine2 toCanvas = rt.localToCanvas();
     Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
     auto box = [&](float x0, float x1, Color color) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -83,8 +84,10 @@ private:
     };
     void DrawObject(Scene& scene, Object& object, const Rect* clip);
     void DrawImage(const Image& image, const Rect* clip);
-    void DrawText(Scene& scene, const Text& text, const Rect& visible);
-    void DrawCaret(Scene& scene, const InputField& field);
+    void DrawText(Scene& scene, const Text& text, const Rect& visible, std::optional<float> lineX = std::nullopt);
+    void DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX = std::nullopt);
+    // Where the line of an edit field's text starts when it is wider than the field; none otherwise.
+    std::optional<float> FieldLineX(Scene& scene, const InputField& field, const Text& text);
     // The picture's texture; a vector picture's is rasterised at the drawn size in pixels.
     CachedTexture* PictureTexture(const Picture& picture, float drawnWidth, float drawnHeight);
     CachedTexture* TextTexture(Scene& scene, const std::string& line, FontStyle style, int size);

@@ -276,3 +276,46 @@ TEST(RenderScreenshot, VectorPicturesStaySharpWhenDrawnLargerThanTheirOwnSize)
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {14, 0}), kRed, 12));
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {18, 0}), kBlack, 12));
 }
+
+// A text longer than its edit field is cut at the field's edges; while typing, the line moves left so
+// that the caret stays inside the field.
+TEST(RenderScreenshot, InputFieldsClipALongTextAndScrollItToTheCaret)
+{
+    HeadlessDriver driver(300, 100);
+    Object& canvas = AddCanvas(driver.scene());
+    Object& box = AddBox(canvas, "Field", {0, 0}, {160, 30}); // x from -80 to 80
+    box.AddComponent<Image>().color = {0, 0, 0, 1};
+    InputField& field = box.AddComponent<InputField>();
+    field.caretColor = {1, 0, 0, 1};
+    field.caretWidth = 2;
+    Object& child = box.CreateChild("Text");
+    child.rectTransform().StretchToParent();
+    Text& text = child.AddComponent<Text>();
+    text.fontSize = 20;
+    text.alignment = TextAlignment::MiddleLeft;
+    text.color = {1, 1, 1, 1};
+    field.textComponent = &text;
+    field.SetText("anna.maria.longname@wordvane.example");
+
+    auto count = [&](auto predicate, float fromX, float toX) {
+        int found = 0;
+        for (float x = fromX; x <= toX; x += 1) {
+            for (float y = -14; y <= 14; y += 1) {
+                found += predicate(ReadCanvasPixel(driver.runtime(), {x, y})) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    auto lit = [](Rgba p) { return p.r > 100 || p.g > 100 || p.b > 100; };
+    auto red = [](Rgba p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+
+    driver.Step();
+    EXPECT_GT(count(lit, -80, -60), 5) << "unfocused, the start of the text shows";
+    EXPECT_EQ(count(lit, 81, 150), 0) << "nothing runs past the field's right edge";
+
+    driver.Click("Canvas/Field");
+    driver.Type("x");
+    EXPECT_EQ(count(lit, 81, 150), 0);
+    EXPECT_EQ(count(lit, -150, -81), 0) << "nor past its left edge once scrolled";
+    EXPECT_GT(count(red, 70, 80), 10) << "the caret at the end shows at the right edge";
+}
