@@ -411,6 +411,48 @@ TEST(Menu, AnOpenMenuFollowsAScreenRotationWithoutBeingRebuilt)
     EXPECT_LT(label.anchoredPosition.x, selector.anchoredPosition.x);
 }
 
+// Every row of every menu lies inside its panel in each interface language, so no label is cut off.
+TEST(Menu, EveryRowFitsItsPanelInEveryLanguage)
+{
+    for (int language : {0, 1, 2, 3, 6}) {
+        for (int landscape = 0; landscape < 2; ++landscape) {
+            MenuRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
+            rig.store->SetInt("0_src", language);
+            rig.store->SetInt("0_dest", language == 0 ? 2 : 0);
+            rig.store->SetString("0_login", "anna@wordvane.example");
+            main& app = rig.Start();
+            rig.ForcePartList();
+            for (int id : {100, 110, 111, 112, 120, 130, 140, 160}) {
+                // Opened without the slide, so the panels stand where they end up.
+                app.MenuRemove();
+                app.MenuOpen(100, 1);
+                if (id != 100) {
+                    app.MenuOpen(id, 1);
+                }
+                rig.driver.Step();
+                ASSERT_EQ(app.stateMenu, id);
+                const float left = -app.screenSize.x / 2;
+                const float right = left + (id == 100 ? 11 * app.baseUnit : app.screenSize.x);
+                for (size_t row = 0; row < app.menuItems.size(); ++row) {
+                    platform::Object* item = rig.Row(id, static_cast<int>(row));
+                    ASSERT_NE(item, nullptr);
+                    // A button's text may be wider than the button it was given.
+                    platform::Object* shown = item->Find("Text") ? item->Find("Text") : item;
+                    for (platform::Object* part : {item, shown}) {
+                        const platform::Rect bounds = part->rectTransform().CanvasBounds();
+                        EXPECT_GE(bounds.x, left - 0.5f)
+                            << "language " << language << ", menu " << id << ", row " << row << ": "
+                            << rig.RowText(id, static_cast<int>(row)) << (landscape ? " (landscape)" : "");
+                        EXPECT_LE(bounds.xMax(), right + 0.5f)
+                            << "language " << language << ", menu " << id << ", row " << row << ": "
+                            << rig.RowText(id, static_cast<int>(row)) << (landscape ? " (landscape)" : "");
+                    }
+                }
+            }
+        }
+    }
+}
+
 // --- Screenshots for review ---
 
 // Writes every menu in portrait and landscape, light and dark, to WORDVANE_MENU_SHOTS or
