@@ -422,7 +422,13 @@ TEST(Menu, EveryRowFitsItsPanelInEveryLanguage)
             rig.store->SetString("0_login", "anna@wordvane.example");
             main& app = rig.Start();
             rig.ForcePartList();
-            for (int id : {100, 110, 111, 112, 120, 130, 140, 160}) {
+            // 135 and 991 stand for the main menu during a lesson of a level and of the favourites.
+            for (int shown : {100, 135, 991, 110, 111, 112, 120, 130, 140, 160}) {
+                const bool lesson = shown == 135 || shown == 991;
+                const int id = lesson ? 100 : shown;
+                app.state = lesson ? 135 : 105;
+                app.gameMode = 1;
+                app.gameLevel = shown == 991 ? 991 : 4;
                 // Opened without the slide, so the panels stand where they end up.
                 app.MenuRemove();
                 app.MenuOpen(100, 1);
