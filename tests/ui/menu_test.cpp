@@ -548,22 +548,43 @@ TEST(MenuScreenshots, MessageBoxesInBothOrientationsAndSkins)
     const char* configured = std::getenv("WORDVANE_MENU_SHOTS");
     const std::filesystem::path folder = configured ? configured : "/tmp/menu-shots";
     std::filesystem::create_directories(folder);
+    // WORDVANE_SHOT_LANGS (e.g. "0,1,2,3,6") adds the four hints in each of those native languages.
+    struct Box {
+        int language;
+        int hint;
+    };
+    std::vector<Box> boxes {{-1, 2}};
+    if (const char* wanted = std::getenv("WORDVANE_SHOT_LANGS")) {
+        std::istringstream list(wanted);
+        for (std::string item; std::getline(list, item, ',');) {
+            for (int hint = 0; hint < 4; ++hint) {
+                boxes.push_back({std::stoi(item), hint});
+            }
+        }
+    }
+    for (const Box& shown : boxes)
     for (int landscape = 0; landscape < 2; ++landscape) {
         for (int skin = 0; skin < 2; ++skin) {
-            for (int overMenu = 0; overMenu < 2; ++overMenu) {
+            for (int overMenu = 0; overMenu < (shown.language < 0 ? 2 : 1); ++overMenu) {
                 MenuRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
                 rig.store->SetInt("0_skin", skin);
+                if (shown.language >= 0) {
+                    rig.store->SetInt("0_src", shown.language);
+                    rig.store->SetInt("0_dest", shown.language == 0 ? 2 : 0);
+                }
                 main& app = rig.Start();
                 rig.ShowPartList();
                 if (overMenu) {
                     app.MenuOpen(100, 0);
                     rig.Settle();
                 }
-                ASSERT_TRUE(app.Help(2, 0));
+                ASSERT_TRUE(app.Help(shown.hint, 0));
                 rig.driver.Step();
+                const std::string name = shown.language < 0
+                    ? std::string(overMenu ? "message-over-menu" : "message")
+                    : std::to_string(shown.language) + "-hint" + std::to_string(shown.hint);
                 const std::string file = (folder
-                    / (std::string(overMenu ? "message-over-menu" : "message")
-                        + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
+                    / (name + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
                                              .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The box's centre shows its background.
