@@ -5,24 +5,4 @@
 
 namespace wordvane {
 
-// FIXME: placeholder until play lands.
-void main::GamePlayLoad() { }
-// FIXME: placeholder until play lands.
-void main::GamePlay() { }
-// FIXME: placeholder until play lands.
-void main::PlayActionFav() { }
-// FIXME: placeholder until play lands.
-void main::PlayActionExclude() { }
-// FIXME: placeholder until play lands.
-void main::ResultHeadCreate() { }
-// FIXME: placeholder until play lands.
-void main::ResultContinueCreate() { }
-// FIXME: placeholder until play lands.
-void main::ResultStateCreate() { }
-// FIXME: placeholder until play lands.
-void main::ResultDetailsCreate() { }
-// FIXME: placeholder until play lands.
-void main::ResultTotalCreate() { }
-
-
 } // namespace wordvane

@@ -19,15 +19,6 @@ const main::buttonStyle* AnswerStyle(const main& controller)
     return &controller.buttonStyles[index];
 }
 
-// FIXME: the play flow does not declare PlayActionCompleteState yet; until it does the code is
-// not reported. Replace with a direct call once it is declared.
-template <class Controller> void ReportCompleteState(Controller& controller, int code)
-{
-    if constexpr (requires { controller.PlayActionCompleteState(code); }) {
-        controller.PlayActionCompleteState(code);
-    }
-}
-
 } // namespace
 
 GameButton::GameButton(platform::Object& owner)
@@ -117,7 +108,7 @@ void GameButton::Update()
     // Renamed before the controller hears of it, so a layout it starts no longer finds the button.
     object().SetName("Button_for_remove");
     object().Destroy();
-    ReportCompleteState(*mainscript, act);
+    mainscript->PlayActionCompleteState(act);
 }
 
 void GameButton::Paint(Look look)

@@ -1,0 +1,283 @@
+#include "play_rig.h"
+
+namespace wordvane::testing {
+namespace {
+
+using History = platform::DotNetList<uint8_t>;
+
+const History& AskedHistory(const main& app, int phrase)
+{
+    const auto& record = app.dictState[phrase];
+    return app.gameQuestionMode == 1 ? record.listen : record.learn;
+}
+
+int Answered(const platform::NrbfPhraseList& records)
+{
+    int answered = 0;
+    for (const auto& record : records) {
+        answered += record.learn.Count() + record.listen.Count();
+    }
+    return answered;
+}
+
+TEST(PlayFlow, LearnLessonAnsweredRightIsStoredWithItsSummaryAndUnlocksTheNextLevel)
+{
+    PlayRig rig;
+    rig.Course(2);
+    rig.Begin();
+    rig.app->gameLessonSize = 0;
+    ASSERT_EQ(rig.app->levelStates[1].state, 0);
+    ASSERT_TRUE(rig.Play(0, 1)) << "state " << rig.app->state;
+    EXPECT_EQ(rig.app->gameProgressMax, 8);
+    const int startIter = rig.app->primaryIter;
+    for (int q = 0; q < 8; ++q) {
+        ASSERT_TRUE(rig.AnswerRight()) << "question " << q << " state " << rig.app->state;
+    }
+    ASSERT_EQ(rig.app->state, 145);
+    EXPECT_EQ(rig.app->resultText + rig.app->resultVoice, 8);
+
+    // Every question was generated, so the counter moved by at least the lesson's length.
+    EXPECT_GE(rig.app->gameIter, startIter + 8);
+    EXPECT_EQ(rig.store->GetInt(storage::ProfileKey(0, storage::kNameIter), -1), rig.app->gameIter);
+    const platform::NrbfPhraseList stored = rig.StoredLevel(0);
+    EXPECT_EQ(Answered(stored), 8);
+    for (const auto& record : stored) {
+        for (const History* history : {&record.learn, &record.listen}) {
+            for (int i = 0; i < history->Count(); ++i) {
+                EXPECT_EQ((*history)[i], 1);
+            }
+        }
+    }
+
+    // The summary the lesson left is the one the store gives when the app loads it again.
+    const main::levelState afterLesson = rig.app->levelStates[0];
+    EXPECT_GT(afterLesson.total, 0);
+    rig.Overview();
+    EXPECT_EQ(rig.app->levelStates[0].total, afterLesson.total);
+    EXPECT_EQ(afterLesson.total >= 20, rig.app->levelStates[1].state == 1) << "total " << afterLesson.total;
+    EXPECT_EQ(afterLesson.total >= 20,
+              rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, 1))));
+}
+
+TEST(PlayFlow, WrongAnswerFirstRecordsBothPhrasesWrongAndCreditsNothing)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    ASSERT_TRUE(rig.Play(0, 1));
+    // New phrases are introduced with a single answer; wait for a question with a choice.
+    int wrong = rig.WrongAnswerId();
+    for (int guard = 0; wrong < 0 && guard < 14; ++guard) {
+        ASSERT_TRUE(rig.AnswerRight());
+        wrong = rig.WrongAnswerId();
+    }
+    ASSERT_GE(wrong, 0) << "no question offered a wrong answer";
+    main& app = *rig.app;
+    const int asked = app.gameQuestion;
+    const int credited = app.resultText + app.resultVoice;
+    const int askedBefore = AskedHistory(app, asked).Count();
+    const int wrongBefore = AskedHistory(app, wrong).Count();
+
+    ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(wrong)));
+    EXPECT_EQ(app.gameAnswerAttempt, 1);
+    EXPECT_EQ(app.state, 135) << "a wrong answer keeps the question open";
+    ASSERT_TRUE(rig.StepUntil([&] { return rig.Button("Button_answer_" + std::to_string(wrong)) == nullptr; }, 40))
+        << "the wrong button removes itself after its feedback";
+    ASSERT_TRUE(rig.AnswerRight());
+
+    EXPECT_EQ(app.resultText + app.resultVoice, credited);
+    const History& askedHistory = AskedHistory(app, asked);
+    ASSERT_EQ(askedHistory.Count(), askedBefore + 1) << "recorded once, as wrong";
+    EXPECT_EQ(askedHistory[askedHistory.Count() - 1], 0);
+    const History& wrongHistory = AskedHistory(app, wrong);
+    ASSERT_EQ(wrongHistory.Count(), wrongBefore + 1);
+    EXPECT_EQ(wrongHistory[wrongHistory.Count() - 1], 0);
+}
+
+TEST(PlayFlow, WritingQuestionTypedLetterByLetterWithOneWrongLetter)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    ASSERT_TRUE(rig.Play(0, 3));
+    main& app = *rig.app;
+    const int asked = app.gameQuestion;
+    const std::string phrase = app.phrasesDest[static_cast<size_t>(asked)];
+    const int historyBefore = AskedHistory(app, asked).Count();
+    EXPECT_EQ(rig.Label("Button_question"), "native 0." + std::to_string(asked % 1000));
+
+    auto findLetter = [&](bool matching) -> std::string {
+        const std::string& expected = app.gameAnswerStages[static_cast<size_t>(app.gameAnswerStage)];
+        for (size_t k = 0; k < app.gameAnswerStages.size(); ++k) {
+            const std::string name = "Button_answer_" + std::to_string(k);
+            platform::Object* button = rig.Button(name);
+            if (button && button->GetComponent<GameButton>()->state == 0
+                && (rig.Label(name) == expected) == matching) {
+                return name;
+            }
+        }
+        return {};
+    };
+
+    const std::string wrongLetter = findLetter(false);
+    ASSERT_FALSE(wrongLetter.empty());
+    ASSERT_TRUE(rig.Press(wrongLetter));
+    EXPECT_EQ(app.gameAnswerAttempt, 1);
+    rig.driver.Step(20);
+    EXPECT_NE(rig.Button(wrongLetter), nullptr) << "a wrong letter stays to be tried again";
+    EXPECT_EQ(rig.Label("Button_stages"), "");
+
+    while (app.state == 135) {
+        const int stage = app.gameAnswerStage;
+        const std::string letter = findLetter(true);
+        ASSERT_FALSE(letter.empty()) << "stage " << stage;
+        ASSERT_TRUE(rig.Press(letter));
+        if (app.state == 135) {
+            EXPECT_EQ(app.gameAnswerStage, stage + 1);
+            const std::string shown = rig.Label("Button_stages");
+            EXPECT_EQ(phrase.compare(0, shown.size(), shown), 0) << shown << " is not a prefix of " << phrase;
+        }
+    }
+    EXPECT_EQ(app.state, 136);
+    EXPECT_EQ(rig.Label("Button_stages"), phrase);
+    EXPECT_EQ(app.resultText, 0);
+    const History& history = AskedHistory(app, asked);
+    ASSERT_EQ(history.Count(), historyBefore + 1);
+    EXPECT_EQ(history[history.Count() - 1], 0);
+    ASSERT_TRUE(rig.WaitAsked());
+    EXPECT_EQ(app.gameProgress, 1);
+}
+
+TEST(PlayFlow, RevealShowsTheAnswerAndRecordsNothing)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    ASSERT_TRUE(rig.Play(0, 1));
+    main& app = *rig.app;
+    const int asked = app.gameQuestion;
+    const auto before = app.dictState[asked];
+    ASSERT_TRUE(rig.Press("Button_next"));
+    EXPECT_EQ(rig.Button("Button_next"), nullptr);
+    EXPECT_NE(rig.Button("Button_answer_" + std::to_string(asked)), nullptr) << "the right answer is shown";
+    ASSERT_TRUE(rig.StepUntil([&] { return app.gameProgress == 1 && app.questionState == 2; }));
+    const auto& after = app.dictState[asked];
+    EXPECT_EQ(after.learn.Count(), before.learn.Count());
+    EXPECT_EQ(after.listen.Count(), before.listen.Count());
+    EXPECT_EQ(app.resultText + app.resultVoice, 0);
+}
+
+TEST(PlayFlow, ExcludingBeforeAnsweringShortensTheLessonAndStoresTheExclusion)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    ASSERT_TRUE(rig.Play(0, 1));
+    main& app = *rig.app;
+    ASSERT_TRUE(rig.AnswerRight());
+    const int asked = app.gameQuestion;
+    const int progress = app.gameProgress;
+    const int length = app.gameProgressMax;
+    const int amount = app.levelAmount[0];
+    app.PlayActionExclude();
+    EXPECT_EQ(app.gameProgress, progress);
+    EXPECT_EQ(app.gameProgressMax, length - 1);
+    EXPECT_EQ(app.levelAmount[0], amount - 1);
+    EXPECT_EQ(rig.StoredLevel(0)[asked].state, 1);
+    EXPECT_EQ(app.state, 135);
+    ASSERT_TRUE(rig.WaitAsked());
+    EXPECT_NE(app.gameQuestion, asked);
+}
+
+TEST(PlayFlow, PlacementTestOpensTheLevelsItsScoreReaches)
+{
+    PlayRig rig;
+    rig.Course(5);
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameAnimation = 0;
+    ASSERT_EQ(app.levelStates[1].state, 0);
+    ASSERT_TRUE(rig.Play(0, 10));
+    EXPECT_EQ(app.gameProgressMax, 60);
+    const int iter = app.primaryIter;
+    int right = 0;
+    while (app.state == 135) {
+        const int progress = app.gameProgress;
+        if (right < 45) {
+            ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(app.gameQuestion)));
+            ++right;
+        } else {
+            const int wrong = rig.WrongAnswerId();
+            ASSERT_TRUE(rig.Press(wrong >= 0 ? "Button_answer_" + std::to_string(wrong) : "Button_next"));
+        }
+        ASSERT_EQ(app.gameProgress, progress + 1) << "every answer ends a test question";
+        // The question stays asked while the answer's colours show.
+        ASSERT_TRUE(rig.StepUntil([&] { return app.questionState != 2 || app.state != 135; }));
+        ASSERT_TRUE(rig.WaitAsked());
+    }
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 145; }));
+    EXPECT_EQ(app.primaryState.total, 45);
+    EXPECT_EQ(app.gameIter, iter) << "a test leaves the question counter alone";
+    // 5 levels x 45 / 60 = 3: levels 1 and 2 were locked and open now; level 3 stays locked.
+    EXPECT_EQ(app.primaryState.state, 2);
+    for (int level : {1, 2}) {
+        EXPECT_EQ(app.levelStates[static_cast<size_t>(level)].state, 1);
+        const std::string key = storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level));
+        EXPECT_TRUE(rig.store->HasKey(key));
+        EXPECT_EQ(rig.store->GetString(key, "x"), "");
+        EXPECT_EQ(rig.store->GetInt(storage::ProfileKey(0, storage::LevelIterName(kLearned, level)), -1), 0);
+    }
+    EXPECT_EQ(app.levelStates[3].state, 0);
+    EXPECT_FALSE(rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, 3))));
+
+    // The results count up to 75 %.
+    platform::Object* digits = rig.driver.scene().Find("Canvas/Result/Total/Digits");
+    ASSERT_NE(digits, nullptr);
+    rig.driver.Step(5);
+    EXPECT_EQ(digits->GetComponent<platform::Text>()->text, "75");
+}
+
+TEST(PlayFlow, ReplayAndBreakRestoreTheQuestionCounter)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    ASSERT_TRUE(rig.Play(0, 1));
+    const int iter = app.primaryIter;
+    ASSERT_TRUE(rig.AnswerRight());
+    ASSERT_TRUE(rig.AnswerRight());
+    ASSERT_GT(app.gameIter, iter);
+    app.GameReplayOk();
+    EXPECT_EQ(app.gameIter, iter);
+    EXPECT_EQ(app.state, 130);
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 135 && app.questionState == 2; }));
+    EXPECT_EQ(app.gameProgress, 0);
+    ASSERT_TRUE(rig.AnswerRight());
+    app.GameBreakOk();
+    EXPECT_EQ(app.gameIter, iter);
+    EXPECT_EQ(app.state, 120);
+    // Nothing of the abandoned lessons reached the store.
+    EXPECT_EQ(Answered(rig.StoredLevel(0)), 0);
+}
+
+TEST(PlayFlow, LevelWithEveryPhraseExcludedHasNothingToAsk)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameLevel = 0;
+    app.DictionaryLoadLevelState(0, kLearned);
+    for (int i = 0; i < app.dictState.Count(); ++i) {
+        app.dictState[i].state = 1;
+    }
+    app.DictionarySaveLevel(0);
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133; }));
+    EXPECT_EQ(app.gameProgressMax, 0);
+}
+
+} // namespace
+} // namespace wordvane::testing
