@@ -22,6 +22,7 @@ TEST_F(JourneyTest, FirstStartThroughALessonToItsStoredResults)
     JourneyApp& a = *app_;
     EXPECT_EQ(a.store().GetInt(a.ProfileKey(storage::kNameSrc), -1), 3);
     EXPECT_EQ(a.store().GetInt(a.ProfileKey(storage::kNameDest), -1), kLearned);
+    EXPECT_EQ(a.app().gameActiveLevels, kCourseLevels);
     EXPECT_EQ(a.app().levelStates.at(0).state, 1) << "the first level is open";
     EXPECT_EQ(a.app().levelStates.at(1).state, 0) << "the second level waits";
 

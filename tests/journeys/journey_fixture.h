@@ -191,6 +191,10 @@ public:
             return path + " is not shown (state " + std::to_string(app_->state) + ")";
         }
         Step(settleFrames);
+        // A one-time hint may have come up over the screen meanwhile.
+        if (!DismissHints()) {
+            return "a message stays over " + path + ": " + MessageText();
+        }
         platform::ClickResult hit = driver_->Click(path);
         if (!hit.accepted()) {
             return path + " did not take the click (taken by \"" + hit.takenBy + "\", state "
@@ -330,6 +334,10 @@ public:
         if (!StepUntil([this, progress] { return app_->gameProgress > progress || app_->state >= 140; }, 600)) {
             return "the answer was not counted";
         }
+        // The answer's feedback runs before the next question is generated.
+        if (!StepUntil([this] { return app_->questionState != 2 || app_->state != 135; }, 600)) {
+            return "the answered question stays";
+        }
         if (!WaitAsked()) {
             return "no next question (state " + std::to_string(app_->state) + ")";
         }
@@ -436,6 +444,10 @@ protected:
         app_.reset();
         app_ = std::make_unique<JourneyApp>(
             (root_ / folder / "data").string(), (root_ / folder / "cache").string(), baseUrl_, language);
+        // The course on the service is small; the app's table of level counts is a tunable.
+        if (app_->ok()) {
+            app_->app().gameLevelsMax.at(kLearned) = kCourseLevels;
+        }
         return *app_;
     }
 
