@@ -203,6 +203,15 @@ public:
         return {};
     }
 
+    static std::string PathOf(const platform::Object& object)
+    {
+        std::string path = object.name();
+        for (const platform::Object* up = object.parent(); up; up = up->parent()) {
+            path = up->name() + "/" + path;
+        }
+        return path;
+    }
+
     std::string PressObject(platform::Object& object)
     {
         platform::ClickResult hit = driver_->Click(object);
@@ -502,6 +511,11 @@ protected:
         if (!a.StepUntil([&a] { return a.app().state == 105 || a.app().state == 59 || a.app().state == 69; }, 6000)) {
             FAIL() << "the part list did not show (state " << a.app().state << ")";
         }
+        // A device's first sync with an account offers to add the device to it.
+        if (a.app().state == 69 && addToAccount_) {
+            ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(162)), "");
+            ASSERT_TRUE(a.StepUntil([&a] { return a.app().state == 105 || a.app().state == 69; }, 6000));
+        }
         ASSERT_EQ(a.app().state, 105) << "message: " << a.MessageText();
         ASSERT_TRUE(a.DismissHints());
         if (!a.Find(kListContent + "Button_part_0")) {
@@ -548,6 +562,7 @@ protected:
 
     std::string ServiceFolder() const { return (root_ / "service").string(); }
 
+    bool addToAccount_ = false;
     fs::path root_;
     int port_ = 0;
     std::string baseUrl_;
