@@ -17,6 +17,7 @@
 #include "platform/runtime.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
+#include "service.h"
 #include "storage/settings_keys.h"
 
 #include <cstdlib>
@@ -368,6 +369,45 @@ public:
         return {};
     }
 
+    // The first start taken the quick way: the language menu's continue row, then the part list.
+    // Empty when it went well.
+    std::string FirstStart(const std::string& rowsPath)
+    {
+        if (!StepUntil([this] { return app_->state == 35; }, 3000)) {
+            return "no language menu (state " + std::to_string(app_->state) + ")";
+        }
+        Step(45);
+        platform::Object* rows = Find(rowsPath);
+        if (!rows || rows->childCount() == 0) {
+            return "the language menu has no rows";
+        }
+        if (std::string fault = PressObject(*rows->children().back()); !fault.empty()) {
+            return fault;
+        }
+        if (!StepUntil([this] { return app_->state == 105; }, 6000)) {
+            return "no part list (state " + std::to_string(app_->state) + ")";
+        }
+        return DismissHints() ? std::string() : "a hint stays over the part list";
+    }
+
+    // Part, level and mode rows in turn, until the first question waits for its answer.
+    std::string OpenLesson(const std::string& listContent, int part, int level, int mode)
+    {
+        const std::pair<std::string, int> steps[] = {{"Button_part_" + std::to_string(part), 115},
+            {"Button_level_" + std::to_string(level), 125}, {"Button_mode_" + std::to_string(mode), 135}};
+        for (const auto& [row, next] : steps) {
+            if (std::string fault = Press(listContent + row); !fault.empty()) {
+                return fault;
+            }
+            const int wanted = next;
+            if (!StepUntil([this, wanted] { return app_->state == wanted || app_->state == 133; }, 6000)
+                || app_->state == 133) {
+                return row + " did not lead on (state " + std::to_string(app_->state) + ")";
+            }
+        }
+        return WaitAsked() ? std::string() : "no question was asked";
+    }
+
     std::string ProfileKey(std::string_view name) const { return storage::ProfileKey(app_->gameUser, name); }
 
 private:
@@ -392,6 +432,43 @@ private:
     std::unique_ptr<AudioCenterInterface> bridge_;
     main* app_ = nullptr;
     std::unique_ptr<platform::HeadlessDriver> driver_;
+};
+
+// A small course built into a temporary folder and served on a free loopback port; for the
+// benchmarks, which have no test fixture.
+struct LoopbackCourse {
+    fs::path folder = MakeTempFolder("wordvane-bench-course");
+    std::unique_ptr<service::Service> service;
+    std::string error;
+
+    explicit LoopbackCourse(int levels = kCourseLevels)
+    {
+        course::CourseBuildOptions options;
+        options.dataDir = (folder / "service").string();
+        options.levels = levels;
+        options.jobs = 2;
+        course::CourseBuildResult built = course::BuildCourse(options);
+        if (!built.ok) {
+            error = "the course could not be built: " + built.error;
+            return;
+        }
+        service::ServiceOptions serviceOptions;
+        serviceOptions.dataFolder = options.dataDir;
+        service = std::make_unique<service::Service>(serviceOptions);
+        if (!service->Start(&error)) {
+            service.reset();
+        }
+    }
+    ~LoopbackCourse()
+    {
+        service.reset();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    bool ok() const { return service != nullptr; }
+    std::string BaseUrl() const { return service ? service->BaseUrl() : std::string(); }
+    // A fresh data folder of one app run below the course's folder.
+    std::string DataFolder(const std::string& name) const { return (folder / name).string(); }
 };
 
 inline const std::string kListContent = "Canvas/List/ButtonsArea/Viewport/Content/";
