@@ -17,6 +17,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -207,6 +208,8 @@ int RunApp(int argc, char** argv)
             std::fprintf(stderr, "wordvane: cannot set up the answer stream\n");
             return 1;
         }
+        // A reader that went away ends the session through a failed write, not a signal.
+        std::signal(SIGPIPE, SIG_IGN);
     }
     if (options->seed) {
         platform::Random::Shared().Seed(*options->seed);
@@ -282,14 +285,24 @@ int RunApp(int argc, char** argv)
 
     host->onFrame = [&http] { http.Poll(); };
     host->onFocus = [&controller] { controller.OnApplicationFocus(true); };
+    // The requests and the scene's objects go first, while every service they borrow still
+    // exists; then the sounds, and the host with its clock last.
+    auto shutDown = [&](platform::Scene& scene) {
+        http.AbortAll();
+        for (const auto& root : scene.roots()) {
+            root->Destroy();
+        }
+        scene.ApplyDestroyQueue();
+        bridge.reset();
+        audio.reset();
+    };
     int status = 0;
     if (options->control) {
         platform::HeadlessDriver driver(std::move(host));
         ControlSession session(driver, controller, *store);
         status = RunControlLoop(session, std::cin, answers);
         std::fclose(answers);
-        // The requests and the scene go before the services they borrow.
-        http.AbortAll();
+        shutDown(driver.scene());
         return status;
     }
     int frames = options->frames;
@@ -308,8 +321,7 @@ int RunApp(int argc, char** argv)
             status = 1;
         }
     }
-    // The requests and the scene go before the services they borrow.
-    http.AbortAll();
+    shutDown(host->scene());
     host.reset();
     return status;
 }

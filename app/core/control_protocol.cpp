@@ -31,6 +31,18 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t';
 }
 
+// Paths are the rest of the line without surrounding blanks, since object names may hold blanks.
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::vector<std::string_view> SplitWords(std::string_view text)
 {
     std::vector<std::string_view> words;
@@ -269,9 +281,9 @@ ControlSession::Answer ControlSession::Handle(std::string_view line)
     } else if (command == "until-state") {
         answer.json = UntilState(arguments);
     } else if (command == "tree") {
-        answer.json = Tree(arguments);
+        answer.json = Tree(Trimmed(rest));
     } else if (command == "click") {
-        answer.json = Click(arguments);
+        answer.json = Click(Trimmed(rest));
     } else if (command == "press" || command == "move" || command == "release") {
         answer.json = Pointer(command, arguments);
     } else if (command == "back") {
@@ -343,12 +355,11 @@ std::string ControlSession::UntilState(const Arguments& arguments)
     return json.text();
 }
 
-std::string ControlSession::Tree(const Arguments& arguments)
+std::string ControlSession::Tree(std::string_view path)
 {
-    if (arguments.size() > 1) {
-        return Usage("tree [PATH]");
+    if (path.empty()) {
+        path = "Canvas";
     }
-    std::string_view path = arguments.size() == 1 ? arguments[0] : std::string_view("Canvas");
     Object* root = driver_.Find(path);
     if (!root) {
         return ErrorAnswer("no object at \"" + std::string(path) + "\"");
@@ -360,15 +371,15 @@ std::string ControlSession::Tree(const Arguments& arguments)
     return json.text();
 }
 
-std::string ControlSession::Click(const Arguments& arguments)
+std::string ControlSession::Click(std::string_view path)
 {
-    if (arguments.size() != 1) {
+    if (path.empty()) {
         return Usage("click PATH");
     }
-    if (!driver_.Find(arguments[0])) {
-        return ErrorAnswer("no object at \"" + std::string(arguments[0]) + "\"");
+    if (!driver_.Find(path)) {
+        return ErrorAnswer("no object at \"" + std::string(path) + "\"");
     }
-    platform::ClickResult result = driver_.Click(arguments[0]);
+    platform::ClickResult result = driver_.Click(path);
     return HitAnswer(result.found ? result.takenBy : std::string());
 }
 
@@ -564,7 +575,9 @@ int RunControlLoop(ControlSession& session, std::istream& in, std::FILE* out)
         ControlSession::Answer answer = session.Handle(line);
         std::fputs(answer.json.c_str(), out);
         std::fputc('\n', out);
-        std::fflush(out);
+        if (std::fflush(out) != 0) {
+            return 1; // nobody reads the answers any more
+        }
         if (answer.quit) {
             return 0;
         }

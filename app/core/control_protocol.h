@@ -37,8 +37,8 @@ private:
     struct Arguments;
     std::string Frames(const Arguments& arguments);
     std::string UntilState(const Arguments& arguments);
-    std::string Tree(const Arguments& arguments);
-    std::string Click(const Arguments& arguments);
+    std::string Tree(std::string_view path);
+    std::string Click(std::string_view path);
     std::string Pointer(std::string_view command, const Arguments& arguments);
     std::string Back(const Arguments& arguments);
     std::string KeyPress(const Arguments& arguments);

@@ -5,4 +5,5 @@
 
 namespace wordvane {
 
+
 } // namespace wordvane

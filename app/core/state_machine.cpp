@@ -2,7 +2,9 @@
 // initialisers and clock-only handlers of the navigation and results screens.
 
 #include "core/controller.h"
+
 #include "online/audio_center_interface.h"
+#include "ui/behaviours/game_progress.h"
 
 namespace wordvane {
 
@@ -265,9 +267,9 @@ void main::GamePlayInit()
     AudioReset();
     ScreenInit();
     InterfaceSwitch();
-    // FIXME: take the lesson's progress bar ("Head/Progress/Background") once the play header
-    // and its progress behaviour exist.
-    progressscript = nullptr;
+    // The play header is built with the first lesson; until then the header's builder sets it.
+    platform::Object* bar = interfaceGameObj ? interfaceGameObj->Find("Head/Progress/Background") : nullptr;
+    progressscript = bar ? bar->GetComponent<GameProgress>() : nullptr;
     ScreenClear();
     // A favourites lesson shows no hints: it counts as already having shown one.
     helpMess = gameMode <= 9 && gameLevel == kFavouritesLevel;

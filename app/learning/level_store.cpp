@@ -236,12 +236,12 @@ void main::DictionaryPhrasesSrc()
     size_t position = 0;
     while (position < phrasesLoc.size()) {
         const int level = phrasesLoc[position] / 1000;
-        std::string cache = SavesLoadString(
-            storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc), false);
+        const std::string key
+            = storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc);
+        std::string cache = SavesLoadString(key, false);
         cache.erase(std::remove(cache.begin(), cache.end(), '\r'), cache.end());
         std::vector<std::string> lines;
-        if (SavesHasKey(
-                storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc), false)) {
+        if (SavesHasKey(key, false)) {
             size_t start = 0;
             while (true) {
                 const size_t end = cache.find('\n', start);

@@ -21,7 +21,7 @@ void main::GameLoadInit(bool recheck)
     ScreenInit();
     InterfaceSwitch();
     ScreenClear();
-    // FIXME: the loading indicator (LoadCreate(0)) is created here once the loading screen lands.
+    LoadCreate(0);
     ScreenUpdate(false);
     state = recheck ? 56 : 55;
 }

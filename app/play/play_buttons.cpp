@@ -26,7 +26,7 @@ constexpr size_t kAnswerPrefixLength = 14;
 constexpr int kWritingMode = 3;
 
 void SlideIn(platform::Object& object, platform::Vec3 direction, float delay, float time, float distance,
-             std::function<void()> done = {})
+    std::function<void()> done = {})
 {
     if (auto* move = object.GetComponent<ActionMove>()) {
         move->Action(direction, true, delay, time, distance, std::move(done));
@@ -36,8 +36,8 @@ void SlideIn(platform::Object& object, platform::Vec3 direction, float delay, fl
 }
 
 // Fills lines in the given order: a button that would pass the width starts a new line.
-std::vector<std::vector<int>> GreedyLines(const std::vector<int>& order, const std::vector<platform::Vec2>& sizes,
-                                          float width, float gap)
+std::vector<std::vector<int>> GreedyLines(
+    const std::vector<int>& order, const std::vector<platform::Vec2>& sizes, float width, float gap)
 {
     std::vector<std::vector<int>> lines;
     float lineWidth = 0;
@@ -212,19 +212,19 @@ void main::ButtonQuestionAnswerStagesShow(bool first)
             // Measured with the whole phrase, so the box does not grow while letters are typed.
             typedSoFar = stagesText->text;
             const size_t index = static_cast<size_t>(gameQuestion);
-            stagesText->text = index < phrasesDest.size() ? FirstAlternative(phrasesDest[index]) : std::string();
+            stagesText->text
+                = index < phrasesDest.size() ? FirstAlternative(phrasesDest[index]) : std::string();
         }
     }
 
     // Pass 2: the trial base units.
-    const float available
-        = screenAreas[0].y - screenAreas[0].w - (screenAreas[2].y + screenAreas[2].w);
+    const float available = screenAreas[0].y - screenAreas[0].w - (screenAreas[2].y + screenAreas[2].w);
     const float realUnit = baseUnit;
     buttonMeasureCount = 0;
     auto padAt = [this, realUnit](float unit) {
         const float scale = realUnit > 0 ? unit / realUnit : 1.0f;
         return Vec4 {screenAreas[4].y / 2 * scale, screenAreas[5].y * scale, screenAreas[4].y * scale,
-                     screenAreas[3].y * scale};
+            screenAreas[3].y * scale};
     };
     float measuredAt = -1;
     auto measure = [&](float unit) {
@@ -349,7 +349,8 @@ float main::ButtonAnswerShow(const std::vector<Object*>& rtobjs, bool check, Vec
             const Vec2 size = buttonSizes[static_cast<size_t>(index)];
             lineWidth += (placed.size() > lineStart ? gapX : 0) + size.x;
             lineHeight = std::max(lineHeight, size.y);
-            placed.push_back({rtobjs[static_cast<size_t>(index)], {screenAreas[3].x + lineWidth - size.x, lineTop}});
+            placed.push_back(
+                {rtobjs[static_cast<size_t>(index)], {screenAreas[3].x + lineWidth - size.x, lineTop}});
         }
         const float shift = (width - lineWidth) / 2;
         for (size_t k = lineStart; k < placed.size(); ++k) {
@@ -372,7 +373,7 @@ float main::ButtonAnswerShow(const std::vector<Object*>& rtobjs, bool check, Vec
         if (first) {
             const bool last = k + 1 == placed.size();
             SlideIn(*placed[k].button, {1, 0, 0}, 0.05f * static_cast<float>(k), 0.3f, screenSize.x,
-                    last ? Action([this] { PlayActionAnswerReady(); }) : Action());
+                last ? Action([this] { PlayActionAnswerReady(); }) : Action());
         }
     }
     return 0;
@@ -418,9 +419,12 @@ float main::BtList(const std::vector<Vec2>& items, float width)
                 continue;
             }
             const auto& ids = buttonVariantIds[static_cast<size_t>(v)];
-            bool disjoint = std::none_of(ids.begin(), ids.end(), [&](int id) { return usedButtons.count(id) > 0; });
+            bool disjoint
+                = std::none_of(ids.begin(), ids.end(), [&](int id) { return usedButtons.count(id) > 0; });
             if (disjoint
-                && (choice < 0 || buttonVariantSizes[static_cast<size_t>(v)].x > buttonVariantSizes[static_cast<size_t>(choice)].x)) {
+                && (choice < 0
+                    || buttonVariantSizes[static_cast<size_t>(v)].x
+                        > buttonVariantSizes[static_cast<size_t>(choice)].x)) {
                 choice = v;
             }
         }
@@ -436,7 +440,7 @@ float main::BtList(const std::vector<Vec2>& items, float width)
         usedFirstLines.insert(firstLine);
         std::vector<int> lines {firstLine};
         std::set<int> used(buttonVariantIds[static_cast<size_t>(firstLine)].begin(),
-                           buttonVariantIds[static_cast<size_t>(firstLine)].end());
+            buttonVariantIds[static_cast<size_t>(firstLine)].end());
         while (used.size() < items.size()) {
             const int line = widest(used, {});
             if (line < 0) {
@@ -444,7 +448,7 @@ float main::BtList(const std::vector<Vec2>& items, float width)
             }
             lines.push_back(line);
             used.insert(buttonVariantIds[static_cast<size_t>(line)].begin(),
-                        buttonVariantIds[static_cast<size_t>(line)].end());
+                buttonVariantIds[static_cast<size_t>(line)].end());
         }
         arrangements.push_back(std::move(lines));
     }

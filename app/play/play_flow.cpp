@@ -17,7 +17,6 @@
 #include "ui/behaviours/game_progress.h"
 
 #include <algorithm>
-#include <concepts>
 
 namespace wordvane {
 
@@ -26,28 +25,6 @@ namespace {
 constexpr int kWritingMode = 3;
 constexpr int kTestMode = 10;
 constexpr int kFavouritesLevel = 991;
-
-// The hints and the lesson's loading indicator come from subsystems that may not be built in; a
-// controller without them shows no hint and uses the plain indicator.
-template <class Controller> bool ShowHelp(Controller& controller, int id)
-{
-    if constexpr (requires {
-                      { controller.Help(id, 0) } -> std::convertible_to<bool>;
-                  }) {
-        return controller.Help(id, 0);
-    } else {
-        return false;
-    }
-}
-
-template <class Controller> void CreateLoadIndicator(Controller& controller)
-{
-    if constexpr (requires { controller.LoadCreate(1); }) {
-        controller.LoadCreate(1);
-    } else {
-        EnsurePlayLoadIndicator(controller);
-    }
-}
 
 std::vector<std::string> SplitLines(std::string text)
 {
@@ -96,7 +73,8 @@ size_t FindLetter(const std::string& phrase, const std::string& letter, size_t f
 void main::PlayLoadFail(const std::string& text)
 {
     state = 133;
-    Message(text, InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
+    Message(
+        text, InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
 }
 
 void main::GamePlayLoad()
@@ -108,7 +86,7 @@ void main::GamePlayLoad()
     if (phrasesLoc.empty()) {
         phrasesSrc.clear();
         phrasesDest.clear();
-        CreateLoadIndicator(*this);
+        LoadCreate(1);
         ScreenInit();
         ScreenUpdate(false);
         float timeoutScale = 1;
@@ -224,13 +202,16 @@ void main::GamePlayLoad()
     }
     state = 133;
     if (gameMode == kTestMode) {
-        Message(InterfaceText(86), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
+        Message(
+            InterfaceText(86), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
     } else if (gameLevel == kFavouritesLevel) {
         // Bringing back excluded phrases works on one level's records; the favourites have none.
-        Message(InterfaceText(69), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
+        Message(
+            InterfaceText(69), InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
     } else {
-        Message(InterfaceText(69), InterfaceText(70), [this] { GameRestoreOk(); }, InterfaceText(54),
-                [this] { GameBreakOk(); });
+        Message(
+            InterfaceText(69), InterfaceText(70), [this] { GameRestoreOk(); }, InterfaceText(54),
+            [this] { GameBreakOk(); });
     }
 }
 
@@ -241,9 +222,12 @@ void main::PlayLoadShow(bool)
         return;
     }
     const Vec2 size = CurrentSkin().loadIconSize * baseUnit;
-    RectTransform& rect = indicator->rectTransform();
-    rect.SetSize(size);
-    rect.SetLocalPosition({0, 0, 0});
+    RectTransform& rect = UIButtonImageUpdate(*indicator, {size.x, size.y, size.x, size.y});
+    // Centred on the screen whatever reference point the template gives it.
+    rect.anchorMin = {0.5f, 0.5f};
+    rect.anchorMax = {0.5f, 0.5f};
+    rect.pivot = {0.5f, 0.5f};
+    rect.anchoredPosition = {0, 0};
 }
 
 // --- Questions and timers ---
@@ -290,7 +274,7 @@ bool main::PlayHint()
         hints = {2, 3};
     }
     for (int id : hints) {
-        helpMess = ShowHelp(*this, id);
+        helpMess = Help(id, 0);
         if (helpMess) {
             return true;
         }
@@ -468,13 +452,15 @@ void main::PlayActionAnswer(int id, int mode)
     const bool firstAttempt = mode == 0 && gameAnswerAttempt == 0;
     if (gameMode == kWritingMode) {
         if (code == 1 || code == 2) {
-            platform::Text* stagesText = gameButtonsObj ? ButtonLabel(gameButtonsObj->Child("Button_stages")) : nullptr;
+            platform::Text* stagesText
+                = gameButtonsObj ? ButtonLabel(gameButtonsObj->Child("Button_stages")) : nullptr;
             if (stagesText) {
                 if (code == 1) {
                     stagesText->text = FirstAlternative(asked);
                 } else {
                     const size_t found = FindLetter(asked, label, stagesText->text.size());
-                    stagesText->text = found == std::string::npos ? std::string() : asked.substr(0, found + label.size());
+                    stagesText->text
+                        = found == std::string::npos ? std::string() : asked.substr(0, found + label.size());
                 }
             }
             if (code == 2) {
@@ -673,7 +659,8 @@ void main::PlayActionComplete(int act)
         } else {
             DictionarySaveLevel(gameLevel);
             const bool known = gameLevel >= 0 && static_cast<size_t>(gameLevel) < levelStates.size();
-            if (known && levelStates[static_cast<size_t>(gameLevel)].total == 100 && primaryState.total < 100) {
+            if (known && levelStates[static_cast<size_t>(gameLevel)].total == 100
+                && primaryState.total < 100) {
                 levelStates[static_cast<size_t>(gameLevel)].state = 2;
                 SavesSave(storage::LevelStateName(gameLangDest, gameLevel), 2, true);
             }

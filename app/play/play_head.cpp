@@ -23,7 +23,8 @@ void main::PlayHeadCreate()
     Object* head = interfaceGameObj ? interfaceGameObj->Child("Head") : nullptr;
     if (head) {
         if (Object* icon = head->Find("ButtonTitleIcon")) {
-            UIButtonImageCreate(*icon, CurrentSkin().headIconMenuColor, [this] { MenuOpen(100, 0); }, nullptr);
+            UIButtonImageCreate(
+                *icon, CurrentSkin().headIconMenuColor, [this] { MenuOpen(100, 0); }, nullptr);
         }
         if (Object* background = head->Find("Progress/Background")) {
             progressscript = background->GetComponent<GameProgress>();
@@ -42,8 +43,10 @@ void main::PlayHeadCreate()
         if (gameMode == kTestMode) {
             gameProgressMax = std::min(gameProgressMax, testQuestionsMax);
         } else if (!gameLessonSizeArray.empty()) {
-            const size_t index = static_cast<size_t>(std::clamp(gameLessonSize, 0, static_cast<int>(gameLessonSizeArray.size()) - 1));
-            const float length = static_cast<float>(maxLevelItems) / static_cast<float>(gameLessonSizeArray.back())
+            const size_t index = static_cast<size_t>(
+                std::clamp(gameLessonSize, 0, static_cast<int>(gameLessonSizeArray.size()) - 1));
+            const float length = static_cast<float>(maxLevelItems)
+                / static_cast<float>(gameLessonSizeArray.back())
                 * static_cast<float>(gameLessonSizeArray[index]);
             // Halves go to the even neighbour.
             gameProgressMax = static_cast<int>(std::nearbyint(length));

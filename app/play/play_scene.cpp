@@ -53,7 +53,8 @@ std::shared_ptr<platform::Picture> AppPicture(const main& controller, const char
 }
 
 // A picture button; from the widget template when the scene has one.
-Object& PictureButton(main& controller, Object& parent, const char* name, std::shared_ptr<platform::Picture> picture)
+Object& PictureButton(
+    main& controller, Object& parent, const char* name, std::shared_ptr<platform::Picture> picture)
 {
     Object* made = nullptr;
     if (controller.uiButtonImagePrefab) {
@@ -174,24 +175,6 @@ void EnsureResultObjects(main& controller)
     CentreAnchored(description, {0, 1});
     description.AddComponent<platform::Text>().alignment = platform::TextAlignment::MiddleCenter;
     description.AddComponent<ActionMove>();
-}
-
-platform::Object* EnsurePlayLoadIndicator(main& controller)
-{
-    Object* buttons = controller.gameButtonsObj;
-    if (!buttons) {
-        return nullptr;
-    }
-    if (Object* existing = buttons->Child("Button_load")) {
-        return existing;
-    }
-    Object& indicator = buttons->CreateChild("Button_load");
-    CentreAnchored(indicator, {0.5f, 0.5f});
-    platform::Image& image = indicator.AddComponent<platform::Image>();
-    image.picture = AppPicture(controller, "load.svg");
-    image.color = controller.CurrentSkin().loadIconColor;
-    image.raycastTarget = false;
-    return &indicator;
 }
 
 } // namespace wordvane

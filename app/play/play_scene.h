@@ -19,7 +19,4 @@ void EnsurePlayHead(main& controller);
 // and "State/Description" under the results root; nothing when they exist.
 void EnsureResultObjects(main& controller);
 
-// The loading indicator "Button_load" in the lesson's button container.
-platform::Object* EnsurePlayLoadIndicator(main& controller);
-
 } // namespace wordvane

@@ -12,7 +12,6 @@
 #include "ui/behaviours/action_move.h"
 
 #include <algorithm>
-#include <concepts>
 
 namespace wordvane {
 
@@ -22,31 +21,13 @@ constexpr int kWritingMode = 3;
 constexpr int kTestMode = 10;
 constexpr int kFavouritesLevel = 991;
 
-// The plural form from the list screens when they are built in; otherwise the first form for one
-// and the second for any other number.
-template <class Controller> std::string PluralForm(Controller& controller, int num, const std::string& forms)
-{
-    if constexpr (requires {
-                      { controller.TextSuf(num, forms) } -> std::convertible_to<std::string>;
-                  }) {
-        return controller.TextSuf(num, forms);
-    } else {
-        const size_t bar = forms.find('|');
-        if (num == 1 || bar == std::string::npos) {
-            return forms.substr(0, bar);
-        }
-        const size_t next = forms.find('|', bar + 1);
-        return forms.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
-    }
-}
-
 bool Landscape(platform::Vec2 screen)
 {
     return screen.x > screen.y;
 }
 
 void Slide(platform::Object* object, platform::Vec3 direction, float delay, float distance,
-           std::function<void()> done = {})
+    std::function<void()> done = {})
 {
     if (!object) {
         return;
@@ -88,7 +69,7 @@ void main::ResultContinueCreate()
     EnsureResultObjects(*this);
     if (Object* button = interfaceResultObj ? interfaceResultObj->Child("Continue") : nullptr) {
         UIButtonCreate(*button, InterfaceText(7), CurrentSkin().resultButtonContinueStyle,
-                       [this] { ResultActionContinue(); });
+            [this] { ResultActionContinue(); });
     }
 }
 
@@ -123,7 +104,8 @@ void main::ResultDetailsCreate()
         test->SetActive(false);
     }
     const screenSkin skin = CurrentSkin();
-    ResultDetailsCreateElem("Area", skin.resultDetailIconColor, InterfaceText(gameMode == kWritingMode ? 98 : 60));
+    ResultDetailsCreateElem(
+        "Area", skin.resultDetailIconColor, InterfaceText(gameMode == kWritingMode ? 98 : 60));
     ResultDetailsCreateElem("AreaVoice", skin.resultDetailIconVoiceColor, InterfaceText(61));
 }
 
@@ -141,8 +123,8 @@ void main::ResultStateCreate()
     }
     if (Object* description = interfaceResultObj->Find("State/Description")) {
         const int opened = primaryState.state;
-        UITextCreate(*description, std::to_string(opened) + " " + PluralForm(*this, opened, InterfaceText(75)),
-                     CurrentSkin().resultStateDescriptionStyle);
+        UITextCreate(*description, std::to_string(opened) + " " + TextSuf(opened, InterfaceText(75)),
+            CurrentSkin().resultStateDescriptionStyle);
     }
 }
 
@@ -312,7 +294,8 @@ void main::ResultTotalShow(bool first)
     percentRect.SetLocalPosition({cx + size.x / 2, cy + size.y / 2, 0});
     total->rectTransform().SetLocalPosition({0, 0, 0});
     if (first) {
-        Slide(total, {-1, 0, 0}, 0, landscape ? screenSize.x / 2 : screenSize.x, [this] { ResultActionCount(0); });
+        Slide(total, {-1, 0, 0}, 0, landscape ? screenSize.x / 2 : screenSize.x,
+            [this] { ResultActionCount(0); });
     }
 }
 

@@ -85,7 +85,8 @@ void main::IntroShow(bool first)
 void main::IntroActionReady()
 {
     if (ActionColor* fade = IntroFade(*this)) {
-        fade->Action({0, 0, 0, 1}, false, IntroTime(*this, 1.0f), IntroTime(*this, 0.5f), [this] { IntroActionOk(); });
+        fade->Action(
+            {0, 0, 0, 1}, false, IntroTime(*this, 1.0f), IntroTime(*this, 0.5f), [this] { IntroActionOk(); });
     } else {
         IntroActionOk();
     }

@@ -176,8 +176,10 @@ float main::LevelButtonShow(Object& item, float width)
         const std::string backPath = std::string(group) + "/Background";
         Resize(item, barPath, {b, barHeight});
         Place(item, barPath, pad.x * u, y);
-        Resize(item, backPath, {b, barHeight});
-        Place(item, backPath, pad.x * u + b, y);
+        // One pixel longer than the bar, so that rounding never leaves a sliver of the bar showing
+        // beyond the background's right end.
+        Resize(item, backPath, {b + 1, barHeight});
+        Place(item, backPath, pad.x * u + b + 1, y);
     }
 
     const platform::Vec2 total = FitText(item, "Total", FontPixels(style.fontSize));
@@ -198,8 +200,8 @@ void main::LevelListShow(bool first)
         return;
     }
     ListScrollShow();
-    const std::vector<ListRowPlace> placed = ArrangeRows(
-        *this, CurrentSkin().levelButtonMargin, [this](Object& row, float width) { return LevelButtonShow(row, width); });
+    const std::vector<ListRowPlace> placed = ArrangeRows(*this, CurrentSkin().levelButtonMargin,
+        [this](Object& row, float width) { return LevelButtonShow(row, width); });
     if (!first || placed.empty()) {
         return;
     }
@@ -219,8 +221,10 @@ void main::LevelAction(int id)
     if (state != 115) {
         return;
     }
-    if (id < 0 || static_cast<size_t>(id) >= levelStates.size() || levelStates[static_cast<size_t>(id)].state == 0) {
-        Message(InterfaceText(62), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
+    if (id < 0 || static_cast<size_t>(id) >= levelStates.size()
+        || levelStates[static_cast<size_t>(id)].state == 0) {
+        Message(
+            InterfaceText(62), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
         return;
     }
     gameLevel = id;
@@ -352,8 +356,8 @@ void main::ModeListShow(bool first)
         return;
     }
     ListScrollShow();
-    const std::vector<ListRowPlace> placed = ArrangeRows(
-        *this, CurrentSkin().modeButtonMargin, [this](Object& row, float width) { return ModeButtonShow(row, width); });
+    const std::vector<ListRowPlace> placed = ArrangeRows(*this, CurrentSkin().modeButtonMargin,
+        [this](Object& row, float width) { return ModeButtonShow(row, width); });
     if (!first) {
         return;
     }

@@ -16,18 +16,18 @@ struct ListRowPlace {
 };
 
 struct ListColumns {
-    float left = 0;      // x of the left column
-    float width = 0;     // width of the whole list (full-width rows)
-    float marginX = 0;   // gap between the columns
-    float marginY = 0;   // gap between lines
+    float left = 0; // x of the left column
+    float width = 0; // width of the whole list (full-width rows)
+    float marginX = 0; // gap between the columns
+    float marginY = 0; // gap between lines
     bool twoColumns = false;
 };
 
 // Sizes each row through show(row, width) (which returns its height), places it, and returns the
 // placements; depth receives the depth of the last line. A row goes right when the previous row
 // went left and neither is full width.
-std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& rows, const ListColumns& columns,
-    const std::function<bool(platform::Object&)>& fullWidth,
+std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& rows,
+    const ListColumns& columns, const std::function<bool(platform::Object&)>& fullWidth,
     const std::function<float(platform::Object&, float)>& show, float& depth);
 
 } // namespace wordvane

@@ -136,8 +136,8 @@ std::vector<platform::Object*> main::ListRows() const
 
 // --- Columns ---
 
-std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& rows, const ListColumns& columns,
-    const std::function<bool(platform::Object&)>& fullWidth,
+std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& rows,
+    const ListColumns& columns, const std::function<bool(platform::Object&)>& fullWidth,
     const std::function<float(platform::Object&, float)>& show, float& depth)
 {
     std::vector<ListRowPlace> placed;

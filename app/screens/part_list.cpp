@@ -86,7 +86,8 @@ float ProgressRowShow(main& app, Object& item, float width)
     const float cx = width - 0.8f * pad.x * u - s / 2;
     Resize(item, "Progress/Bar", {s, s});
     Place(item, "Progress/Bar", cx, h / 2);
-    for (const char* layer : {"Progress/Bar/Background", "Progress/Bar/SegmentVoice", "Progress/Bar/Segment"}) {
+    for (const char* layer :
+        {"Progress/Bar/Background", "Progress/Bar/SegmentVoice", "Progress/Bar/Segment"}) {
         Resize(item, layer, {s, s});
     }
     Resize(item, "Progress/Bar/Mask", {1.1f * s, 1.1f * s});
@@ -104,7 +105,8 @@ float ProgressRowShow(main& app, Object& item, float width)
         part->rectTransform().anchoredPosition = {digitsX, 0};
     }
     if (Object* part = item.Find("Progress/Total/Percent")) {
-        part->rectTransform().anchoredPosition = {digitsX + digits.x / 2 + 0.1f * percent.x, -0.2f * percent.y};
+        part->rectTransform().anchoredPosition
+            = {digitsX + digits.x / 2 + 0.1f * percent.x, -0.2f * percent.y};
     }
 
     const platform::Vec2 icon {style.iconSize.x * u, style.iconSize.y * u};
@@ -163,7 +165,8 @@ std::pair<int, int> main::PartLevelRange(int part) const
         return {0, 0};
     }
     const int first = part == 0 ? 0 : gamePartSizeArray[static_cast<size_t>(part) - 1];
-    const int end = std::min(static_cast<int>(levelStates.size()), gamePartSizeArray[static_cast<size_t>(part)]);
+    const int end
+        = std::min(static_cast<int>(levelStates.size()), gamePartSizeArray[static_cast<size_t>(part)]);
     return {first, std::max(first, end)};
 }
 
@@ -409,7 +412,8 @@ void main::PartAction(int id)
     }
     const auto [first, end] = PartLevelRange(id);
     if (first >= end || levelStates[static_cast<size_t>(first)].state == 0) {
-        Message(InterfaceText(85), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
+        Message(
+            InterfaceText(85), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
         return;
     }
     gamePart = id;

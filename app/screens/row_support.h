@@ -33,8 +33,8 @@ inline void StyleText(platform::Text& text, platform::Color color, int fontStyle
 {
     text.color = color;
     text.fontStyle = fontStyle == 1 ? platform::FontStyle::Bold
-        : fontStyle == 2             ? platform::FontStyle::Italic
-                                     : platform::FontStyle::Normal;
+        : fontStyle == 2            ? platform::FontStyle::Italic
+                                    : platform::FontStyle::Normal;
 }
 
 inline void SetRowText(platform::Object& row, std::string_view path, const std::string& value,

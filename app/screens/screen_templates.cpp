@@ -242,7 +242,7 @@ void main::ScreensPrepare()
     if (!scene.FindTemplate(kPartTemplate)) {
         RegisterScreenTemplates(scene, root);
     }
-    // Registering may move the scene's table of templates, so every handle is looked up afresh.
+    // Cheap, and picks up what a scene set-up registered or loaded since the last call.
     AttachWidgetTemplates(*this, root);
     AttachScreenTemplates(*this, root);
 

@@ -28,7 +28,8 @@ bool main::Help(int id, int check)
         Message(InterfaceText(137), InterfaceText(54), close, "", nullptr);
         return true;
     case 2:
-        Message(InterfaceText(57), InterfaceText(8), [this] { MenuFromMessage(130); }, InterfaceText(54), close);
+        Message(
+            InterfaceText(57), InterfaceText(8), [this] { MenuFromMessage(130); }, InterfaceText(54), close);
         return true;
     case 3:
         Message(InterfaceText(172), InterfaceText(54), close, "", nullptr);

@@ -27,7 +27,10 @@ using platform::Object;
 constexpr int kMainMenu = 100;
 constexpr float kSlideTime = 0.3f;
 
-bool IsSettingsMenu(int id) { return id == 110 || id == 111 || id == 120 || id == 130; }
+bool IsSettingsMenu(int id)
+{
+    return id == 110 || id == 111 || id == 120 || id == 130;
+}
 
 platform::Color Transparent(platform::Color colour)
 {
@@ -149,6 +152,19 @@ void main::MenuCreate(int first)
     MenuItemsCreate();
     MenuAreaUpdate(first == 1);
     ItemsAreaUpdate();
+    MenuScrollbarFit();
+}
+
+void main::MenuScrollbarFit()
+{
+    Object* layer = MenuLayer();
+    Object* items = layer ? layer->Find("Area/ItemsArea") : nullptr;
+    auto* view = items ? items->GetComponent<platform::ScrollView>() : nullptr;
+    if (!view || !view->verticalScrollbar || !view->content) {
+        return;
+    }
+    const float contentHeight = view->content->rectTransform().size().y;
+    view->verticalScrollbar->SetActive(contentHeight > items->rectTransform().size().y + 0.5f);
 }
 
 void main::MenuAreaCreate()
@@ -182,7 +198,8 @@ void main::MenuAreaCreate()
     }
     if (!title.empty()) {
         if (Object* icon = layer->Find("Area/Head/ButtonTitleIcon")) {
-            UIButtonImageCreate(*icon, skin.headIconMenuColor, [this] { MenuClose(); }, nullptr);
+            UIButtonImageCreate(
+                *icon, skin.headIconMenuColor, [this] { MenuClose(); }, nullptr);
         }
         if (Object* titleObject = layer->Find("Area/Head/Title")) {
             UITextCreate(*titleObject, title, skin.headButtonTitleStyle);
@@ -224,7 +241,7 @@ void main::MenuAreaUpdate(bool first)
     float buttonHeight = 0;
     if (icon && icon->activeSelf()) {
         const Vec4 size {skin.headIconButtonSize.x * baseUnit, skin.headIconButtonSize.y * baseUnit,
-                         skin.headIconSize.x * baseUnit, skin.headIconSize.y * baseUnit};
+            skin.headIconSize.x * baseUnit, skin.headIconSize.y * baseUnit};
         RectTransform& rect = UIButtonImageUpdate(*icon, size);
         buttonHeight = size.y;
         rect.anchorMin = {0.5f, 0.5f};
@@ -261,6 +278,8 @@ void main::MenuAreaUpdate(bool first)
         }
         screenAreasMenu[4].w = height;
     }
+    // The rows keep their height until they are laid out again; a rotation settles on the next build.
+    MenuScrollbarFit();
 
     // Pass 4: the panel slides in from the left edge while the dimmer fades in.
     if (first) {
@@ -297,7 +316,8 @@ void main::MenuClose()
     // Step 1: what the closing menu changed decides which screens are brought up to date.
     if (IsSettingsMenu(stateMenu)) {
         const std::vector<int> now = MenuSettingsSnapshot();
-        auto changed = [&](size_t i) { return i >= menuSettingsPrimary.size() || menuSettingsPrimary[i] != now[i]; };
+        auto changed
+            = [&](size_t i) { return i >= menuSettingsPrimary.size() || menuSettingsPrimary[i] != now[i]; };
         const int infoTime = SavesLoad(std::string(storage::kKeyInfoTime), 0, false);
         int level = 0;
         if (state < 90) {

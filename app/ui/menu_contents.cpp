@@ -85,7 +85,8 @@ struct RowBuilder {
         return static_cast<int>(app.menuItems.size()) - 1;
     }
 
-    void Button(const Place& place, const std::string& text, int style, main::Action fun, int width = 0, int pos = 0)
+    void Button(
+        const Place& place, const std::string& text, int style, main::Action fun, int width = 0, int pos = 0)
     {
         const int id = Append(place, 0);
         app.ItemButtonCreate(content, text, style, id, std::move(fun), width, pos);
@@ -97,8 +98,8 @@ struct RowBuilder {
         app.ItemTextCreate(content, text, style, id, width, pos);
     }
 
-    void Select(const Place& place, std::vector<int> items, std::vector<std::string> names, main::ActionFun fun,
-                int pos = 0)
+    void Select(const Place& place, std::vector<int> items, std::vector<std::string> names,
+        main::ActionFun fun, int pos = 0)
     {
         const int id = Append(place, 2);
         main::menuItem& row = app.menuItems[static_cast<size_t>(id)];
@@ -114,8 +115,8 @@ struct RowBuilder {
         app.ItemImageCreate(content, std::move(image), style, id, nullptr, 0, pos);
     }
 
-    void Edit(const Place& place, const std::string& text, int style, const std::string& bgtext, int max, int kind,
-              int width)
+    void Edit(const Place& place, const std::string& text, int style, const std::string& bgtext, int max,
+        int kind, int width)
     {
         const int id = Append(place, 4);
         app.ItemEditCreate(content, text, style, id, bgtext, max, kind, width, 0);
@@ -178,7 +179,9 @@ void main::MenuItemsMain(Object& content)
     const screenSkin skin = CurrentSkin();
     RowBuilder rows {*this, content};
     const Place place {1, 0, skin.menuItemMargin};
-    auto button = [&](int text, Action fun) { rows.Button(place, InterfaceText(text), skin.menuButtonStyle, std::move(fun)); };
+    auto button = [&](int text, Action fun) {
+        rows.Button(place, InterfaceText(text), skin.menuButtonStyle, std::move(fun));
+    };
 
     if (state >= 130 && state <= 139) {
         if (gameMode >= 1 && gameMode <= 4) {
@@ -244,7 +247,8 @@ void main::MenuItemsProfileEdit(Object& content, bool newProfile)
     rows.Edit({0, 1, margin}, name, skin.menuEditStyle, InterfaceText(95), 15, kEditName, 2);
     rows.Edit(gap(3.7f), login, skin.menuEditStyle, InterfaceText(156), 50, kEditLogin, 2);
     rows.Edit(gap(3.7f), password, skin.menuEditStyle, InterfaceText(155), 15, kEditPassword, 2);
-    rows.Button(gap(5), InterfaceText(94), skin.resultButtonContinueStyle, [this] { UserSave(); }, 2);
+    rows.Button(
+        gap(5), InterfaceText(94), skin.resultButtonContinueStyle, [this] { UserSave(); }, 2);
 }
 
 void main::MenuItemsLanguages(Object& content)
@@ -291,12 +295,15 @@ void main::MenuItemsLanguages(Object& content)
     const bool firstStart = state < 90;
     const int p = firstStart ? 1 : 0;
     rows.Label({1, 1, margin}, InterfaceText(63), skin.menuTextStyle, 0, p);
-    rows.Select({3, 1, margin}, nativeIds, nativeNames, [this](int act) { return MenuLanguagesNative(act); }, p);
+    rows.Select(
+        {3, 1, margin}, nativeIds, nativeNames, [this](int act) { return MenuLanguagesNative(act); }, p);
     rows.Picture({0, 1, {margin.x, 1.5f * margin.y}}, iconDown, skin.menuImageDownStyle, p);
     rows.Label({1, 1, margin}, InterfaceText(64), skin.menuTextStyle, 0, p);
-    rows.Select({3, 1, margin}, learnIds, learnNames, [this](int act) { return MenuLanguagesLearn(act); }, p);
+    rows.Select(
+        {3, 1, margin}, learnIds, learnNames, [this](int act) { return MenuLanguagesLearn(act); }, p);
     if (firstStart) {
-        rows.Button({0, 1, margin}, InterfaceText(7), skin.resultButtonContinueStyle, [this] { MenuClose(); }, 1, 2);
+        rows.Button(
+            {0, 1, margin}, InterfaceText(7), skin.resultButtonContinueStyle, [this] { MenuClose(); }, 1, 2);
     }
 }
 
@@ -333,7 +340,8 @@ void main::MenuItemsAbout(Object& content)
     const Vec2 margin = skin.menuItemMargin;
     auto gap = [&](float k) { return Place {0, 1, {margin.x, k * margin.y}}; };
 
-    rows.Label({0, 1, margin}, BgPlayer::GetAppName() + " " + std::string(kAppVersion), skin.messageTitleStyle);
+    rows.Label(
+        {0, 1, margin}, BgPlayer::GetAppName() + " " + std::string(kAppVersion), skin.messageTitleStyle);
     rows.Label(gap(3.5f), std::string(kMakerMark), skin.messageTextStyle);
     rows.Button(gap(1.5f), contactEmail, skin.messageTextStyle, [this] { MenuSendEmail(); });
     rows.Button(gap(3.5f), InterfaceText(4), skin.messageTextStyle, [this] { MenuHomePage(); });
@@ -403,6 +411,7 @@ int main::MenuSettingsScale(int act)
         ScreenInit();
         MenuAreaUpdate(false);
         ItemsAreaUpdate();
+        MenuScrollbarFit();
     }
     return value;
 }
@@ -473,24 +482,38 @@ void main::MenuOpenUrl(const std::string& url)
     }
 }
 
-void main::MenuHomePage() { MenuOpenUrl(siteUrl); }
+void main::MenuHomePage()
+{
+    MenuOpenUrl(siteUrl);
+}
 
-void main::MenuPrivacyPolicy() { MenuOpenUrl(privacyUrl); }
+void main::MenuPrivacyPolicy()
+{
+    MenuOpenUrl(privacyUrl);
+}
 
-void main::MenuDataManagement() { MenuOpenUrl(dataUrl); }
+void main::MenuDataManagement()
+{
+    MenuOpenUrl(dataUrl);
+}
 
-void main::MenuSendEmail() { MenuOpenUrl("mailto:" + contactEmail); }
+void main::MenuSendEmail()
+{
+    MenuOpenUrl("mailto:" + contactEmail);
+}
 
 std::string main::MenuAppUrl(int id) const
 {
-    static const char* const paths[] = {"/wordvane/", "/glyphkin/", "/tallymoor/", "/wordvanemulti/", "/fablewick/"};
+    static const char* const paths[]
+        = {"/wordvane/", "/glyphkin/", "/tallymoor/", "/wordvanemulti/", "/fablewick/"};
     if (id < 1 || id > 5) {
         return {};
     }
     // The product site's base: the home page's address without this app's own path.
     std::string base = siteUrl;
     static const std::string ownPath = "/wordvanemulti/";
-    if (base.size() >= ownPath.size() && base.compare(base.size() - ownPath.size(), ownPath.size(), ownPath) == 0) {
+    if (base.size() >= ownPath.size()
+        && base.compare(base.size() - ownPath.size(), ownPath.size(), ownPath) == 0) {
         base.erase(base.size() - ownPath.size());
     }
     while (!base.empty() && base.back() == '/') {
@@ -501,6 +524,9 @@ std::string main::MenuAppUrl(int id) const
     return base + paths[id - 1] + suffix;
 }
 
-void main::MenuApp(int id) { MenuOpenUrl(MenuAppUrl(id)); }
+void main::MenuApp(int id)
+{
+    MenuOpenUrl(MenuAppUrl(id));
+}
 
 } // namespace wordvane

@@ -120,8 +120,8 @@ void AttachMenuTemplates(main& controller, const std::string& resourcesRoot)
     AttachWidgetTemplates(controller, resourcesRoot);
     controller.menuPrefab = scene.FindTemplate(kMenuTemplate);
 
-    Object* messageRoot = controller.interfaceMessageObj ? controller.interfaceMessageObj
-                                                         : scene.Find("Canvas/Message");
+    Object* messageRoot
+        = controller.interfaceMessageObj ? controller.interfaceMessageObj : scene.Find("Canvas/Message");
     if (messageRoot) {
         BuildMessageRoot(*messageRoot);
     }

@@ -20,8 +20,8 @@ constexpr int kRowText = 1;
 
 } // namespace
 
-void main::Message(const std::string& text, const std::string& button, Action fun, const std::string& button2,
-                   Action fun2)
+void main::Message(
+    const std::string& text, const std::string& button, Action fun, const std::string& button2, Action fun2)
 {
     if (text.empty()) {
         stateMessage = 0;
@@ -76,7 +76,10 @@ void main::MessageExt()
     ScreenUpdate(false);
 }
 
-void main::MessageOff() { Message("", "", nullptr, "", nullptr); }
+void main::MessageOff()
+{
+    Message("", "", nullptr, "", nullptr);
+}
 
 void main::MessageCreate()
 {

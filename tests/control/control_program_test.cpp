@@ -7,8 +7,10 @@
 #include "service.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
@@ -129,12 +131,6 @@ protected:
         return Ask("until-state " + std::to_string(state) + " " + std::to_string(frames), 120s);
     }
 
-    bool HasChildren(const std::string& path)
-    {
-        Json tree = Ask("tree " + path);
-        return !tree.Has("error") && !tree["children"].items.empty();
-    }
-
     // Closes the hints and messages the app shows on the way, with their last button.
     void DismissMessages()
     {
@@ -148,6 +144,54 @@ protected:
             Ask("click " + buttons.back()->operator[]("path").string);
             Ask("frames 40");
         }
+    }
+
+    // The question once its answer buttons are in place (hints closed on the way).
+    Json AwaitQuestion()
+    {
+        Json question;
+        for (int wait = 0; wait < 100; ++wait) {
+            DismissMessages();
+            question = Ask("inspect");
+            if (question["state"].Int() != 135 || question["questionState"].Int() != 0)
+                break;
+            Ask("frames 10"); // the answer buttons slide in
+        }
+        return question;
+    }
+
+    // The path of an answer button whose phrase reads as the asked one; empty (with a failure)
+    // when none does.
+    std::string RightAnswer(const Json& question)
+    {
+        int asked = question["gameQuestion"].Int();
+        const std::vector<Json>& phrases = question["phrasesDest"].items;
+        if (asked < 0 || static_cast<size_t>(asked) >= phrases.size()) {
+            ADD_FAILURE() << "the asked phrase " << asked << " is not among the " << phrases.size()
+                          << " phrases";
+            return {};
+        }
+        Json buttons = Ask("tree Canvas/Game/Buttons");
+        std::vector<const Json*> answers;
+        Collect(
+            buttons,
+            [](const Json& node) {
+                return node["active"].boolean && node["name"].string.rfind("Button_answer_", 0) == 0;
+            },
+            answers);
+        for (const Json* button : answers) {
+            int id = std::stoi((*button)["name"].string.substr(14));
+            if (id < 0 || static_cast<size_t>(id) >= phrases.size()
+                || !EqualsIgnoringAsciiCase(phrases[id].string, phrases[asked].string))
+                continue;
+            bool offered = false;
+            for (const Json& listed : question["gameAnswerList"].items)
+                offered = offered || listed.Int() == id;
+            EXPECT_TRUE(offered) << id << " has a button but is not among the offered answers";
+            return (*button)["path"].string;
+        }
+        ADD_FAILURE() << "no answer button carries the asked phrase \"" << phrases[asked].string << "\"";
+        return {};
     }
 
     void Click(const std::string& path)
@@ -214,140 +258,69 @@ TEST_F(ControlProgramTest, TheEndOfTheInputEndsTheApp)
     EXPECT_EQ(app_->Wait(30s), std::optional<int>(0)) << Diagnostics();
 }
 
-// From the first start to the first answered question of a lesson, pressing buttons by name as a
-// user would. Each step says which screen it needs; a step whose screen is not built yet skips
-// the rest of the walk with that message.
-TEST_F(ControlProgramTest, WalksFromTheIntroToAnAnsweredQuestion)
+// From the first start through a whole lesson, pressing buttons by name as a user would and
+// answering by what the controller reports.
+TEST_F(ControlProgramTest, WalksFromTheIntroThroughALesson)
 {
     Launch();
 
     // Intro, then the first-start language menu.
     Json setup = UntilState(35, 3000);
-    if (setup.Has("error")) {
-        if (!HasChildren("Canvas/Intro")) {
-            Quit();
-            GTEST_SKIP() << "the intro screen is not built yet; the walk stops in state "
-                         << setup["state"].Int();
-        }
-        FAIL() << "the language menu did not open: " << setup["error"].string << Diagnostics();
-    }
+    ASSERT_FALSE(setup.Has("error")) << "the language menu did not open: " << setup["error"].string
+                                     << Diagnostics();
     Json first = Ask("inspect");
     EXPECT_EQ(first["stateMenu"].Int(), 120);
     // The device speaks English, which is not a native language of the course: Spanish is picked.
     EXPECT_EQ(first["gameLangSrc"].Int(), 2);
     EXPECT_EQ(first["gameLangDest"].Int(), 0);
 
-    const std::string menuRows = "Canvas/Menu/Menu_120/Area/ItemsArea/Viewport/Content";
-    if (!HasChildren(menuRows)) {
-        Quit();
-        GTEST_SKIP() << "the language menu is not built yet; the walk stops in state 35";
-    }
     Ask("frames 40"); // the menu slides in
-    Json rows = Ask("tree " + menuRows);
+    Json rows = Ask("tree Canvas/Menu/Menu_120/Area/ItemsArea/Viewport/Content");
     std::vector<const Json*> items;
     Collect(
         rows,
         [](const Json& node) { return node["name"].string.rfind("Item_", 0) == 0 && node["active"].boolean; },
         items);
-    ASSERT_FALSE(items.empty());
+    ASSERT_FALSE(items.empty()) << "the language menu has no rows";
     // The continue button is the menu's last row.
     const Json* last = *std::max_element(items.begin(), items.end(), [](const Json* a, const Json* b) {
-        return std::stoi(a->operator[]("name").string.substr(5))
-            < std::stoi(b->operator[]("name").string.substr(5));
+        return std::stoi((*a)["name"].string.substr(5)) < std::stoi((*b)["name"].string.substr(5));
     });
-    ASSERT_FALSE(Ask("click " + last->operator[]("path").string)["hit"].IsNull());
+    ASSERT_FALSE(Ask("click " + (*last)["path"].string)["hit"].IsNull());
 
-    // Loading, then the part list.
+    // Loading, then the part, level and mode lists.
     Json parts = UntilState(105, 6000);
-    if (parts.Has("error")) {
-        if (parts["state"].Int() == 50 && !HasChildren("Canvas/List/ButtonsArea/Viewport/Content")) {
-            Quit();
-            GTEST_SKIP() << "the course loading is not built yet; the walk stops in state 50";
-        }
-        FAIL() << "the part list did not appear: " << parts["error"].string << Diagnostics();
-    }
-    DismissMessages();
+    ASSERT_FALSE(parts.Has("error")) << "the part list did not appear: " << parts["error"].string
+                                     << Diagnostics();
     const std::string list = "Canvas/List/ButtonsArea/Viewport/Content/";
-    if (Ask("tree " + list + "Button_part_0").Has("error")) {
-        Quit();
-        GTEST_SKIP() << "the part list is not built yet; the walk stops in state 105";
+    const std::pair<const char*, int> steps[] = {{"Button_part_0", 115}, {"Button_level_0", 125}};
+    for (const auto& [button, next] : steps) {
+        ASSERT_NO_FATAL_FAILURE(DismissMessages());
+        Ask("frames 40"); // the list slides in
+        ASSERT_NO_FATAL_FAILURE(Click(list + button));
+        Json reached = UntilState(next, 600);
+        ASSERT_FALSE(reached.Has("error")) << "after " << button << ": " << reached["error"].string;
     }
+    ASSERT_NO_FATAL_FAILURE(DismissMessages());
     Ask("frames 40");
-    Click(list + "Button_part_0");
-    ASSERT_FALSE(UntilState(115, 600).Has("error"));
-    DismissMessages();
-    if (Ask("tree " + list + "Button_level_0").Has("error")) {
-        Quit();
-        GTEST_SKIP() << "the level list is not built yet; the walk stops in state 115";
-    }
-    Ask("frames 40");
-    Click(list + "Button_level_0");
-    ASSERT_FALSE(UntilState(125, 600).Has("error"));
-    DismissMessages();
-    if (Ask("tree " + list + "Button_mode_1").Has("error")) {
-        Quit();
-        GTEST_SKIP() << "the mode list is not built yet; the walk stops in state 125";
-    }
-    Ask("frames 40");
-    Click(list + "Button_mode_1");
+    ASSERT_NO_FATAL_FAILURE(Click(list + "Button_mode_1"));
 
     // The lesson loads its level (downloading the pack from the service) and asks.
     Json lesson = UntilState(135, 6000);
-    if (lesson.Has("error")) {
-        Json buttons = Ask("tree Canvas/Game/Buttons");
-        std::vector<const Json*> answers;
-        Collect(
-            buttons, [](const Json& node) { return node["name"].string.rfind("Button_answer_", 0) == 0; },
-            answers);
-        if (lesson["state"].Int() == 132 && answers.empty()) {
-            Quit();
-            GTEST_SKIP() << "the lesson screens are not built yet; the walk stops in state 132";
-        }
-        FAIL() << "no question was asked: " << lesson["error"].string << Diagnostics();
-    }
-    DismissMessages();
-    Json question = Ask("inspect");
-    for (int wait = 0; wait < 100 && question["questionState"].Int() == 0; ++wait) {
-        Ask("frames 10"); // the answer buttons slide in
-        DismissMessages();
-        question = Ask("inspect");
-    }
+    ASSERT_FALSE(lesson.Has("error")) << "no question was asked: " << lesson["error"].string << Diagnostics();
+    Json question = AwaitQuestion();
     ASSERT_EQ(question["state"].Int(), 135);
     EXPECT_EQ(question["gameMode"].Int(), 1);
     EXPECT_EQ(question["gameLevel"].Int(), 0);
-
-    // The right answer is the button whose phrase reads as the asked one.
     int asked = question["gameQuestion"].Int();
-    const std::vector<Json>& phrases = question["phrasesDest"].items;
-    ASSERT_LT(static_cast<size_t>(asked), phrases.size());
     ASSERT_LT(static_cast<size_t>(asked), question["phrasesLoc"].items.size());
     EXPECT_EQ(question["phrasesLoc"][asked].Int() / 1000, 0) << "the phrase is not of level 0";
-    Json buttons = Ask("tree Canvas/Game/Buttons");
-    std::vector<const Json*> answers;
-    Collect(
-        buttons,
-        [](const Json& node) {
-            return node["active"].boolean && node["name"].string.rfind("Button_answer_", 0) == 0;
-        },
-        answers);
-    ASSERT_FALSE(answers.empty());
-    std::string right;
-    for (const Json* button : answers) {
-        int id = std::stoi(button->operator[]("name").string.substr(14));
-        if (id >= 0 && static_cast<size_t>(id) < phrases.size()
-            && EqualsIgnoringAsciiCase(phrases[id].string, phrases[asked].string)) {
-            right = button->operator[]("path").string;
-            bool listed = question["gameAnswerList"].items.empty();
-            for (const Json& offered : question["gameAnswerList"].items)
-                listed = listed || offered.Int() == id;
-            EXPECT_TRUE(listed) << id << " is not among the offered answers";
-        }
-    }
-    ASSERT_FALSE(right.empty()) << "no answer button carries the asked phrase";
-    Click(right);
+    std::string right = RightAnswer(question);
+    ASSERT_FALSE(right.empty());
+    ASSERT_NO_FATAL_FAILURE(Click(right));
     Ask("frames 5");
     Json answered = Ask("inspect");
-    EXPECT_TRUE(answered["state"].Int() == 136 || answered["state"].Int() == 140) << answered["state"].Int();
+    EXPECT_TRUE(answered["state"].Int() == 136 || answered["state"].Int() == 145) << answered["state"].Int();
     EXPECT_EQ(answered["gameProgress"].Int(), question["gameProgress"].Int() + 1);
 
     // The first start stored the chosen languages of profile 0.
@@ -356,6 +329,36 @@ TEST_F(ControlProgramTest, WalksFromTheIntroToAnAnsweredQuestion)
     EXPECT_EQ(store["0_src"].Int(), 2);
     EXPECT_EQ(store["0_dest"].kind, Json::Kind::Number);
     EXPECT_EQ(store["0_dest"].Int(), 0);
+
+    // The rest of the lesson the same way, every answer right; its end stores the level's records.
+    int questions = question["gameProgressMax"].Int();
+    ASSERT_GT(questions, 0);
+    for (int count = 1; count < 3 * questions; ++count) {
+        Json now = Ask("inspect");
+        for (int wait = 0; wait < 300 && now["state"].Int() == 136; ++wait) {
+            now = Ask("frames 10");
+        }
+        if (now["state"].Int() == 145)
+            break;
+        Json next = AwaitQuestion();
+        ASSERT_EQ(next["state"].Int(), 135) << "question " << count;
+        std::string path = RightAnswer(next);
+        ASSERT_FALSE(path.empty()) << "question " << count;
+        ASSERT_NO_FATAL_FAILURE(Click(path));
+    }
+    ASSERT_FALSE(UntilState(145, 600).Has("error")) << "the lesson did not end in the results";
+    Json results = Ask("inspect");
+    EXPECT_EQ(results["gameProgress"].Int(), results["gameProgressMax"].Int());
+    ASSERT_FALSE(results["levelStates"].items.empty());
+    EXPECT_GT(results["levelStates"][0]["total"].Int(), 0);
+    int iterations = results["gameIter"].Int();
+    EXPECT_GE(iterations, questions);
+    store = Ask("store");
+    EXPECT_EQ(store["0_iter"].kind, Json::Kind::Number);
+    EXPECT_EQ(store["0_iter"].Int(), iterations);
+    EXPECT_EQ(store["0_0_level_0_iter"].Int(), iterations);
+    EXPECT_EQ(store["0_0_level_0"].kind, Json::Kind::String);
+    EXPECT_FALSE(store["0_0_level_0"].string.empty()) << "the level's records were not stored";
     Quit();
 }
 

@@ -265,6 +265,13 @@ TEST(ControlSession, ClickHitsTheTopmostButtonAtTheObjectsCentre)
     EXPECT_EQ(covered, 0);
     EXPECT_EQ(cover, 1);
 
+    // A path is the rest of the line, so names may hold blanks.
+    int spaced = 0;
+    test::AddButton(*rig.probe, "Two words", {-60, 60}, {20, 20}, &spaced);
+    EXPECT_EQ(rig.Run("click   Probe/Two words ")["hit"].string, "Probe/Two words");
+    EXPECT_EQ(spaced, 1);
+    EXPECT_EQ(rig.Run("tree Probe/Two words")["name"].string, "Two words");
+
     int64_t before = rig.frame();
     EXPECT_TRUE(rig.Run("click Probe/Gone")["hit"].IsNull());
     EXPECT_EQ(rig.frame(), before);
@@ -442,6 +449,17 @@ TEST(ControlSession, TheLoopAnswersEachLineUntilQuit)
         EXPECT_TRUE(JsonReader::Parse(line)) << line;
     }
     // Nothing after quit ran.
+    EXPECT_EQ(rig.frame(), 1);
+}
+
+TEST(ControlSession, TheLoopEndsWhenTheAnswersCannotBeWritten)
+{
+    SessionRig rig;
+    std::istringstream in("frames 1\nframes 1\nframes 1\n");
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(RunControlLoop(rig.session, in, full), 1);
+    std::fclose(full);
     EXPECT_EQ(rig.frame(), 1);
 }
 

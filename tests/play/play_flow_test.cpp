@@ -11,6 +11,12 @@ const History& AskedHistory(const main& app, int phrase)
     return app.gameQuestionMode == 1 ? record.listen : record.learn;
 }
 
+bool MessageHasRow(const main& app, const std::string& text)
+{
+    return std::any_of(app.messageItems.begin(), app.messageItems.end(),
+        [&](const main::menuItem& row) { return row.text == text; });
+}
+
 int Answered(const platform::NrbfPhraseList& records)
 {
     int answered = 0;
@@ -56,7 +62,7 @@ TEST(PlayFlow, LearnLessonAnsweredRightIsStoredWithItsSummaryAndUnlocksTheNextLe
     EXPECT_EQ(rig.app->levelStates[0].total, afterLesson.total);
     EXPECT_EQ(afterLesson.total >= 20, rig.app->levelStates[1].state == 1) << "total " << afterLesson.total;
     EXPECT_EQ(afterLesson.total >= 20,
-              rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, 1))));
+        rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, 1))));
 }
 
 TEST(PlayFlow, WrongAnswerFirstRecordsBothPhrasesWrongAndCreditsNothing)
@@ -81,7 +87,8 @@ TEST(PlayFlow, WrongAnswerFirstRecordsBothPhrasesWrongAndCreditsNothing)
     ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(wrong)));
     EXPECT_EQ(app.gameAnswerAttempt, 1);
     EXPECT_EQ(app.state, 135) << "a wrong answer keeps the question open";
-    ASSERT_TRUE(rig.StepUntil([&] { return rig.Button("Button_answer_" + std::to_string(wrong)) == nullptr; }, 40))
+    ASSERT_TRUE(
+        rig.StepUntil([&] { return rig.Button("Button_answer_" + std::to_string(wrong)) == nullptr; }, 40))
         << "the wrong button removes itself after its feedback";
     ASSERT_TRUE(rig.AnswerRight());
 
@@ -277,6 +284,262 @@ TEST(PlayFlow, LevelWithEveryPhraseExcludedHasNothingToAsk)
     app.state = 130;
     ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133; }));
     EXPECT_EQ(app.gameProgressMax, 0);
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, MessageBoxFreezesTheWaitBeforeTheQuestionStarts)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    // Without animations the buttons arrive while the screen is built, so the question is ready
+    // between two frames.
+    app.gameAnimation = 0;
+    app.gameLevel = 0;
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 135 && app.questionState == 1; }));
+    // A message box opened just as the question became ready.
+    app.stateMessage = 1;
+    const float readyAt = app.questionStateTime;
+    rig.driver.Step(20);
+    EXPECT_EQ(app.questionState, 1);
+    EXPECT_NEAR(app.questionStateTime - readyAt, 20 * 0.05f, 1e-3f);
+    app.stateMessage = 0;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.questionState == 2; }, 3));
+    // The voice's half second is frozen the same way.
+    const float askedAt = app.questionStateTime;
+    app.swipeState = 2;
+    rig.driver.Step(4);
+    EXPECT_NEAR(app.questionStateTime - askedAt, 4 * 0.05f, 1e-3f);
+    app.swipeState = 0;
+}
+
+TEST(PlayFlow, FavouritesLessonSavesIntoTheirLevels)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    for (int i = 0; i < 4; ++i) {
+        app.FavUpdateList(i, 1);
+    }
+    app.gameLessonSize = 0;
+    ASSERT_TRUE(rig.Play(991, 1)) << "state " << app.state;
+    EXPECT_TRUE(app.helpMess) << "a favourites lesson offers no hints";
+    while (app.state == 135) {
+        ASSERT_TRUE(rig.AnswerRight());
+    }
+    ASSERT_EQ(app.state, 145);
+    EXPECT_GT(Answered(rig.StoredLevel(0)), 0);
+    rig.driver.Step(20);
+    auto click = rig.driver.Click("Canvas/Result/Continue");
+    ASSERT_TRUE(click.accepted()) << click.found << " taken by " << click.takenBy << " state " << app.state;
+    EXPECT_EQ(app.state, 125) << "back to the favourites' mode list";
+}
+
+TEST(PlayFlow, FavouritesWithNothingLeftToAskStopWithoutTouchingLevelLists)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.FavUpdateList(2, 1);
+    // The one favourite was excluded elsewhere (another device, through sync).
+    app.gameLevel = 0;
+    app.DictionaryLoadLevelState(0, kLearned);
+    app.dictState[2].state = 1;
+    app.DictionarySaveLevel(0);
+    app.gameLevel = 991;
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }));
+    EXPECT_EQ(app.state, 133);
+    EXPECT_EQ(app.phrasesDest.size(), 1u) << "the lesson was loaded and found nothing to ask";
+    EXPECT_EQ(app.levelAmount.size(), 1u);
+    // Restoring works on one level's records; the favourites only get the way out.
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(69)));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(54)));
+    EXPECT_FALSE(MessageHasRow(app, app.InterfaceText(70)));
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, SameForeignTextIsRightWhicheverButtonAndRepeatedPressesAreIgnored)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    ASSERT_TRUE(rig.Play(0, 1));
+    main& app = *rig.app;
+    for (int guard = 0; app.gameAnswerList.size() < 3 && guard < 14; ++guard) {
+        ASSERT_TRUE(rig.AnswerRight());
+    }
+    ASSERT_GE(app.gameAnswerList.size(), 3u) << "no question offered two distractors";
+    const int other = rig.WrongAnswerId();
+    ASSERT_GE(other, 0);
+    const std::string name = "Button_answer_" + std::to_string(other);
+
+    // A wrong button in its feedback takes no second answer.
+    ASSERT_TRUE(rig.Press(name));
+    EXPECT_EQ(app.gameAnswerAttempt, 1);
+    app.PlayActionAnswer(other);
+    EXPECT_EQ(app.gameAnswerAttempt, 1);
+
+    // Another phrase spelled like the asked one, in other letter case, is right too.
+    ASSERT_TRUE(rig.StepUntil([&] { return rig.WrongAnswerId() != other; }, 40));
+    const int twin = rig.WrongAnswerId();
+    ASSERT_GE(twin, 0);
+    std::string upper = app.phrasesDest[static_cast<size_t>(app.gameQuestion)];
+    std::transform(
+        upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    app.phrasesDest[static_cast<size_t>(twin)] = upper;
+    const int progress = app.gameProgress;
+    ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(twin)));
+    EXPECT_EQ(app.state, 136);
+    EXPECT_EQ(app.gameProgress, progress + 1);
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, FirstLessonShowsOneHintAndStartsTheQuestionWhenItCloses)
+{
+    PlayRig rig;
+    rig.store->SetInt(storage::ProfileKey(0, storage::kNameHelp), 0);
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameLevel = 0;
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.stateMessage != 0; }));
+    EXPECT_EQ(app.state, 135);
+    EXPECT_EQ(app.questionState, 1) << "the question waits for the hint";
+    EXPECT_TRUE(app.helpMess);
+    EXPECT_EQ(app.gameHelp & 2, 2) << "hint 1 is remembered as seen";
+    rig.driver.Step(10);
+    EXPECT_EQ(app.questionState, 1);
+    app.MessageOff();
+    ASSERT_TRUE(rig.StepUntil([&] { return app.questionState == 2; }, 5));
+    ASSERT_TRUE(rig.AnswerRight());
+    EXPECT_EQ(app.stateMessage, 0) << "one hint per lesson";
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, LoadingFailuresStopWithTheirMessageAndALeaveButton)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PlayRig&)> arrange;
+        int level;
+        int mode;
+        std::function<std::string(main&)> message;
+    };
+    const std::vector<Case> cases {
+        {"damaged pack",
+            [](PlayRig& rig) {
+                ASSERT_TRUE(platform::files::Write(
+                    platform::PackFilePath(rig.folders.dataPath, 0), std::vector<uint8_t>(64, 7)));
+            },
+            0, 1, [](main& app) { return app.InterfaceText(114); }},
+        {"voices too slow", [](PlayRig& rig) { rig.app->levelLoadingTimeout = -1; }, 0, 1,
+            [](main& app) { return app.InterfaceText(106) + " 13[timeout]"; }},
+        {"translation refused",
+            [](PlayRig& rig) {
+                rig.store->DeleteKey(storage::TranslationKey(0, kNative));
+                rig.app->dictionaryUrl = "http://127.0.0.1:1/dictionary/";
+            },
+            0, 1, [](main& app) { return "[1] " + app.InterfaceText(127); }},
+        {"no favourites", [](PlayRig&) {}, 991, 1, [](main& app) { return app.InterfaceText(69); }},
+    };
+    for (const Case& c : cases) {
+        PlayRig rig;
+        rig.Course(1);
+        rig.Begin();
+        main& app = *rig.app;
+        c.arrange(rig);
+        app.gameLevel = c.level;
+        app.gameMode = c.mode;
+        app.state = 130;
+        ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }, 400)) << c.what;
+        EXPECT_EQ(app.state, 133) << c.what;
+        EXPECT_EQ(app.stateMessage, 1) << c.what;
+        EXPECT_TRUE(MessageHasRow(app, c.message(app))) << c.what;
+        EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(54))) << c.what;
+        EXPECT_FALSE(MessageHasRow(app, app.InterfaceText(70))) << c.what;
+        if (std::string(c.what) == "damaged pack") {
+            EXPECT_FALSE(rig.store->HasKey(storage::LevelPackMarkerKey(0))) << "fetched again next time";
+        }
+    }
+}
+
+TEST(PlayFlow, NothingLeftToAskOffersToBringExcludedPhrasesBack)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameLevel = 0;
+    app.DictionaryLoadLevelState(0, kLearned);
+    for (int i = 0; i < app.dictState.Count(); ++i) {
+        app.dictState[i].state = 1;
+    }
+    app.DictionarySaveLevel(0);
+    app.gameMode = 1;
+    app.state = 130;
+    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133; }));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(69)));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(70)));
+    EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(54)));
+}
+
+} // namespace
+} // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(PlayFlow, ReversedQuestionAsksTheNativeTextAndWaitsForTheVoiceAfterTheRightAnswer)
+{
+    PlayRig rig;
+    rig.store->SetInt(storage::ProfileKey(0, storage::kNameReverse), 6);
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    ASSERT_TRUE(rig.Play(0, 4));
+    for (int guard = 0; !app.gameQuestionModeReverse && guard < 14; ++guard) {
+        ASSERT_TRUE(rig.AnswerRight());
+    }
+    ASSERT_TRUE(app.gameQuestionModeReverse) << "no reversed question came";
+    const size_t asked = static_cast<size_t>(app.gameQuestion);
+    EXPECT_EQ(rig.Label("Button_question"), main::FirstAlternative(app.phrasesSrc[asked]));
+    EXPECT_EQ(rig.Label("Button_answer_" + std::to_string(asked)), app.phrasesDest[asked]);
+    const int progress = app.gameProgress;
+    ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(asked)));
+    EXPECT_EQ(app.state, 136);
+    ASSERT_TRUE(rig.StepUntil([&] { return app.questionState == 5; }, 60)) << "the voice is waited for";
+    EXPECT_NE(rig.Button("Button_answer_" + std::to_string(asked)), nullptr) << "the button stays meanwhile";
+    ASSERT_TRUE(rig.WaitAsked());
+    EXPECT_EQ(app.gameProgress, progress + 1);
 }
 
 } // namespace

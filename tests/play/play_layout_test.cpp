@@ -119,8 +119,8 @@ TEST(PlayLayout, LongLabelWrapsToTheAreaWidthOnALineOfItsOwn)
 {
     LayoutRig layout;
     main& app = layout.app;
-    std::vector<platform::Object*> buttons = layout.Answers(
-        {"uno", "dos", "a label far too long to share a line with anything else on this screen", "tres", "cuatro"});
+    std::vector<platform::Object*> buttons = layout.Answers({"uno", "dos",
+        "a label far too long to share a line with anything else on this screen", "tres", "cuatro"});
     const float height = app.ButtonAnswerShow(buttons, true, layout.Pad(), false);
     EXPECT_GT(height, 0);
     const float width = app.screenAreas[3].z;
@@ -141,7 +141,8 @@ TEST(PlayLayout, SmallScreenShrinksTheUnitAndTheNextLayoutReusesIt)
     main& app = layout.app;
     const float realUnit = app.baseUnit;
     const int style = app.CurrentSkin().gameButtonAnswerStyle;
-    app.ButtonCreate("the question of this rather small screen", app.CurrentSkin().gameButtonQuestionStyle, 1, 0);
+    app.ButtonCreate(
+        "the question of this rather small screen", app.CurrentSkin().gameButtonQuestionStyle, 1, 0);
     app.ButtonNextCreate();
     std::vector<platform::Object*> buttons = layout.Answers({"first answer here", "second answer there",
         "third answer somewhere", "fourth answer anywhere", "fifth answer nowhere", "sixth answer"});
@@ -153,12 +154,14 @@ TEST(PlayLayout, SmallScreenShrinksTheUnitAndTheNextLayoutReusesIt)
     EXPECT_GE(app.buttonMeasureCount, 2);
     EXPECT_LE(app.buttonMeasureCount, 6) << "five trials and at most one more at the chosen unit";
     const auto* label = buttons[0]->Child("Text")->GetComponent<platform::Text>();
-    EXPECT_EQ(label->fontSize, static_cast<int>(std::floor(app.baseUnitAdaptive * app.ButtonStyleAt(style).fontSize)));
+    EXPECT_EQ(label->fontSize,
+        static_cast<int>(std::floor(app.baseUnitAdaptive * app.ButtonStyleAt(style).fontSize)));
 
     // Everything fits between the header and the next button.
     platform::Object* question = app.gameButtonsObj->Child("Button_question");
     ASSERT_NE(question, nullptr);
-    const float questionTop = question->rectTransform().localPosition().y + question->rectTransform().size().y;
+    const float questionTop
+        = question->rectTransform().localPosition().y + question->rectTransform().size().y;
     EXPECT_LE(questionTop, app.screenAreas[0].y - app.screenAreas[0].w + 0.5f);
 
     const float fitted = app.baseUnitAdaptive;

@@ -9,6 +9,7 @@
 #include "online/voice_player.h"
 #include "platform/files.h"
 #include "platform/headless_driver.h"
+#include "platform/http_client.h"
 #include "platform/pack_format.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -19,11 +20,10 @@
 #include "ui/behaviours/game_progress.h"
 #include "ui/widgets_templates.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +46,8 @@ inline std::string NativePhrase(int level, int i)
 
 struct PlayRig {
     test::TempDir dir;
+    // Requests go before the app that polls them.
+    platform::HttpClient http;
     mutable platform::HeadlessDriver driver;
     std::unique_ptr<platform::SettingsStore> store = platform::SettingsStore::OpenInMemory();
     platform::Resources resources = platform::Resources::Find();
@@ -67,6 +69,8 @@ struct PlayRig {
         store->SetInt(storage::ProfileKey(0, storage::kNameDest), kLearned);
         // No info request is due, so leaving the results for the part list stays there.
         store->SetInt(storage::kKeyInfoTime, 1);
+        // Every hint already seen, so lessons start without a message box.
+        store->SetInt(storage::ProfileKey(0, storage::kNameHelp), -1);
 
         Services services;
         services.store = store.get();
@@ -75,27 +79,34 @@ struct PlayRig {
         services.resources = &resources;
         services.random = &random;
         services.folders = folders;
+        services.http = &http;
+        driver.runtime().onFrame = [this] { http.Poll(); };
         platform::Scene& scene = driver.scene();
         BuildCanvas(scene);
         app = &AddController(scene, services);
-        AttachWidgetTemplates(*app, resources.Root());
-        BgPlayer::Options options;
-        options.folders = folders;
-        platform::Clock* clock = &driver.runtime().clock();
-        options.clock = [clock] { return clock->realtimeSinceStartup(); };
-        player = &AddVoicePlayer(app->object(), options);
+        player = app->VoicePlayer();
+    }
+
+    ~PlayRig() { http.AbortAll(); }
+    PlayRig(const PlayRig&) = delete;
+    PlayRig& operator=(const PlayRig&) = delete;
+
+    // A short quiet voice.
+    static std::string Voice()
+    {
+        course::Pcm pcm;
+        pcm.sampleRate = 8000;
+        for (int i = 0; i < 800; ++i) {
+            pcm.samples.push_back(static_cast<int16_t>(3000 * std::sin(i * 0.05)));
+        }
+        return course::EncodeVorbis(pcm, 0.1f, 5);
     }
 
     // Level packs of `count` levels with 30 phrases each, already downloaded and translated.
     void Course(int count)
     {
         levels = count;
-        course::Pcm pcm;
-        pcm.sampleRate = 8000;
-        for (int i = 0; i < 800; ++i) {
-            pcm.samples.push_back(static_cast<int16_t>(3000 * std::sin(i * 0.05)));
-        }
-        const std::string voice = course::EncodeVorbis(pcm, 0.1f, 5);
+        const std::string voice = Voice();
         ASSERT_FALSE(voice.empty());
         for (int level = 0; level < count; ++level) {
             std::vector<std::string> phrases;
@@ -157,7 +168,9 @@ struct PlayRig {
     // Until the current question waits for an answer.
     bool WaitAsked()
     {
-        return StepUntil([this] { return app->state == 140 || app->state == 145 || (app->state == 135 && app->questionState == 2); });
+        return StepUntil([this] {
+            return app->state == 140 || app->state == 145 || (app->state == 135 && app->questionState == 2);
+        });
     }
 
     std::string ButtonPath(const std::string& name) const { return "Canvas/Game/Buttons/" + name; }
@@ -174,7 +187,8 @@ struct PlayRig {
     int WrongAnswerId() const
     {
         for (int id : app->gameAnswerList) {
-            if (app->phrasesDest[static_cast<size_t>(id)] != app->phrasesDest[static_cast<size_t>(app->gameQuestion)]
+            if (app->phrasesDest[static_cast<size_t>(id)]
+                    != app->phrasesDest[static_cast<size_t>(app->gameQuestion)]
                 && Button("Button_answer_" + std::to_string(id))) {
                 return id;
             }
@@ -190,13 +204,15 @@ struct PlayRig {
             return false;
         }
         return StepUntil([this, progress] {
-            return app->state == 145 || (app->gameProgress > progress && app->state == 135 && app->questionState == 2);
+            return app->state == 145
+                || (app->gameProgress > progress && app->state == 135 && app->questionState == 2);
         });
     }
 
     platform::NrbfPhraseList StoredLevel(int level) const
     {
-        const std::string text = store->GetString(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level)));
+        const std::string text
+            = store->GetString(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level)));
         auto list = main::StringToObject(text);
         return list ? *list : platform::NrbfPhraseList {};
     }

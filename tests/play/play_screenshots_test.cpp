@@ -27,10 +27,24 @@ TEST(PlayScreenshots, QuestionInEveryModeOrientationAndSkin)
                 rig.Course(1);
                 rig.Begin();
                 ASSERT_TRUE(rig.Play(0, mode)) << "mode " << mode;
+                // New phrases come alone; a later question offers a choice.
+                for (int guard = 0; mode != 3 && rig.app->gameAnswerList.size() < 3 && guard < 12; ++guard) {
+                    ASSERT_TRUE(rig.AnswerRight());
+                }
                 rig.driver.Step(30);
-                const std::string path = std::string(folder) + "/mode" + std::to_string(mode) + "_" + screen.name
-                    + (skin ? "_dark" : "_light") + ".png";
+                const std::string path = std::string(folder) + "/mode" + std::to_string(mode) + "_"
+                    + screen.name + (skin ? "_dark" : "_light") + ".png";
                 EXPECT_TRUE(rig.driver.SaveScreenshot(path)) << path;
+                if (mode == 1) {
+                    rig.app->primaryState.total = 40;
+                    rig.app->levelStates[0].total = 65;
+                    rig.app->resultText = 5;
+                    rig.app->resultVoice = 2;
+                    rig.app->state = 140;
+                    rig.driver.Step(80);
+                    EXPECT_TRUE(rig.driver.SaveScreenshot(std::string(folder) + "/results_" + screen.name
+                        + (skin ? "_dark" : "_light") + ".png"));
+                }
             }
         }
     }

@@ -1,12 +1,11 @@
 #include "screens/screens_rig.h"
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <mutex>
 #include <thread>
 
@@ -21,12 +20,13 @@ class HeldInfoServer {
 public:
     HeldInfoServer()
     {
-        server_.Post(R"(/wordvanemulti/info/.*)", [this](const httplib::Request&, httplib::Response& response) {
-            std::unique_lock lock(mutex_);
-            asked_ = true;
-            released_cv_.wait_for(lock, 20s, [this] { return released_; });
-            response.set_content("base|3|", "text/plain");
-        });
+        server_.Post(
+            R"(/wordvanemulti/info/.*)", [this](const httplib::Request&, httplib::Response& response) {
+                std::unique_lock lock(mutex_);
+                asked_ = true;
+                released_cv_.wait_for(lock, 20s, [this] { return released_; });
+                response.set_content("base|3|", "text/plain");
+            });
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -66,7 +66,10 @@ float TopAlpha(ScreensRig& rig)
     return top ? top->GetComponent<platform::Image>()->color.a : -1;
 }
 
-bool InIntro(ScreensRig& rig) { return rig.app().state >= 0 && rig.app().state <= 9; }
+bool InIntro(ScreensRig& rig)
+{
+    return rig.app().state >= 0 && rig.app().state <= 9;
+}
 
 // The info request is not due, so it completes within a few frames without asking the service.
 void InfoNotDue(ScreensRig& rig)
@@ -180,9 +183,11 @@ TEST(Intro, LogoAndTopLayerCoverTheScreen)
         const float a = (size.x > size.y ? 0.3f : 0.5f) * size.x;
         EXPECT_EQ(logo->rectTransform().size(), size);
         EXPECT_EQ(logo->Child("Image")->rectTransform().size(), (platform::Vec2 {a, a / 2}));
-        EXPECT_EQ(logo->Child("Image")->GetComponent<platform::Image>()->color, (platform::Color {1, 1, 1, 1}));
+        EXPECT_EQ(
+            logo->Child("Image")->GetComponent<platform::Image>()->color, (platform::Color {1, 1, 1, 1}));
         EXPECT_NE(logo->Child("Image")->GetComponent<platform::Image>()->picture, nullptr);
-        EXPECT_EQ(top->rectTransform().CanvasBounds(), (platform::Rect {-size.x / 2, -size.y / 2, size.x, size.y}));
+        EXPECT_EQ(
+            top->rectTransform().CanvasBounds(), (platform::Rect {-size.x / 2, -size.y / 2, size.x, size.y}));
         // The top layer is drawn over the logo.
         EXPECT_GT(top->siblingIndex(), logo->siblingIndex());
     }
@@ -217,7 +222,8 @@ TEST(Loading, IndicatorSpinsInTheMiddleOfTheScreen)
     const float before = image->rectTransform().rotation;
     app.gameTime += 0.25f;
     rig.Frame();
-    EXPECT_NEAR(image->rectTransform().rotation, before - 45, 0.01f) << "a quarter second turns it 45 degrees clockwise";
+    EXPECT_NEAR(image->rectTransform().rotation, before - 45, 0.01f)
+        << "a quarter second turns it 45 degrees clockwise";
 
     // In the lesson screen it goes into the play buttons' container.
     app.LoadCreate(1);

@@ -1,7 +1,6 @@
 #include "screens/screens_rig.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -77,7 +76,7 @@ TEST_F(LevelListTest, CompletedOpenAndLockedRows)
     // The background's right end stays at the bar's right end, so the filled part shows from the left.
     const platform::Vec2 bar = ImageAt(open, "Progress/Bar")->rectTransform().anchoredPosition;
     const platform::Vec2 back = ImageAt(open, "Progress/Background")->rectTransform().anchoredPosition;
-    EXPECT_FLOAT_EQ(back.x - bar.x, ImageAt(open, "Progress/Bar")->rectTransform().size().x);
+    EXPECT_NEAR(back.x - bar.x, ImageAt(open, "Progress/Bar")->rectTransform().size().x, 1.01f);
     EXPECT_FLOAT_EQ(back.y, bar.y);
 }
 
@@ -86,8 +85,14 @@ TEST_F(LevelListTest, PressingALockedLevelStaysAndAnOpenOneOpensTheModes)
     rig.app().levelStates[2].state = 0;
     OpenPart(0);
     Press(*rig.app().listButtonsObj->Child("Button_level_2"));
+    ASSERT_EQ(rig.app().stateMessage, 1);
+    ASSERT_EQ(rig.app().messageItems.size(), 2u);
+    EXPECT_EQ(rig.app().messageItems[0].text, "#62");
+    EXPECT_EQ(rig.app().messageItems[1].text, "#54");
+    rig.app().messageItems[1].fun();
     rig.Frame();
     EXPECT_EQ(rig.app().state, 115);
+    EXPECT_EQ(rig.app().stateMessage, 0);
 
     Press(*rig.app().listButtonsObj->Child("Button_level_1"));
     EXPECT_EQ(rig.app().gameLevel, 1);
@@ -98,7 +103,8 @@ TEST_F(LevelListTest, PressingALockedLevelStaysAndAnOpenOneOpensTheModes)
     for (Object* row : rig.Rows()) {
         names.push_back(row->name());
     }
-    EXPECT_EQ(names, (std::vector<std::string> {"Button_mode_1", "Button_mode_4", "Button_mode_2", "Button_mode_3"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {"Button_mode_1", "Button_mode_4", "Button_mode_2", "Button_mode_3"}));
 
     // Back from a level's modes leads to its part's level list.
     Press(*rig.Head("ButtonTitleIcon"));
@@ -136,7 +142,8 @@ TEST_F(LevelListTest, FavouritesModeListLeadsBackToThePartList)
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i]->name(), expected[i].name);
         EXPECT_EQ(TextOf(*rows[i], "Title"), expected[i].title);
-        EXPECT_EQ(Shown(*rows[i], "Description") ? TextOf(*rows[i], "Description") : "", expected[i].description);
+        EXPECT_EQ(
+            Shown(*rows[i], "Description") ? TextOf(*rows[i], "Description") : "", expected[i].description);
         EXPECT_EQ(ImageAt(*rows[i], "Icon/Image")->picture, expected[i].icon);
         EXPECT_EQ(ImageAt(*rows[i], "Icon")->color, expected[i].colour);
     }
@@ -171,6 +178,65 @@ TEST(LevelListSlideIn, FifteenRowsReportTheirArrivalFromRowTen)
     EXPECT_LT(rows[0]->rectTransform().anchoredPosition.y, -900.0f) << "rows start a screen height lower";
     rig.Frames(25);
     EXPECT_NEAR(rows[0]->rectTransform().anchoredPosition.y, -rows[0]->rectTransform().size().y, 0.01f);
+}
+
+TEST(LevelListHint, TheFirstHintWhenTheFirstLevelHasJustBegun)
+{
+    struct Case {
+        const char* what;
+        int level0Total;
+        int level1State;
+        int gameHelp;
+        int summaries;
+        bool shown;
+    };
+    const std::vector<Case> cases {
+        {"a fresh course", 0, 0, 0, 16, true},
+        {"level 0 at 19 %", 19, 0, 0, 16, true},
+        {"level 0 at 20 %", 20, 0, 0, 16, false},
+        {"level 1 already open", 5, 1, 0, 16, false},
+        {"hint already seen", 0, 0, 1, 16, false},
+        {"another hint seen", 0, 0, 2, 16, true},
+        {"a single summary", 0, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        ScreensRig rig;
+        rig.store->SetInt("0_help", c.gameHelp);
+        rig.Frame();
+        rig.Summaries(c.summaries);
+        main& app = rig.app();
+        app.levelStates[0].total = c.level0Total;
+        if (c.summaries > 1) {
+            app.levelStates[1].state = c.level1State;
+        }
+        rig.Open(110);
+        rig.Frames(5);
+        EXPECT_EQ(app.stateMessage, 0) << c.what << ": not before the rows have arrived";
+        rig.Frames(15);
+        EXPECT_EQ(app.stateMessage, c.shown ? 1 : 0) << c.what;
+        EXPECT_EQ(app.helpMess, c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(app.messageItems[0].text, "#62") << c.what;
+            EXPECT_EQ(rig.store->GetInt("0_help", 0) & 1, 1) << c.what << ": stored as seen";
+        }
+    }
+}
+
+TEST(LevelListHint, WithoutAnimationsTheHintComesWithTheList)
+{
+    ScreensRig rig;
+    rig.store->SetInt("0_anim", 0);
+    rig.Frame();
+    rig.Summaries(16);
+    rig.app().levelStates[1].state = 0;
+    rig.Open(110);
+    main& app = rig.app();
+    EXPECT_EQ(app.state, 115);
+    ASSERT_EQ(app.stateMessage, 1);
+    EXPECT_EQ(app.messageItems[0].text, "#62");
+    EXPECT_EQ(rig.Rows().size(), 10u);
+    // The rows stand where the layout under the box put them.
+    EXPECT_NEAR(rig.Rows()[9]->rectTransform().anchoredPosition.x, app.screenAreas[4].x, 0.01f);
 }
 
 TEST(LevelListSlideIn, ShortListsReportFromTheirLastRow)

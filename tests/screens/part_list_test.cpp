@@ -1,8 +1,7 @@
 #include "screens/screens_rig.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -62,8 +61,10 @@ TEST_F(PartListTest, WithoutSummariesOnlyTheInformationAndAppRows)
         {"Button_app", "#186", "", "", false},
     };
     EXPECT_EQ(View(rig), expected);
-    EXPECT_EQ(rig.Rows()[1]->Find("Icon/Image")->GetComponent<platform::Image>()->picture, rig.app().iconGlyphkin);
-    EXPECT_EQ(rig.Rows()[2]->Find("Icon/Image")->GetComponent<platform::Image>()->picture, rig.app().iconTallymoor);
+    EXPECT_EQ(
+        rig.Rows()[1]->Find("Icon/Image")->GetComponent<platform::Image>()->picture, rig.app().iconGlyphkin);
+    EXPECT_EQ(
+        rig.Rows()[2]->Find("Icon/Image")->GetComponent<platform::Image>()->picture, rig.app().iconTallymoor);
     EXPECT_NE(rig.app().iconGlyphkin, nullptr);
 }
 
@@ -100,7 +101,8 @@ TEST_F(PartListTest, RowsProgressAndTheTestRowAboveTheFirstLockedPart)
 
     Object& part0 = *rig.Rows()[1];
     const main::itemStyle style = app.ItemStyleAt(app.CurrentSkin().partStyle);
-    auto image = [](Object& row, const char* path) { return row.Find(path)->GetComponent<platform::Image>(); };
+    auto image
+        = [](Object& row, const char* path) { return row.Find(path)->GetComponent<platform::Image>(); };
     // Means over all ten levels: text 0.15, voice 0.15.
     EXPECT_FLOAT_EQ(image(part0, "Progress/Bar/Segment")->fillAmount, 0.075f);
     EXPECT_FLOAT_EQ(image(part0, "Progress/Bar/SegmentVoice")->fillAmount, 0.15f);
@@ -124,14 +126,17 @@ TEST_F(PartListTest, TestRowPlacement)
     };
     const std::vector<Case> cases {
         {"no part after part 0 locked", {},
-         {"Button_fav", "Button_part_0", "Button_part_1", "Button_part_2", "Button_ad", "Button_app", "Button_app"}},
+            {"Button_fav", "Button_part_0", "Button_part_1", "Button_part_2", "Button_ad", "Button_app",
+                "Button_app"}},
         {"never above part 0", {0},
-         {"Button_fav", "Button_part_0", "Button_part_1", "Button_part_2", "Button_ad", "Button_app", "Button_app"}},
+            {"Button_fav", "Button_part_0", "Button_part_1", "Button_part_2", "Button_ad", "Button_app",
+                "Button_app"}},
         {"once, above the first locked part only", {22, 10},
-         {"Button_fav", "Button_part_0", "Button_ad", "Button_part_1", "Button_part_2", "Button_ad", "Button_app",
-          "Button_app"}},
+            {"Button_fav", "Button_part_0", "Button_ad", "Button_part_1", "Button_part_2", "Button_ad",
+                "Button_app", "Button_app"}},
         {"a locked level inside a part does not count", {5, 23},
-         {"Button_fav", "Button_part_0", "Button_part_1", "Button_part_2", "Button_ad", "Button_app", "Button_app"}},
+            {"Button_fav", "Button_part_0", "Button_part_1", "Button_part_2", "Button_ad", "Button_app",
+                "Button_app"}},
     };
     for (const Case& c : cases) {
         ScreensRig local;
@@ -159,10 +164,17 @@ TEST_F(PartListTest, PressingALockedPartStaysOnTheList)
     Object* locked = rig.app().listButtonsObj->Child("Button_part_1");
     ASSERT_NE(locked, nullptr);
     Press(*locked);
-    EXPECT_EQ(rig.app().state, 105);
+    main& app = rig.app();
+    ASSERT_EQ(app.stateMessage, 1);
+    ASSERT_EQ(app.messageItems.size(), 2u);
+    EXPECT_EQ(app.messageItems[0].text, "#85");
+    EXPECT_EQ(app.messageItems[1].text, "#54");
     rig.Frame();
-    EXPECT_EQ(rig.app().state, 105);
-    EXPECT_EQ(rig.app().gamePart, 0);
+    EXPECT_EQ(app.state, 105);
+    EXPECT_EQ(app.gamePart, 0);
+    app.messageItems[1].fun();
+    EXPECT_EQ(app.stateMessage, 0);
+    EXPECT_EQ(app.state, 105);
 
     Press(*rig.app().listButtonsObj->Child("Button_part_0"));
     EXPECT_EQ(rig.app().state, 110);
@@ -210,7 +222,8 @@ TEST_F(PartListTest, PortraitRowsStackInOneColumn)
     }
     EXPECT_NEAR(app.listButtonsObj->rectTransform().size().y, depth + rows.y, 0.01f);
     // The list fills the screen between the header and the bottom.
-    EXPECT_NEAR(app.screenAreas[2].w, app.screenAreas[0].y - app.screenAreas[0].w - app.screenAreas[2].y + 480, 0.01f);
+    EXPECT_NEAR(app.screenAreas[2].w,
+        app.screenAreas[0].y - app.screenAreas[0].w - app.screenAreas[2].y + 480, 0.01f);
 }
 
 TEST(PartListLandscape, TwoColumnsWithFullWidthTestAndInformationRows)
@@ -318,8 +331,7 @@ TEST(TextSuf, FormsByNumber)
         for (int n : numbers) {
             got += app.TextSuf(n, c.text);
         }
-        EXPECT_EQ(got, c.forms)
-            << "language " << c.language << " text " << c.text;
+        EXPECT_EQ(got, c.forms) << "language " << c.language << " text " << c.text;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "ui/behaviours/action_move.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -9,11 +9,10 @@
 #include "platform/settings_store.h"
 #include "support/headless_app.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -66,6 +65,8 @@ struct ShotRig {
         const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         store->SetInt("info_time", main::AppTimeOf(static_cast<long long>(now)));
         store->SetInt("0_skin", skin);
+        // A profile past its first start: no language menu after the intro.
+        store->SetInt("0_src", 2);
     }
     main& app() { return *controller; }
 
@@ -138,6 +139,7 @@ TEST(Screenshots, ListsAndIntroInBothOrientationsAndSkins)
             EXPECT_TRUE(rig.driver->SaveScreenshot(dir + "/intro" + suffix));
             rig.driver->Step(20);
             ASSERT_GE(rig.app().state, 30) << "the intro has ended";
+            ASSERT_EQ(rig.app().stateMenu, 0);
 
             rig.Course();
             rig.Show(100);
@@ -148,17 +150,19 @@ TEST(Screenshots, ListsAndIntroInBothOrientationsAndSkins)
             Object* locked = rig.app().listButtonsObj->Child("Button_part_2");
             ASSERT_NE(open, nullptr);
             ASSERT_NE(locked, nullptr);
-            EXPECT_TRUE(test::Near(test::ReadCanvasPixel(rig.driver->runtime(), RowCorner(*open)), ToRgba(parts.bgColor)))
+            EXPECT_TRUE(test::Near(
+                test::ReadCanvasPixel(rig.driver->runtime(), RowCorner(*open)), ToRgba(parts.bgColor)))
                 << test::Describe(test::ReadCanvasPixel(rig.driver->runtime(), RowCorner(*open)));
             if (RowCorner(*locked).y > -o.height / 2.0f) {
-                EXPECT_TRUE(test::Near(
-                    test::ReadCanvasPixel(rig.driver->runtime(), RowCorner(*locked)), ToRgba(parts.inactiveBgColor)));
+                EXPECT_TRUE(test::Near(test::ReadCanvasPixel(rig.driver->runtime(), RowCorner(*locked)),
+                    ToRgba(parts.inactiveBgColor)));
             }
             // The ring's text segment starts at the top of the ring and runs clockwise.
             const platform::Rect ring = open->Find("Progress/Bar")->rectTransform().CanvasBounds();
             const float thickness = parts.progressBarSize * rig.app().baseUnit;
             const platform::Vec2 topRight {ring.center().x + 0.1f * ring.width, ring.yMax() - thickness / 2};
-            EXPECT_TRUE(test::Near(test::ReadCanvasPixel(rig.driver->runtime(), topRight), ToRgba(parts.progressBarColor), 40))
+            EXPECT_TRUE(test::Near(
+                test::ReadCanvasPixel(rig.driver->runtime(), topRight), ToRgba(parts.progressBarColor), 40))
                 << test::Describe(test::ReadCanvasPixel(rig.driver->runtime(), topRight));
 
             rig.app().gamePart = 0;
@@ -170,8 +174,8 @@ TEST(Screenshots, ListsAndIntroInBothOrientationsAndSkins)
             const main::itemStyle levels = rig.app().ItemStyleAt(rig.app().CurrentSkin().levelStyle);
             const platform::Rect bounds = lockedLevel->rectTransform().CanvasBounds();
             if (bounds.y > -o.height / 2.0f) {
-                EXPECT_TRUE(test::Near(
-                    test::ReadCanvasPixel(rig.driver->runtime(), RowCorner(*lockedLevel)), ToRgba(levels.inactiveBgColor)));
+                EXPECT_TRUE(test::Near(test::ReadCanvasPixel(rig.driver->runtime(), RowCorner(*lockedLevel)),
+                    ToRgba(levels.inactiveBgColor)));
             }
 
             rig.app().gameLevel = 1;
@@ -183,7 +187,8 @@ TEST(Screenshots, ListsAndIntroInBothOrientationsAndSkins)
             const platform::Rect icon = learn->Find("Icon")->rectTransform().CanvasBounds();
             // Off the icon's image, near the disc's left edge.
             const platform::Vec2 disc {icon.x + 0.1f * icon.width, icon.center().y};
-            EXPECT_TRUE(test::Near(test::ReadCanvasPixel(rig.driver->runtime(), disc), ToRgba(modes.iconLearnColor), 40))
+            EXPECT_TRUE(test::Near(
+                test::ReadCanvasPixel(rig.driver->runtime(), disc), ToRgba(modes.iconLearnColor), 40))
                 << test::Describe(test::ReadCanvasPixel(rig.driver->runtime(), disc));
 
             rig.app().gameLevel = 991;

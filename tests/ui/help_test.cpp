@@ -1,10 +1,8 @@
-#include "ui/menu_rig.h"
-
 #include "platform/settings_store.h"
 #include "support/headless_app.h"
+#include "ui/menu_rig.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace wordvane {

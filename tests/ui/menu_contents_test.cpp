@@ -1,7 +1,6 @@
-#include "ui/menu_rig.h"
-
 #include "platform/crypto.h"
 #include "platform/input.h"
+#include "ui/menu_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +127,8 @@ TEST(MenuProfiles, FiveProfilesMakeNewInertAndOneMakesDeleteInert)
         bool deleteActive;
         bool newActive;
     };
-    for (const Case& c : {Case {nullptr, false, true}, Case {"0,1", true, true}, Case {"0,1,2,3,4", true, false}}) {
+    for (const Case& c :
+        {Case {nullptr, false, true}, Case {"0,1", true, true}, Case {"0,1,2,3,4", true, false}}) {
         MenuRig rig;
         if (c.uids) {
             rig.store->SetString("uids", c.uids);
@@ -138,7 +138,8 @@ TEST(MenuProfiles, FiveProfilesMakeNewInertAndOneMakesDeleteInert)
         app.MenuOpen(110, 0);
         rig.Settle();
         const main::screenSkin skin = app.CurrentSkin();
-        auto styleOf = [&](bool active) { return active ? skin.menuButtonStyle : skin.menuButtonInactiveStyle; };
+        auto styleOf
+            = [&](bool active) { return active ? skin.menuButtonStyle : skin.menuButtonInactiveStyle; };
         EXPECT_EQ(app.menuItems[2].style, styleOf(c.deleteActive)) << c.uids;
         EXPECT_EQ(app.menuItems[3].style, styleOf(c.newActive)) << c.uids;
 
@@ -286,8 +287,8 @@ TEST(MenuContents, AboutMenuLinksOpenThroughTheUrlOpener)
     for (int row : {2, 3, 4, 5}) {
         ASSERT_TRUE(rig.ClickRow(140, row).accepted()) << row;
     }
-    EXPECT_EQ(rig.urls.opened, (std::vector<std::string> {"mailto:" + app.contactEmail, app.siteUrl, app.privacyUrl,
-                                                          app.dataUrl}));
+    EXPECT_EQ(rig.urls.opened,
+        (std::vector<std::string> {"mailto:" + app.contactEmail, app.siteUrl, app.privacyUrl, app.dataUrl}));
 }
 
 TEST(MenuContents, SiblingAppPagesFollowTheNativeLanguage)
@@ -303,9 +304,9 @@ TEST(MenuContents, SiblingAppPagesFollowTheNativeLanguage)
     app.MenuApp(3);
     app.gameLangSrc = 6;
     app.MenuApp(5);
-    EXPECT_EQ(rig.urls.opened, (std::vector<std::string> {"http://127.0.0.1:8080/glyphkin/ru/",
-                                                          "http://127.0.0.1:8080/tallymoor/",
-                                                          "http://127.0.0.1:8080/fablewick/pt/"}));
+    EXPECT_EQ(rig.urls.opened,
+        (std::vector<std::string> {"http://127.0.0.1:8080/glyphkin/ru/", "http://127.0.0.1:8080/tallymoor/",
+            "http://127.0.0.1:8080/fablewick/pt/"}));
 }
 
 TEST(MenuContents, SkinChangeShowsTheSettingsMenuInTheNewSkinAtOnce)

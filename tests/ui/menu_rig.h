@@ -12,7 +12,6 @@
 #include "ui/menu_template.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +21,12 @@ namespace wordvane::testing {
 class MenuRig {
 public:
     // The store may be shared by two rigs in turn, to see what survives a restart.
-    explicit MenuRig(int width = 540, int height = 960, std::shared_ptr<platform::SettingsStore> shared = nullptr)
-        : driver(width, height),
-          store(shared ? std::move(shared) : std::shared_ptr<platform::SettingsStore>(
-                                                 platform::SettingsStore::OpenInMemory())),
-          resources(platform::Resources::FindRoot())
+    explicit MenuRig(
+        int width = 540, int height = 960, std::shared_ptr<platform::SettingsStore> shared = nullptr)
+        : driver(width, height)
+        , store(shared ? std::move(shared)
+                       : std::shared_ptr<platform::SettingsStore>(platform::SettingsStore::OpenInMemory()))
+        , resources(platform::Resources::FindRoot())
     {
         // The info request counts as answered, so the part list shows without one.
         if (!store->HasKey("info_time")) {
@@ -79,7 +79,8 @@ public:
         main& a = *app;
         a.phrasesInterface.clear();
         std::vector<std::string> names = lines("Languages/" + std::to_string(a.gameLangDest) + "/name");
-        a.phrasesInterface.push_back(static_cast<size_t>(a.gameLangSrc) < names.size() ? names[a.gameLangSrc] : "");
+        a.phrasesInterface.push_back(
+            static_cast<size_t>(a.gameLangSrc) < names.size() ? names[a.gameLangSrc] : "");
         for (const std::string& line : lines("Languages/" + std::to_string(a.gameLangSrc) + "/interface")) {
             if (!line.empty()) {
                 a.phrasesInterface.push_back(line);

@@ -1,13 +1,11 @@
-#include "ui/menu_rig.h"
-
 #include "platform/input.h"
 #include "support/headless_app.h"
-
-#include <gtest/gtest.h>
+#include "ui/menu_rig.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace wordvane {
 namespace {
@@ -41,6 +39,35 @@ TEST(Menu, MainMenuOpenedFromThePartListSlidesInFromTheLeftEdge)
     EXPECT_EQ(rig.RowText(100, 4), rig.Text(45));
     auto* title = rig.Layer(100)->Find("Area/Head/Title")->GetComponent<platform::Text>();
     EXPECT_EQ(title->text, rig.Text(6));
+    EXPECT_FALSE(rig.Layer(100)->Find("Area/ItemsArea/Scrollbar")->activeSelf()) << "nothing to scroll";
+}
+
+std::vector<platform::ObjectRef> ListRows(main& app)
+{
+    std::vector<platform::ObjectRef> rows;
+    for (const auto& child : app.listButtonsObj->children()) {
+        if (!child->beingDestroyed()) {
+            rows.push_back(child->ref());
+        }
+    }
+    return rows;
+}
+
+TEST(Menu, ThePartListHeadIconOpensTheMainMenu)
+{
+    MenuRig rig;
+    main& app = rig.Start();
+    rig.ShowPartList();
+    rig.Settle();
+    platform::ClickResult click = rig.driver.Click("Canvas/List/Head/ButtonTitleIcon");
+    ASSERT_TRUE(click.accepted()) << click.found << " " << click.target << " taken by " << click.takenBy;
+    ASSERT_NE(rig.Layer(100), nullptr);
+    EXPECT_EQ(app.stateMenu, 100);
+    rig.Settle();
+    // The menu's own head icon closes it again.
+    ASSERT_TRUE(rig.driver.Click("Canvas/Menu/Menu_100/Area/Head/ButtonTitleIcon").accepted());
+    rig.Settle();
+    EXPECT_TRUE(app.menuLayers.empty());
 }
 
 TEST(Menu, SwipeFromTheLeftEdgeInALessonOpensTheLessonMenu)
@@ -139,6 +166,8 @@ TEST(Menu, ScaleChangeResizesTheOpenMenuAtOnceAndReLaysOutOnClose)
     app.MenuOpen(130, 0);
     rig.Settle();
 
+    // The seven settings do not fit a portrait screen.
+    EXPECT_TRUE(rig.Layer(130)->Find("Area/ItemsArea/Scrollbar")->activeSelf());
     const float unitBefore = app.baseUnit;
     const float labelHeightBefore = rig.Row(130, 0)->rectTransform().size().y;
     ASSERT_EQ(app.gameScale, 3);
@@ -149,10 +178,18 @@ TEST(Menu, ScaleChangeResizesTheOpenMenuAtOnceAndReLaysOutOnClose)
     EXPECT_GT(rig.Row(130, 0)->rectTransform().size().y, labelHeightBefore);
     EXPECT_EQ(rig.RowText(130, 3), rig.Text(17));
 
-    // The part list's areas follow the new unit on close; the menu slides out.
+    // The part list's areas follow the new unit on close and its rows are laid out again, not
+    // rebuilt; the menu slides out.
+    const std::vector<platform::ObjectRef> rows = ListRows(app);
+    ASSERT_FALSE(rows.empty());
+    const platform::Vec2 rowSize = rows.front().get()->rectTransform().size();
     app.screenAreas.clear();
     app.MenuClose();
     EXPECT_FALSE(app.screenAreas.empty());
+    for (const platform::ObjectRef& row : rows) {
+        EXPECT_TRUE(row);
+    }
+    EXPECT_NE(rows.front().get()->rectTransform().size(), rowSize);
     EXPECT_EQ(app.state, 105);
     EXPECT_NE(rig.Layer(130), nullptr);
     EXPECT_TRUE(rig.Blocked());
@@ -181,11 +218,21 @@ TEST(Menu, SkinChangeFromTheLevelListRebuildsTheMenuAndShowsThePartListInTheNewS
     auto* panel = rig.Layer(130)->Find("Area/Bg")->GetComponent<platform::Image>();
     EXPECT_EQ(panel->color, app.screenSkins[1].menuColorBg);
     auto* label = rig.Row(130, 0)->GetComponent<platform::Text>();
-    EXPECT_EQ(label->color, app.buttonStyles[static_cast<size_t>(app.screenSkins[1].menuTextStyle)].fontColor);
+    EXPECT_EQ(
+        label->color, app.buttonStyles[static_cast<size_t>(app.screenSkins[1].menuTextStyle)].fontColor);
 
+    const std::vector<platform::ObjectRef> levelRows = ListRows(app);
     app.MenuClose();
     EXPECT_TRUE(app.menuLayers.empty());
     EXPECT_EQ(app.state, 105);
+    rig.driver.Step();
+    for (const platform::ObjectRef& row : levelRows) {
+        EXPECT_FALSE(row) << "the level list is gone";
+    }
+    EXPECT_FALSE(ListRows(app).empty());
+    auto* headTitle = rig.driver.Find("Canvas/List/Head/Title")->GetComponent<platform::Text>();
+    EXPECT_EQ(headTitle->color,
+        app.buttonStyles[static_cast<size_t>(app.screenSkins[1].headButtonTitleStyle)].fontColor);
     auto* background = app.screenBackgroundRtr->object().GetComponent<platform::Image>();
     EXPECT_EQ(background->color, app.screenSkins[1].gameBackgroundColor);
 }
@@ -218,6 +265,31 @@ TEST(Menu, SwitchingTheProfileReloadsItsSettingsAndRestartsTheFlow)
     EXPECT_EQ(app.gameLangSrc, 3);
 }
 
+TEST(Menu, ALanguageChangeReloadsTheTextsAndKeepsThePartListOnClose)
+{
+    MenuRig rig;
+    main& app = rig.Start();
+    rig.ShowPartList();
+    app.MenuOpen(100, 0);
+    app.MenuOpen(120, 0);
+    rig.Settle();
+    const std::string spanishProfiles = rig.Text(43);
+
+    // Spanish (2) is followed by French (3) among the native languages 1, 2, 3, 6.
+    ASSERT_TRUE(rig.ClickRow(120, 1, "Right").accepted());
+    ASSERT_EQ(app.gameLangSrc, 3);
+    EXPECT_EQ(rig.store->GetInt("0_src", -1), 3);
+
+    rig.driver.PressBack();
+    EXPECT_EQ(app.state, 105);
+    EXPECT_EQ(app.menuSettingsPrimary, app.MenuSettingsSnapshot());
+    EXPECT_NE(rig.Text(43), spanishProfiles);
+    EXPECT_EQ(rig.RowText(100, 0), rig.Text(43)) << "the main menu below shows the new language";
+    rig.Settle();
+    EXPECT_EQ(app.stateMenu, 100);
+    EXPECT_EQ(rig.Layer(120), nullptr);
+}
+
 TEST(Menu, FirstStartLanguageMenuIgnoresTheDimmerAndTheBackKey)
 {
     MenuRig rig;
@@ -231,7 +303,7 @@ TEST(Menu, FirstStartLanguageMenuIgnoresTheDimmerAndTheBackKey)
 
     // No head at first start; the choice is centred and the continue button spans the bottom.
     EXPECT_FALSE(rig.Layer(120)->Find("Area/Head/Title") != nullptr
-                 && rig.Layer(120)->Find("Area/Head/Title")->activeSelf());
+        && rig.Layer(120)->Find("Area/Head/Title")->activeSelf());
     ASSERT_EQ(app.menuItems.size(), 6u);
     EXPECT_EQ(app.menuItems[5].pos, 2);
     EXPECT_EQ(app.menuItems[0].pos, 1);
@@ -353,9 +425,16 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
         int state;
     };
     const std::vector<Shot> shots {
-        {"main", 100, 105}, {"main-lesson", 100, 135}, {"profiles", 110, 105}, {"new-profile", 111, 105},
-        {"edit-profile", 112, 105}, {"languages", 120, 105}, {"languages-first-start", 120, 35},
-        {"settings", 130, 105}, {"about", 140, 105}, {"information", 160, 105},
+        {"main", 100, 105},
+        {"main-lesson", 100, 135},
+        {"profiles", 110, 105},
+        {"new-profile", 111, 105},
+        {"edit-profile", 112, 105},
+        {"languages", 120, 105},
+        {"languages-first-start", 120, 35},
+        {"settings", 130, 105},
+        {"about", 140, 105},
+        {"information", 160, 105},
     };
     for (int landscape = 0; landscape < 2; ++landscape) {
         for (int skin = 0; skin < 2; ++skin) {
@@ -379,16 +458,18 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
                 app.MenuOpen(shot.id, shot.state == 135 ? 1 : 0);
                 rig.Settle();
 
-                const std::string file = (folder / (shot.name + (landscape ? "-landscape" : "-portrait")
-                                                    + (skin ? "-dark" : "-light") + ".png"))
+                const std::string file = (folder
+                    / (shot.name + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light")
+                        + ".png"))
                                              .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The panel's lower-left corner shows the skin's panel colour.
                 const platform::Color bg = app.screenSkins[static_cast<size_t>(skin)].menuColorBg;
                 const test::Rgba pixel = test::ReadCanvasPixel(
                     rig.driver.runtime(), {-app.screenSize.x / 2 + 2, -app.screenSize.y / 2 + 2});
-                EXPECT_TRUE(test::Near(pixel, {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
-                                               static_cast<int>(bg.b * 255 + 0.5f), 255}))
+                EXPECT_TRUE(test::Near(pixel,
+                    {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
+                        static_cast<int>(bg.b * 255 + 0.5f), 255}))
                     << file << ": " << test::Describe(pixel);
             }
         }
@@ -414,18 +495,20 @@ TEST(MenuScreenshots, MessageBoxesInBothOrientationsAndSkins)
                 }
                 ASSERT_TRUE(app.Help(2, 0));
                 rig.driver.Step();
-                const std::string file
-                    = (folder / (std::string(overMenu ? "message-over-menu" : "message") + (landscape ? "-landscape" : "-portrait")
-                                 + (skin ? "-dark" : "-light") + ".png"))
-                          .string();
+                const std::string file = (folder
+                    / (std::string(overMenu ? "message-over-menu" : "message")
+                        + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
+                                             .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The box's centre shows its background.
                 const platform::Color bg = app.screenSkins[static_cast<size_t>(skin)].messageColorBg;
-                const platform::RectTransform& box = app.interfaceMessageObj->Find("Area/Items")->rectTransform();
+                const platform::RectTransform& box
+                    = app.interfaceMessageObj->Find("Area/Items")->rectTransform();
                 const test::Rgba pixel = test::ReadCanvasPixel(
                     rig.driver.runtime(), {box.anchoredPosition.x + 3, box.anchoredPosition.y + 3});
-                EXPECT_TRUE(test::Near(pixel, {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
-                                               static_cast<int>(bg.b * 255 + 0.5f), 255}))
+                EXPECT_TRUE(test::Near(pixel,
+                    {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
+                        static_cast<int>(bg.b * 255 + 0.5f), 255}))
                     << file << ": " << test::Describe(pixel);
             }
         }

@@ -25,7 +25,8 @@ TEST(MessageBox, OneButtonSpansTheInnerWidthAndOnlyRunsItsAction)
     main& app = rig.Start();
     rig.ShowPartList();
     int presses = 0;
-    app.Message("Something went wrong.", "OK", [&] { ++presses; }, "", nullptr);
+    app.Message(
+        "Something went wrong.", "OK", [&] { ++presses; }, "", nullptr);
     rig.driver.Step();
 
     EXPECT_EQ(app.stateMessage, 1);
@@ -60,7 +61,8 @@ TEST(MessageBox, TwoButtonsShareOneLine)
         MenuRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
         main& app = rig.Start();
         rig.ShowPartList();
-        app.Message("Leave the lesson?", "Leave", [] {}, "Cancel", [&app] { app.MessageOff(); });
+        app.Message(
+            "Leave the lesson?", "Leave", [] {}, "Cancel", [&app] { app.MessageOff(); });
         rig.driver.Step();
 
         const float u = app.baseUnit;
@@ -89,7 +91,8 @@ TEST(MessageBox, TextOnlyWhenTheFirstButtonIsMissing)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowPartList();
-    app.Message("Please wait.", "", [] {}, "Cancel", [] {});
+    app.Message(
+        "Please wait.", "", [] {}, "Cancel", [] {});
     rig.driver.Step();
     ASSERT_EQ(app.messageItems.size(), 1u);
     EXPECT_EQ(app.messageItems[0].type, 1);
@@ -101,12 +104,14 @@ TEST(MessageBox, TextOnlyWhenTheFirstButtonIsMissing)
     EXPECT_EQ(app.state, 105);
 
     // A new box replaces the rows of the old one and stays shown.
-    app.Message("Done.", "OK", [&app] { app.MessageOff(); }, "", nullptr);
+    app.Message(
+        "Done.", "OK", [&app] { app.MessageOff(); }, "", nullptr);
     rig.driver.Step();
     ASSERT_NE(MessageRow(app, 1), nullptr);
     EXPECT_EQ(MessageRow(app, 0)->GetComponent<platform::Text>()->text, "Done.");
     EXPECT_EQ(app.stateMessage, 1);
-    app.Message("", "ignored", [] {}, "", nullptr);
+    app.Message(
+        "", "ignored", [] {}, "", nullptr);
     EXPECT_EQ(app.stateMessage, 0);
 }
 
@@ -117,7 +122,8 @@ TEST(MessageBox, OverAMenuItCoversTheMenuAndClosingItKeepsTheMenu)
     rig.ShowPartList();
     app.MenuOpen(100, 0);
     rig.Settle();
-    app.Message("Sure?", "Yes", [&app] { app.MessageOff(); }, "", nullptr);
+    app.Message(
+        "Sure?", "Yes", [&app] { app.MessageOff(); }, "", nullptr);
     rig.driver.Step();
     // A press on the menu's rows reaches the box's dimmer instead.
     EXPECT_FALSE(rig.ClickRow(100, 0).accepted());

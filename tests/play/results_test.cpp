@@ -1,0 +1,122 @@
+#include "play_rig.h"
+
+namespace wordvane::testing {
+namespace {
+
+std::string TextAt(PlayRig& rig, const std::string& path)
+{
+    platform::Object* object = rig.driver.scene().Find("Canvas/Result/" + path);
+    return object ? object->GetComponent<platform::Text>()->text : std::string("<missing>");
+}
+
+// The results screen as a finished lesson opens it.
+void OpenResults(PlayRig& rig, int mode, int level, int before, int after)
+{
+    main& app = *rig.app;
+    app.gameMode = mode;
+    app.gameLevel = level;
+    app.primaryState.total = before;
+    if (level == 991) {
+        app.favState.total = after;
+    } else {
+        app.levelStates[static_cast<size_t>(level)].total = after;
+    }
+    app.state = 140;
+    rig.driver.Step(1);
+}
+
+TEST(Results, LessonCountsUpFromTheOldTotalAndContinuesToTheLevelList)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    rig.app->resultText = 3;
+    rig.app->resultVoice = 0;
+    OpenResults(rig, 1, 0, 90, 100);
+    ASSERT_EQ(rig.app->state, 145);
+    EXPECT_EQ(TextAt(rig, "Head/Title").rfind(rig.app->InterfaceText(1) + " ", 0), 0u);
+    std::vector<int> seen {std::stoi(TextAt(rig, "Total/Digits"))};
+    EXPECT_EQ(seen.front(), 90);
+    for (int frame = 0; frame < 60 && seen.back() != 100; ++frame) {
+        rig.driver.Step(1);
+        const int shown = std::stoi(TextAt(rig, "Total/Digits"));
+        if (shown != seen.back()) {
+            seen.push_back(shown);
+        }
+    }
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_GT(seen.size(), 2u) << "counted through values between";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(TextAt(rig, "Details/Area/State"), "+3");
+    EXPECT_EQ(TextAt(rig, "Details/AreaVoice/State"), "0") << "nothing right shows no sign";
+
+    ASSERT_TRUE(rig.driver.Click("Canvas/Result/Continue").accepted());
+    EXPECT_EQ(rig.app->state, 115);
+}
+
+TEST(Results, ContinueLeadsBackToTheListTheLessonCameFrom)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        int level;
+        int before;
+        int after;
+        int state;
+    };
+    for (const Case& c :
+        {Case {"level below 100", 1, 0, 10, 40, 125}, Case {"favourites", 2, 991, 20, 100, 125},
+            Case {"writing level completed", 3, 0, 90, 100, 115}, Case {"test", 10, 0, 0, 0, 105}}) {
+        PlayRig rig;
+        rig.Course(1);
+        rig.Begin();
+        rig.app->gameProgressMax = 60;
+        OpenResults(rig, c.mode, c.level, c.before, c.after);
+        rig.driver.Step(40);
+        ASSERT_TRUE(rig.driver.Click("Canvas/Result/Continue").accepted()) << c.what;
+        EXPECT_EQ(rig.app->state, c.state) << c.what;
+    }
+}
+
+TEST(Results, TestOfFortyFiveRightOutOfSixtyShowsSeventyFivePercent)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameProgressMax = 60;
+    app.primaryState.state = 3;
+    OpenResults(rig, 10, 0, 45, 0);
+    EXPECT_EQ(TextAt(rig, "Total/Digits"), "0");
+    rig.driver.Step(40);
+    EXPECT_EQ(TextAt(rig, "Total/Digits"), "75");
+    EXPECT_EQ(TextAt(rig, "State/Description").rfind("3 ", 0), 0u);
+    EXPECT_TRUE(rig.driver.scene().Find("Canvas/Result/State")->activeSelf());
+    EXPECT_FALSE(rig.driver.scene().Find("Canvas/Result/Details")->activeSelf());
+}
+
+TEST(Results, LandscapeSplitsTotalAndRowsIntoTheTwoHalves)
+{
+    for (bool landscape : {false, true}) {
+        PlayRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
+        rig.Course(1);
+        rig.Begin();
+        rig.app->gameAnimation = 0;
+        OpenResults(rig, 1, 0, 0, 30);
+        platform::Scene& scene = rig.driver.scene();
+        const auto digits = scene.Find("Canvas/Result/Total/Digits")->rectTransform().CanvasBounds();
+        const auto row = scene.Find("Canvas/Result/Details/Area")->rectTransform().CanvasBounds();
+        const float digitsCentre = digits.center().x;
+        if (landscape) {
+            EXPECT_NEAR(digitsCentre, -960.0f / 4, 1);
+            EXPECT_GT(row.x, 0) << "rows in the right half";
+        } else {
+            EXPECT_NEAR(digitsCentre, 0, 1);
+            EXPECT_GT(digits.y, row.yMax()) << "the total above the rows";
+        }
+        EXPECT_EQ(TextAt(rig, "Total/Digits"), "30") << "no animation: the final number at once";
+    }
+}
+
+} // namespace
+} // namespace wordvane::testing
