@@ -140,8 +140,18 @@ public:
 
     ~JourneyApp()
     {
-        // The requests and the scene go before the services they borrow.
+        // As RunApp shuts down: the requests and the scene's objects first, while every service
+        // they borrow still exists; then the sounds, and the host with its clock last.
         http_.AbortAll();
+        if (driver_) {
+            platform::Scene& scene = driver_->scene();
+            for (const auto& root : scene.roots()) {
+                root->Destroy();
+            }
+            scene.ApplyDestroyQueue();
+        }
+        bridge_.reset();
+        audio_.reset();
         driver_.reset();
     }
     JourneyApp(const JourneyApp&) = delete;
