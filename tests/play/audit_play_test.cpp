@@ -78,3 +78,50 @@ TEST(AuditPlay, ThreeOpenPhrasesStillMakeAnEightQuestionLesson)
 
 } // namespace
 } // namespace wordvane::testing
+
+namespace wordvane::testing {
+namespace {
+
+TEST(AuditPlayLayout, NothingFittingKeepsTheFullUnitAndTheStagesBoxIsMeasuredWithThePhrase)
+{
+    PlayRig rig;
+    rig.Begin();
+    main& app = *rig.app;
+    app.gameMode = 3;
+    app.state = 135;
+    app.InterfaceSwitch();
+    app.ScreenInit();
+    app.PlayHeadCreate();
+    app.PlayHeadShow(false);
+    app.gameQuestion = 0;
+    app.phrasesDest = {"a rather long phrase to be typed on a tiny screen|other"};
+    const float realUnit = app.baseUnit;
+    const main::screenSkin skin = app.CurrentSkin();
+    app.ButtonNextCreate();
+    for (int k = 0; k < 30; ++k) {
+        app.ButtonCreate("w", skin.gameButtonAnswerStyle, 2, k);
+    }
+    app.ButtonCreate("the question", skin.gameButtonQuestionStyle, 1, 0);
+    platform::Object* stages = app.ButtonCreate("", skin.gameButtonStagesStyle, 4, 0);
+    ASSERT_NE(stages, nullptr);
+    auto* typed = stages->Child("Text")->GetComponent<platform::Text>();
+    typed->text = "a ra";
+    app.ButtonNextShow(false);
+    // A header reaching down to the next button leaves no room at any size.
+    app.screenAreas[0].y = app.screenAreas[2].y;
+    app.ButtonQuestionAnswerStagesShow(false);
+    EXPECT_EQ(app.baseUnitAdaptive, realUnit) << "nothing fitted: the full size overflows";
+    EXPECT_EQ(app.buttonMeasureCount, 6) << "five trials, then once more at the full size";
+    EXPECT_EQ(app.baseUnit, realUnit);
+    EXPECT_EQ(typed->text, "a ra") << "the typed text comes back after measuring";
+
+    // The box is as tall as the whole first alternative makes it, whatever has been typed.
+    const float height = stages->rectTransform().size().y;
+    typed->text = "";
+    app.ButtonQuestionAnswerStagesShow(false);
+    EXPECT_FLOAT_EQ(stages->rectTransform().size().y, height);
+    EXPECT_FLOAT_EQ(app.screenAreas[5].w, height);
+}
+
+} // namespace
+} // namespace wordvane::testing
