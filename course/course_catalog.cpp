@@ -89,6 +89,13 @@ bool CourseCatalog::Execute(const char* sql)
     return true;
 }
 
+bool CourseCatalog::Abandon()
+{
+    lastError_ = sqlite3_errmsg(db_);
+    Execute("ROLLBACK");
+    return false;
+}
+
 int CourseCatalog::MetaInt(const char* key) const
 {
     Statement statement = Prepare(db_, "SELECT value FROM meta WHERE key = ?");
@@ -147,17 +154,12 @@ bool CourseCatalog::RecordPack(int id, const std::string& file, const std::strin
 {
     if (!Execute("BEGIN IMMEDIATE"))
         return false;
-    auto fail = [this] {
-        lastError_ = sqlite3_errmsg(db_);
-        Execute("ROLLBACK");
-        return false;
-    };
     Statement pack = Prepare(db_, "INSERT OR REPLACE INTO packs(id, changed_version, file) VALUES(?, ?, ?)");
     Statement hash = Prepare(db_, "INSERT OR REPLACE INTO builder_state(key, value) VALUES(?, ?)");
     Statement meta = Prepare(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('version', ?)");
     Statement first = Prepare(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES('first_version', ?)");
     if (!pack || !hash || !meta || !first)
-        return fail();
+        return Abandon();
     sqlite3_bind_int(pack.get(), 1, id);
     sqlite3_bind_int(pack.get(), 2, version);
     BindText(pack.get(), 3, file);
@@ -167,9 +169,9 @@ bool CourseCatalog::RecordPack(int id, const std::string& file, const std::strin
     BindText(first.get(), 1, std::to_string(version));
     for (sqlite3_stmt* statement : {pack.get(), hash.get(), meta.get(), first.get()}) {
         if (sqlite3_step(statement) != SQLITE_DONE)
-            return fail();
+            return Abandon();
     }
-    return Execute("COMMIT") || fail();
+    return Execute("COMMIT") || Abandon();
 }
 
 bool CourseCatalog::RemovePack(int id)
@@ -178,19 +180,13 @@ bool CourseCatalog::RemovePack(int id)
         return false;
     Statement pack = Prepare(db_, "DELETE FROM packs WHERE id = ?");
     Statement hash = Prepare(db_, "DELETE FROM builder_state WHERE key = ?");
-    if (!pack || !hash) {
-        lastError_ = sqlite3_errmsg(db_);
-        Execute("ROLLBACK");
-        return false;
-    }
+    if (!pack || !hash)
+        return Abandon();
     sqlite3_bind_int(pack.get(), 1, id);
     BindText(hash.get(), 1, PackHashKey(id));
-    if (sqlite3_step(pack.get()) != SQLITE_DONE || sqlite3_step(hash.get()) != SQLITE_DONE) {
-        lastError_ = sqlite3_errmsg(db_);
-        Execute("ROLLBACK");
-        return false;
-    }
-    return Execute("COMMIT");
+    if (sqlite3_step(pack.get()) != SQLITE_DONE || sqlite3_step(hash.get()) != SQLITE_DONE)
+        return Abandon();
+    return Execute("COMMIT") || Abandon();
 }
 
 bool CourseCatalog::ReplaceTranslations(
@@ -201,20 +197,15 @@ bool CourseCatalog::ReplaceTranslations(
         return true;
     if (!Execute("BEGIN IMMEDIATE"))
         return false;
-    auto fail = [this] {
-        lastError_ = sqlite3_errmsg(db_);
-        Execute("ROLLBACK");
-        return false;
-    };
     Statement clear = Prepare(db_, "DELETE FROM translations WHERE learned = ?");
     Statement insert = Prepare(
         db_, "INSERT OR REPLACE INTO translations(learned, native, phrase, translation) VALUES(?, ?, ?, ?)");
     Statement hash = Prepare(db_, "INSERT OR REPLACE INTO builder_state(key, value) VALUES(?, ?)");
     if (!clear || !insert || !hash)
-        return fail();
+        return Abandon();
     BindText(clear.get(), 1, learned);
     if (sqlite3_step(clear.get()) != SQLITE_DONE)
-        return fail();
+        return Abandon();
     for (const TranslationRow& row : rows) {
         sqlite3_reset(insert.get());
         BindText(insert.get(), 1, row.learned);
@@ -222,13 +213,13 @@ bool CourseCatalog::ReplaceTranslations(
         BindText(insert.get(), 3, row.phrase);
         BindText(insert.get(), 4, row.translation);
         if (sqlite3_step(insert.get()) != SQLITE_DONE)
-            return fail();
+            return Abandon();
     }
     BindText(hash.get(), 1, hashKey);
     BindText(hash.get(), 2, rowsHash);
     if (sqlite3_step(hash.get()) != SQLITE_DONE)
-        return fail();
-    return Execute("COMMIT") || fail();
+        return Abandon();
+    return Execute("COMMIT") || Abandon();
 }
 
 } // namespace wordvane::course

@@ -55,6 +55,8 @@ public:
 private:
     explicit CourseCatalog(sqlite3* db);
     bool Execute(const char* sql);
+    // Records the database's last error, rolls the open transaction back and returns false.
+    bool Abandon();
     std::optional<std::string> StateValue(const std::string& key) const;
     int MetaInt(const char* key) const;
 

@@ -1,11 +1,9 @@
 #include "pack_writer.h"
 
+#include "platform/files.h"
 #include "platform/pack_format.h"
 #include "platform/zip_archive.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace wordvane::course {
@@ -51,25 +49,7 @@ std::optional<std::vector<uint8_t>> BuildPackFile(const platform::ProductSetting
 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::files::Write(path, std::span<const uint8_t>(bytes));
 }
 
 } // namespace wordvane::course

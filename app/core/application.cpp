@@ -1,11 +1,13 @@
 #include "core/application.h"
 
 #include "core/app_scene.h"
+#include "core/control_protocol.h"
 #include "core/controller.h"
 #include "online/audio_center_interface.h"
 #include "platform/audio_output.h"
 #include "platform/device_language.h"
 #include "platform/files.h"
+#include "platform/headless_driver.h"
 #include "platform/http_client.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -13,9 +15,14 @@
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 
+#include <charconv>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <unistd.h>
 
 namespace wordvane {
 
@@ -47,6 +54,38 @@ bool ParseCount(const std::string& text, int& value)
     return true;
 }
 
+// A frame length in seconds: "0.05" or "1/61"; longer than a second is refused.
+bool ParseFrameStep(const std::string& text, double& step)
+{
+    double value = 0;
+    int divisor = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "1/%d%c", &divisor, &extra) == 1) {
+        if (divisor <= 0) {
+            return false;
+        }
+        value = 1.0 / divisor;
+    } else if (std::sscanf(text.c_str(), "%lf%c", &value, &extra) != 1) {
+        return false;
+    }
+    if (!std::isfinite(value) || value <= 0 || value > 1) {
+        return false;
+    }
+    step = value;
+    return true;
+}
+
+bool ParseSeed(const std::string& text, uint64_t& seed)
+{
+    uint64_t value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return false;
+    }
+    seed = value;
+    return true;
+}
+
 std::string WithoutTrailingSlash(std::string url)
 {
     while (!url.empty() && url.back() == '/') {
@@ -69,6 +108,9 @@ std::string AppUsage()
            "  --frames N            stop after N frames (headless default: 60)\n"
            "  --screenshot-dir DIR  where the screenshot key saves pictures\n"
            "  --lang CODE           use this language instead of the device's (\"ru\", \"es\", ...)\n"
+           "  --control             headless, driven by commands on standard input (see the README)\n"
+           "  --frame-step SECONDS  length of a headless frame, \"0.05\" or \"1/61\" (default 1/61)\n"
+           "  --seed N              seed of the random generator\n"
            "  --help                show this text\n";
 }
 
@@ -91,9 +133,14 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& argume
             options.headless = true;
             continue;
         }
+        if (name == "--control") {
+            options.control = true;
+            options.headless = true;
+            continue;
+        }
         bool takesValue = name == "--site-url" || name == "--dictionary-url" || name == "--data-dir"
             || name == "--cache-dir" || name == "--size" || name == "--frames" || name == "--screenshot-dir"
-            || name == "--lang";
+            || name == "--lang" || name == "--frame-step" || name == "--seed";
         if (!takesValue) {
             return fail("unknown option " + name);
         }
@@ -119,6 +166,16 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& argume
             }
         } else if (name == "--screenshot-dir") {
             options.screenshotDir = value;
+        } else if (name == "--frame-step") {
+            if (!ParseFrameStep(value, options.frameStep)) {
+                return fail("--frame-step wants seconds above 0 and at most 1, for example 0.05 or 1/61");
+            }
+        } else if (name == "--seed") {
+            uint64_t seed = 0;
+            if (!ParseSeed(value, seed)) {
+                return fail("--seed wants a non-negative whole number");
+            }
+            options.seed = seed;
         } else {
             options.language = value;
         }
@@ -140,11 +197,30 @@ int RunApp(int argc, char** argv)
         return 0;
     }
 
+    // Standard output carries only the answers of a control session: whatever else would write to
+    // it, libraries included, writes to standard error instead.
+    std::FILE* answers = nullptr;
+    if (options->control) {
+        std::fflush(stdout);
+        int answerFd = dup(STDOUT_FILENO);
+        answers = answerFd >= 0 ? fdopen(answerFd, "w") : nullptr;
+        if (!answers || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            std::fprintf(stderr, "wordvane: cannot set up the answer stream\n");
+            return 1;
+        }
+        // A reader that went away ends the session through a failed write, not a signal.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    if (options->seed) {
+        platform::Random::Shared().Seed(*options->seed);
+    }
+
     platform::RuntimeOptions hostOptions;
     hostOptions.width = options->width;
     hostOptions.height = options->height;
     hostOptions.headless = options->headless;
     hostOptions.screenshotDirectory = options->screenshotDir;
+    hostOptions.fixedStep = options->frameStep;
     std::unique_ptr<platform::Runtime> host = platform::Runtime::Create(hostOptions, &error);
     if (!host) {
         std::fprintf(stderr, "wordvane: cannot open the screen: %s\n", error.c_str());
@@ -209,12 +285,31 @@ int RunApp(int argc, char** argv)
 
     host->onFrame = [&http] { http.Poll(); };
     host->onFocus = [&controller] { controller.OnApplicationFocus(true); };
+    // The requests and the scene's objects go first, while every service they borrow still
+    // exists; then the sounds, and the host with its clock last.
+    auto shutDown = [&](platform::Scene& scene) {
+        http.AbortAll();
+        for (const auto& root : scene.roots()) {
+            root->Destroy();
+        }
+        scene.ApplyDestroyQueue();
+        bridge.reset();
+        audio.reset();
+    };
+    int status = 0;
+    if (options->control) {
+        platform::HeadlessDriver driver(std::move(host));
+        ControlSession session(driver, controller, *store);
+        status = RunControlLoop(session, std::cin, answers);
+        std::fclose(answers);
+        shutDown(driver.scene());
+        return status;
+    }
     int frames = options->frames;
     if (options->headless && frames == 0) {
         frames = kHeadlessDefaultFrames;
     }
     host->Run(frames);
-    int status = 0;
     if (options->headless && !options->screenshotDir.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(options->screenshotDir, ignored);
@@ -226,8 +321,7 @@ int RunApp(int argc, char** argv)
             status = 1;
         }
     }
-    // The requests and the scene go before the services they borrow.
-    http.AbortAll();
+    shutDown(host->scene());
     host.reset();
     return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop app's entry: options, host, scene and frame loop.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ struct AppOptions {
     std::string screenshotDir;
     // Overrides the device's language ("ru", "es", ...).
     std::string language;
+    // Automation: commands on standard input, one JSON answer per line on standard output.
+    // Implies headless.
+    bool control = false;
+    // Seconds a headless frame lasts on the manual clock.
+    double frameStep = 1.0 / 61;
+    // The shared random generator's seed; none seeds it from the system.
+    std::optional<uint64_t> seed;
     bool help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 
+#include "learning/phrase_memory.h"
 #include "online/audio_center_interface.h"
 #include "online/voice_player.h"
 #include "platform/clock.h"
@@ -14,7 +15,6 @@ namespace {
 
 // 2015-01-01 00:00:00 UTC in seconds since 1970-01-01 00:00:00 UTC.
 constexpr long long kAppEpochUnixSeconds = 1420070400;
-constexpr int kTimeIntervalCount = 128;
 
 } // namespace
 
@@ -62,10 +62,7 @@ void main::Start()
     syncData.items.assign(2, {});
 
     // 2. Age classes: class i is i*(i+1)/2 hours.
-    dictTimeIntervals.resize(kTimeIntervalCount);
-    for (int i = 0; i < kTimeIntervalCount; ++i) {
-        dictTimeIntervals[i] = i * (i + 1) / 2 * 3600;
-    }
+    dictTimeIntervals = learning::MakeTimeIntervals();
 
     // 3. App time at which the real-time clock read zero.
     long long utcSeconds = 0;

@@ -139,10 +139,7 @@ bool main::BackKey()
 
 void main::QuestionMenu()
 {
-    screenSkin skin;
-    if (gameSkin >= 0 && static_cast<size_t>(gameSkin) < screenSkins.size()) {
-        skin = screenSkins[static_cast<size_t>(gameSkin)];
-    }
+    const screenSkin skin = CurrentSkin();
     messageItems.clear();
 
     std::string source;

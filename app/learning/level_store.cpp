@@ -149,7 +149,10 @@ void main::DictionaryLevelOverview(int id)
         summary.state = SavesLoad(stateKey, 1, true);
     } else {
         const bool previousOpen = id > 0 && levelStates[at - 1].state != 0 && levelStates[at - 1].total >= 20;
-        if (id == 0 || previousOpen) {
+        if (id == 0) {
+            // Open by its number; nothing needs storing to keep it so.
+            summary.state = 1;
+        } else if (previousOpen) {
             summary.state = 1;
             SavesSaveString(recordsKey, "", true);
             SavesSave(storage::LevelIterName(gameLangDest, id), 0, true);
@@ -236,12 +239,12 @@ void main::DictionaryPhrasesSrc()
     size_t position = 0;
     while (position < phrasesLoc.size()) {
         const int level = phrasesLoc[position] / 1000;
-        std::string cache = SavesLoadString(
-            storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc), false);
+        const std::string key
+            = storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc);
+        std::string cache = SavesLoadString(key, false);
         cache.erase(std::remove(cache.begin(), cache.end(), '\r'), cache.end());
         std::vector<std::string> lines;
-        if (SavesHasKey(
-                storage::TranslationKey(storage::LevelPackId(level, gameLangDest), gameLangSrc), false)) {
+        if (SavesHasKey(key, false)) {
             size_t start = 0;
             while (true) {
                 const size_t end = cache.find('\n', start);

@@ -4,6 +4,7 @@
 
 #include "core/controller.h"
 #include "platform/text_utils.h"
+#include "storage/settings_keys.h"
 
 namespace wordvane {
 
@@ -58,7 +59,7 @@ std::string CacheText(const std::vector<std::string>& phraseLines, const std::ve
 
 std::string CacheKey(int packId, int nativeLanguage)
 {
-    return "level_" + std::to_string(packId) + "_" + std::to_string(nativeLanguage);
+    return storage::TranslationKey(packId, nativeLanguage);
 }
 
 std::string PhrasesField(const std::vector<std::vector<std::string>>& levelsLines)
@@ -136,7 +137,8 @@ int main::Translation()
     for (size_t i = 0; i < transLevels.size(); ++i) {
         const std::vector<std::string> noLines;
         const std::vector<std::string>& lines = i < transPhrases.size() ? transPhrases[i] : noLines;
-        SavesSaveString(translation::CacheKey(gameLangDest + 100 * transLevels[i], gameLangSrc),
+        SavesSaveString(
+            translation::CacheKey(storage::LevelPackId(transLevels[i], gameLangDest), gameLangSrc),
             translation::CacheText(lines, pairs), false);
     }
     infoData.state = kStateDone;

@@ -2,6 +2,7 @@
 
 #include "online/audio_center_interface.h"
 #include "online/level_pack.h"
+#include "platform/files.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr int kLocationsPerLevel = 1000;
 constexpr int kPackIdLevelFactor = 100;
-
-std::string WithSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
-}
 
 int PackIdOf(int level, int lang)
 {
@@ -119,8 +112,8 @@ int BgPlayer::LanguagesLoadNext()
 
     online::PackReadRequest request;
     request.packId = packId;
-    request.dataPath = WithSlash(options_.folders.dataPath);
-    request.cachePath = WithSlash(options_.folders.cachePath);
+    request.dataPath = platform::files::WithTrailingSlash(options_.folders.dataPath);
+    request.cachePath = platform::files::WithTrailingSlash(options_.folders.cachePath);
     request.key = platform::PackKey(options_.product, packId);
     // A pack without its phrase text is reported damaged by the reader: forgetting it gets a sound
     // copy downloaded, where loading on would leave the lesson without its phrases.
@@ -254,7 +247,7 @@ std::string BgPlayer::GetAppName()
 
 std::string BgPlayer::GetDataPath() const
 {
-    return WithSlash(options_.folders.dataPath);
+    return platform::files::WithTrailingSlash(options_.folders.dataPath);
 }
 
 } // namespace wordvane

@@ -119,17 +119,17 @@ public:
         }
     }
 
+    // Stopping leaves the clock alone: removing sounds needs no time, the others catch up at the next
+    // call, and voices and pools are released when the host that owns the clock may be gone.
     void Stop(uint32_t group)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        AdvanceLocked();
         std::erase_if(instances_, [group](const Instance& i) { return i.group == group; });
     }
 
     void StopClip(uint32_t group, const AudioClip* clip)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        AdvanceLocked();
         std::erase_if(instances_,
             [group, clip](const Instance& i) { return i.group == group && i.clip.get() == clip; });
     }

@@ -37,35 +37,12 @@ std::string XdgFolder(const char* variable, const char* homeRelative)
     return HomeFolder() + "/" + homeRelative + "/" + kAppFolderName;
 }
 
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
 std::string PrepareFolder(std::string_view override, const std::string& fallback, const char* role)
 {
     std::string folder = override.empty() ? fallback : std::string(override);
     if (!files::CreateFolders(folder))
         std::fprintf(stderr, "wordvane: the %s folder %s cannot be created\n", role, folder.c_str());
-    return WithSlash(folder);
-}
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* cursor = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t written = ::write(fd, cursor, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        cursor += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    return files::WithTrailingSlash(folder);
 }
 
 template <typename Container> std::optional<Container> ReadWhole(const std::string& path)
@@ -112,6 +89,13 @@ AppFolders ResolveAppFolders(std::string_view dataOverride, std::string_view cac
 
 namespace files {
 
+std::string WithTrailingSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 bool Exists(const std::string& path)
 {
     std::error_code ec;
@@ -156,7 +140,7 @@ int DeleteAllIn(const std::string& folder)
 {
     int deleted = 0;
     for (const std::string& name : List(folder))
-        deleted += Delete(WithSlash(folder) + name) ? 1 : 0;
+        deleted += Delete(WithTrailingSlash(folder) + name) ? 1 : 0;
     return deleted;
 }
 
@@ -182,12 +166,28 @@ bool Write(const std::string& path, std::string_view bytes)
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
+bool WriteAllTo(int fd, const void* data, size_t size)
+{
+    const char* cursor = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd, cursor, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        cursor += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 bool CreateNew(const std::string& path, std::span<const uint8_t> bytes)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    bool ok = WriteAllTo(fd, bytes.data(), bytes.size());
     ok = (::close(fd) == 0) && ok;
     if (!ok)
         ::unlink(path.c_str());
@@ -217,7 +217,7 @@ TempFile::~TempFile()
 
 bool TempFile::Append(const void* data, size_t size)
 {
-    return fd_ >= 0 && WriteAll(fd_, data, size);
+    return fd_ >= 0 && WriteAllTo(fd_, data, size);
 }
 
 bool TempFile::Commit()

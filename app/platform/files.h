@@ -28,6 +28,9 @@ AppFolders ResolveAppFolders(std::string_view dataOverride = {}, std::string_vie
 
 namespace files {
 
+// The folder with one "/" at its end ("" becomes "/"), ready for a file name to be appended.
+std::string WithTrailingSlash(std::string folder);
+
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.
@@ -46,6 +49,8 @@ std::optional<std::string> ReadText(const std::string& path);
 // renamed over it, so a reader sees the old file or the new one, never a mix.
 bool Write(const std::string& path, std::span<const uint8_t> bytes);
 bool Write(const std::string& path, std::string_view bytes);
+// Writes every byte to an open descriptor, going on after interrupted and partial writes.
+bool WriteAllTo(int fd, const void* data, size_t size);
 // Creates a file that must not exist yet; false when it does or on any failure.
 bool CreateNew(const std::string& path, std::span<const uint8_t> bytes);
 

@@ -1,6 +1,7 @@
 #include "platform/pack_format.h"
 
 #include "platform/crypto.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cassert>
@@ -151,16 +152,8 @@ bool ScramblePackFile(
         std::span<uint8_t> piece(chunk.data(), static_cast<size_t>(got));
         ScramblePackBytes(piece, key, offset);
         offset += piece.size();
-        size_t done = 0;
-        while (done < piece.size()) {
-            ssize_t written = ::write(target.fd, piece.data() + done, piece.size() - done);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail();
-            }
-            done += static_cast<size_t>(written);
-        }
+        if (!files::WriteAllTo(target.fd, piece.data(), piece.size()))
+            return fail();
     }
     if (::close(target.fd) != 0) {
         target.fd = -1;

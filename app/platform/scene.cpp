@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include "platform/font_library.h"
+#include "platform/text_utils.h"
 
 #include <algorithm>
 #include <cassert>
@@ -33,70 +34,16 @@ std::vector<std::string_view> SplitPath(std::string_view path)
 
 // --- UTF-8 ---
 
+// The checked decoder of the text helpers: overlong forms, surrogates and bytes past the last plane
+// come out as replacement characters instead of other characters.
 std::u32string DecodeUtf8(std::string_view text)
 {
-    std::u32string result;
-    result.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        char32_t code = 0;
-        int extra = 0;
-        if (byte < 0x80) {
-            code = byte;
-        } else if ((byte & 0xE0) == 0xC0) {
-            code = byte & 0x1F;
-            extra = 1;
-        } else if ((byte & 0xF0) == 0xE0) {
-            code = byte & 0x0F;
-            extra = 2;
-        } else if ((byte & 0xF8) == 0xF0) {
-            code = byte & 0x07;
-            extra = 3;
-        } else {
-            // A stray continuation or invalid lead byte stands for one replacement character.
-            result.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        if (!valid) {
-            result.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        result.push_back(code);
-        i += extra + 1;
-    }
-    return result;
+    return text::ToCodePoints(text);
 }
 
 std::string EncodeUtf8(char32_t c)
 {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
+    return text::FromCodePoint(c);
 }
 
 std::string EncodeUtf8(std::u32string_view text)
@@ -104,7 +51,7 @@ std::string EncodeUtf8(std::u32string_view text)
     std::string out;
     out.reserve(text.size());
     for (char32_t c : text) {
-        out += EncodeUtf8(c);
+        out += text::FromCodePoint(c);
     }
     return out;
 }

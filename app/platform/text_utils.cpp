@@ -153,7 +153,8 @@ std::string Substring(std::string_view utf8, size_t start, size_t count)
                                                                      : std::string(piece);
         }
         ++index;
-        return count == std::string_view::npos || index < start + count;
+        // Compared as a distance from start, so that a huge count cannot wrap around.
+        return count == std::string_view::npos || index < start || index - start < count;
     });
     return result;
 }

@@ -1,5 +1,7 @@
 #include "platform/zip_archive.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
@@ -38,21 +40,6 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -199,7 +186,7 @@ ZipOutcome ZipArchive::ExtractAll(const std::string& folder) const
         if (file.fd < 0)
             return undo(errno == EEXIST ? ZipOutcome::Damaged : ZipOutcome::WriteFailed);
         written.push_back(path);
-        if (!WriteAll(file.fd, content->data(), content->size()))
+        if (!files::WriteAllTo(file.fd, content->data(), content->size()))
             return undo(ZipOutcome::WriteFailed);
     }
     return ZipOutcome::Ok;

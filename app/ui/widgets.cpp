@@ -293,6 +293,18 @@ Object* InstantiateRow(Object& list, const platform::Template* source, int id, b
     return &row;
 }
 
+// The look a row was made with, kept for updating it later; rows without an entry keep nothing.
+void RememberRowLook(std::vector<main::menuItem>& items, int id, int style, int width, int pos)
+{
+    if (id < 0 || static_cast<size_t>(id) >= items.size()) {
+        return;
+    }
+    main::menuItem& item = items[static_cast<size_t>(id)];
+    item.style = style;
+    item.width = width;
+    item.pos = pos;
+}
+
 } // namespace
 
 Object* main::ItemButtonCreate(
@@ -302,12 +314,7 @@ Object* main::ItemButtonCreate(
     if (!row) {
         return nullptr;
     }
-    if (id >= 0 && static_cast<size_t>(id) < menuItems.size()) {
-        menuItem& item = menuItems[static_cast<size_t>(id)];
-        item.style = style;
-        item.width = width;
-        item.pos = pos;
-    }
+    RememberRowLook(menuItems, id, style, width, pos);
     UIButtonCreate(*row, text, style, std::move(fun));
     return row;
 }
@@ -318,12 +325,7 @@ Object* main::ItemTextCreate(Object& list, const std::string& text, int style, i
     if (!row) {
         return nullptr;
     }
-    if (id >= 0 && static_cast<size_t>(id) < menuItems.size()) {
-        menuItem& item = menuItems[static_cast<size_t>(id)];
-        item.style = style;
-        item.width = width;
-        item.pos = pos;
-    }
+    RememberRowLook(menuItems, id, style, width, pos);
     UITextCreate(*row, text, style);
     return row;
 }
@@ -335,12 +337,7 @@ Object* main::ItemImageCreate(
     if (!row) {
         return nullptr;
     }
-    if (id >= 0 && static_cast<size_t>(id) < menuItems.size()) {
-        menuItem& item = menuItems[static_cast<size_t>(id)];
-        item.style = style;
-        item.width = width;
-        item.pos = pos;
-    }
+    RememberRowLook(menuItems, id, style, width, pos);
     if (platform::Image* picture = ChildImage(*row, "Image")) {
         picture->picture = std::move(image);
     }
@@ -355,12 +352,7 @@ Object* main::ItemEditCreate(Object& list, const std::string& text, int style, i
     if (!row) {
         return nullptr;
     }
-    if (id >= 0 && static_cast<size_t>(id) < menuItems.size()) {
-        menuItem& item = menuItems[static_cast<size_t>(id)];
-        item.style = style;
-        item.width = width;
-        item.pos = pos;
-    }
+    RememberRowLook(menuItems, id, style, width, pos);
     UIEditCreate(*row, text, style, bgtext, max, type);
     return row;
 }
@@ -374,12 +366,7 @@ Object* main::ItemSelectCreate(Object& list, int style, int id, int width, int p
     if (!row) {
         return nullptr;
     }
-    if (id >= 0 && static_cast<size_t>(id) < menuItems.size()) {
-        menuItem& item = menuItems[static_cast<size_t>(id)];
-        item.style = style;
-        item.width = width;
-        item.pos = pos;
-    }
+    RememberRowLook(menuItems, id, style, width, pos);
     if (Object* title = row->Child("Title")) {
         UIButtonCreate(*title, "", style, [this, id] { ItemSelectAction(id, 1); });
     }

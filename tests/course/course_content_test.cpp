@@ -2,6 +2,7 @@
 
 #include "course_builder.h"
 #include "course_content.h"
+#include "support/dictd_texts.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -68,30 +69,18 @@ TEST(CourseContent, WrittenPhrasesFillTheFirstLevelsWithAllFourTranslations)
 
 TEST(CourseContent, DictionaryPhrasesComeCommonAndShortFirst)
 {
-    std::string index, dict;
-    auto add = [&](std::string& indexText, std::string& dictText, const std::string& word,
-                   const std::string& meaning) {
-        static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        auto encode = [](size_t value) {
-            std::string text;
-            do {
-                text.insert(text.begin(), digits[value % 64]);
-                value /= 64;
-            } while (value != 0);
-            return text;
-        };
-        std::string entry = word + " /x/\n" + meaning + "\n";
-        indexText += word + "\t" + encode(dictText.size()) + "\t" + encode(entry.size()) + "\n";
-        dictText += entry;
+    test::DictdTexts texts;
+    test::DictdTexts texts2;
+    auto add = [](test::DictdTexts& into, const std::string& word, const std::string& meaning) {
+        into.Add(word, word + " /x/\n" + meaning + "\n");
     };
-    std::string index2, dict2;
     // "zebra" and "hotel" are known to both, the rest to one; "house" is on the common list.
     for (const char* word : {"zebra", "hotel", "ox", "quixotic", "house", "hello", "Paris"})
-        add(index, dict, word, std::string("t-") + word);
+        add(texts, word, std::string("t-") + word);
     for (const char* word : {"zebra", "hotel"})
-        add(index2, dict2, word, std::string("u-") + word);
-    DictdDictionary first = DictdDictionary::Parse(index, dict);
-    DictdDictionary second = DictdDictionary::Parse(index2, dict2);
+        add(texts2, word, std::string("u-") + word);
+    DictdDictionary first = DictdDictionary::Parse(texts.index, texts.dict);
+    DictdDictionary second = DictdDictionary::Parse(texts2.index, texts2.dict);
 
     size_t written = WrittenPhrases().size();
     int levels = static_cast<int>(written / kPhrasesPerLevel) + 1;
@@ -100,9 +89,9 @@ TEST(CourseContent, DictionaryPhrasesComeCommonAndShortFirst)
         static_cast<size_t>(levels - 1));
 
     for (int i = 0; i < 30; ++i)
-        add(index, dict,
-            "filler" + std::string(1, static_cast<char>('a' + i % 26)) + std::string(i / 26, 'a'), "f");
-    DictdDictionary padded = DictdDictionary::Parse(index, dict);
+        add(texts, "filler" + std::string(1, static_cast<char>('a' + i % 26)) + std::string(i / 26, 'a'),
+            "f");
+    DictdDictionary padded = DictdDictionary::Parse(texts.index, texts.dict);
     std::vector<CourseLevel> course = BuildCourseContent({{"es", &padded}, {"fr", &second}}, levels);
     ASSERT_EQ(course.size(), static_cast<size_t>(levels));
     for (size_t i = 0; i < written; ++i)

@@ -1,6 +1,7 @@
 // The dictd reader over small hand-made dictionaries that show the quirks of the real ones.
 
 #include "dictd_dictionary.h"
+#include "support/dictd_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,26 +35,8 @@ TEST(DictdPronunciation, CountsSoundsNotMarks)
     EXPECT_EQ(PronunciationLength(""), 0u);
 }
 
-// Builds an index line for each entry text, laid out one after another in the dictionary text.
-struct Fixture {
-    std::string index;
-    std::string dict;
-    void Add(const std::string& key, const std::string& entry)
-    {
-        auto encode = [](size_t value) {
-            static const std::string digits
-                = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-            std::string text;
-            do {
-                text.insert(text.begin(), digits[value % 64]);
-                value /= 64;
-            } while (value != 0);
-            return text;
-        };
-        index += key + "\t" + encode(dict.size()) + "\t" + encode(entry.size()) + "\n";
-        dict += entry;
-    }
-};
+// Each entry text is laid out one after another in the dictionary text.
+using Fixture = test::DictdTexts;
 
 DictdDictionary Sample()
 {

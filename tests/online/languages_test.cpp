@@ -128,6 +128,14 @@ struct SelectorCase {
     int destAfter;
 };
 
+// The case's languages and language table, before the selector acts.
+void Seat(LanguageRig& rig, const SelectorCase& c)
+{
+    rig.app().gameLevelsMax = c.levelsMax;
+    rig.app().gameLangSrc = c.src;
+    rig.app().gameLangDest = c.dest;
+}
+
 TEST(Languages, NativeSelectorRefusesTheLearnedLanguageAndDoesNotWrapOnArrows)
 {
     const std::vector<int> defaults {186, 0, 0, 0, -1, -1, 0};
@@ -149,9 +157,7 @@ TEST(Languages, NativeSelectorRefusesTheLearnedLanguageAndDoesNotWrapOnArrows)
     for (const SelectorCase& c : cases) {
         SCOPED_TRACE(c.what);
         LanguageRig rig;
-        rig.app().gameLevelsMax = c.levelsMax;
-        rig.app().gameLangSrc = c.src;
-        rig.app().gameLangDest = c.dest;
+        Seat(rig, c);
         EXPECT_EQ(rig.app().MenuLanguagesNative(c.act), c.result);
         EXPECT_EQ(rig.app().gameLangSrc, c.srcAfter);
         EXPECT_EQ(rig.app().gameLangDest, c.destAfter);
@@ -183,9 +189,7 @@ TEST(Languages, LearnedSelectorOnlyMovesAmongLearnableLanguages)
     for (const SelectorCase& c : cases) {
         SCOPED_TRACE(c.what);
         LanguageRig rig;
-        rig.app().gameLevelsMax = c.levelsMax;
-        rig.app().gameLangSrc = c.src;
-        rig.app().gameLangDest = c.dest;
+        Seat(rig, c);
         EXPECT_EQ(rig.app().MenuLanguagesLearn(c.act), c.result);
         EXPECT_EQ(rig.app().gameLangDest, c.destAfter);
         EXPECT_EQ(rig.app().gameLangSrc, c.src);

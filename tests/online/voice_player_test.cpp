@@ -1,6 +1,7 @@
 #include "online/voice_player.h"
 #include "platform/files.h"
 #include "platform/pack_format.h"
+#include "support/vorbis_encode.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include <vorbis/vorbisenc.h>
 #include <zip.h>
 
 namespace wordvane {
@@ -18,62 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr long kRate = 8000;
 
-// Encodes a quiet sine of the given length into an Ogg Vorbis stream.
 std::vector<uint8_t> EncodeVoice(int channels, long frames)
 {
-    std::vector<uint8_t> out;
-    auto append = [&out](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, kRate, 0.3f), 0);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 77);
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        append(page);
-    }
-    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
-    for (long i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            buffer[c][i] = 0.25f * std::sin(static_cast<float>(i) * 0.05f);
-        }
-    }
-    vorbis_analysis_wrote(&dsp, static_cast<int>(frames));
-    vorbis_analysis_wrote(&dsp, 0);
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0) {
-                append(page);
-            }
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        append(page);
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return test::EncodeSine(channels, kRate, frames);
 }
 
 using Entries = std::vector<std::pair<std::string, std::vector<uint8_t>>>;

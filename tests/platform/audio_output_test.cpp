@@ -322,3 +322,39 @@ TEST(AudioOutput, LoudOverlapsAreClipped)
     EXPECT_FLOAT_EQ(out[0], 1.0f);
     EXPECT_TRUE(voice->IsPlaying());
 }
+
+TEST(AudioOutput, StoppingAndReleasingNeverReadTheClock)
+{
+    // The app's host (and its clock) may already be gone when the voices and pools are released.
+    bool clockGone = false;
+    int readsAfterGone = 0;
+    double now = 100.0;
+    auto output = AudioOutput::OpenSilent([&] {
+        readsAfterGone += clockGone ? 1 : 0;
+        return now;
+    });
+    auto pool = output->CreateSoundPool(3);
+    auto voice = output->CreateVoice();
+    int sound = pool->Load(Tone(1.0));
+    pool->Play(sound, 1.0f);
+    voice->PlayOneShot(Tone(1.0), 1.0f);
+    now += 0.4;
+    clockGone = true;
+    pool->Unload(sound);
+    pool->StopAll();
+    voice->Stop();
+    pool.reset();
+    voice.reset();
+    EXPECT_EQ(readsAfterGone, 0);
+
+    // Time that passed before a stop still counts for the sounds that go on.
+    clockGone = false;
+    auto other = output->CreateVoice();
+    auto third = output->CreateVoice();
+    other->PlayOneShot(Tone(1.0), 1.0f);
+    third->PlayOneShot(Tone(1.0), 1.0f);
+    now += 0.6;
+    third->Stop();
+    now += 0.45;
+    EXPECT_FALSE(other->IsPlaying());
+}

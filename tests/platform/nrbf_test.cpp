@@ -1,4 +1,5 @@
 #include "platform/nrbf.h"
+#include "support/phrase_list_fixture.h"
 
 #include <cstdint>
 #include <fstream>
@@ -14,6 +15,10 @@ using wordvane::platform::NrbfPhraseRecord;
 using wordvane::platform::NrbfReadPhraseList;
 using wordvane::platform::NrbfWritePhraseList;
 using wordvane::platform::NrbfWritePhraseListBuffer;
+using wordvane::test::ExpectSameList;
+using wordvane::test::HandList;
+using wordvane::test::ReadNrbfFixture;
+using wordvane::test::Stored;
 
 namespace {
 
@@ -169,68 +174,9 @@ Bytes HandMessage(const Names& n)
     });
 }
 
-DotNetList<uint8_t> Stored(std::vector<uint8_t> slots, int32_t count, int32_t version)
-{
-    return DotNetList<uint8_t>::FromStored(std::move(slots), count, version);
-}
-
-NrbfPhraseList HandList()
-{
-    NrbfPhraseRecord first;
-    first.questionIter = 7;
-    first.answerIter = 9;
-    std::vector<uint8_t> history(32, 0);
-    for (int i = 0; i < 20; ++i) {
-        history[static_cast<size_t>(i)] = static_cast<uint8_t>(2 * i + 1);
-    }
-    first.listen = Stored(history, 20, 25);
-
-    NrbfPhraseRecord second;
-    second.questionIter = 300;
-    second.answerIter = 298;
-    second.learn = Stored({1, 0, 5, 0}, 3, 3);
-    second.state = 1;
-    second.btime = 0x0ABCDEF0;
-
-    NrbfPhraseList list;
-    list.Add(first);
-    list.Add(second);
-    return list;
-}
-
-void ExpectSameBytes(const DotNetList<uint8_t>& a, const DotNetList<uint8_t>& b)
-{
-    EXPECT_EQ(a.Count(), b.Count());
-    EXPECT_EQ(a.Capacity(), b.Capacity());
-    EXPECT_EQ(a.Version(), b.Version());
-    EXPECT_EQ(a.Slots(), b.Slots());
-}
-
-void ExpectSameList(const NrbfPhraseList& a, const NrbfPhraseList& b)
-{
-    ASSERT_EQ(a.Count(), b.Count());
-    EXPECT_EQ(a.Capacity(), b.Capacity());
-    EXPECT_EQ(a.Version(), b.Version());
-    for (int32_t i = 0; i < a.Count(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(a[i].questionIter, b[i].questionIter);
-        EXPECT_EQ(a[i].answerIter, b[i].answerIter);
-        EXPECT_EQ(a[i].state, b[i].state);
-        EXPECT_EQ(a[i].btime, b[i].btime);
-        ExpectSameBytes(a[i].learn, b[i].learn);
-        ExpectSameBytes(a[i].listen, b[i].listen);
-    }
-}
-
 std::optional<NrbfPhraseList> Read(const Bytes& bytes)
 {
     return NrbfReadPhraseList(bytes.data(), bytes.size());
-}
-
-Bytes ReadFixture(const std::string& name)
-{
-    std::ifstream in(std::string(WORDVANE_FIXTURES_DIR) + "/nrbf/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A list of `count` records with byte lists of the given capacities (count fills half of each).
@@ -258,7 +204,7 @@ TEST(Nrbf, WritesTheHandWorkedListByteForByte)
     ASSERT_EQ(expected.size(), 1034u);
     EXPECT_EQ(NrbfWritePhraseList(HandList()), expected);
     // The checked-in fixture is the same message.
-    EXPECT_EQ(ReadFixture("small_list.bin"), expected);
+    EXPECT_EQ(ReadNrbfFixture("small_list.bin"), expected);
 }
 
 TEST(Nrbf, BufferIsTheMessagePaddedToTheStreamsBackingSize)
@@ -266,7 +212,7 @@ TEST(Nrbf, BufferIsTheMessagePaddedToTheStreamsBackingSize)
     Bytes message = HandMessage(Names {});
     Bytes buffer = NrbfWritePhraseListBuffer(HandList());
     ASSERT_EQ(buffer.size(), 2048u);
-    EXPECT_EQ(ReadFixture("small_list_buffer.bin"), buffer);
+    EXPECT_EQ(ReadNrbfFixture("small_list_buffer.bin"), buffer);
     EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
     EXPECT_TRUE(std::all_of(
         buffer.begin() + static_cast<long>(message.size()), buffer.end(), [](uint8_t b) { return b == 0; }));

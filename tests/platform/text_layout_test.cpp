@@ -151,3 +151,35 @@ TEST(TextLayout, ATextSizedToItsPreferredWidthStaysOnOneLine)
         scene.ApplyDestroyQueue();
     }
 }
+
+TEST(Utf8, MalformedBytesNeverBecomeOtherCharactersAndEncodingStaysValid)
+{
+    // Overlong forms would smuggle in characters the bytes do not plainly hold ("/" and NUL here).
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u32string decoded;
+    };
+    const Case cases[] = {
+        {"plain", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"a\u00E9\u20AC\U0001F600"},
+        {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        {"overlong nul", "a\xC0\x80\x62", U"a\uFFFD\uFFFDb"},
+        {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        {"beyond the last plane", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u32string decoded = DecodeUtf8(c.bytes);
+        EXPECT_EQ(decoded.find(U'/'), std::u32string::npos);
+        EXPECT_EQ(decoded.find(U'\0'), std::u32string::npos);
+        EXPECT_EQ(decoded, c.decoded);
+    }
+    // What cannot be a character comes out as the replacement character, never as invalid bytes.
+    for (char32_t invalid :
+        {char32_t {0xD800}, char32_t {0xDFFF}, char32_t {0x110000}, char32_t {0x7FFFFFFF}}) {
+        SCOPED_TRACE(static_cast<uint32_t>(invalid));
+        EXPECT_EQ(EncodeUtf8(invalid), "\xEF\xBF\xBD");
+        EXPECT_EQ(EncodeUtf8(std::u32string(1, invalid)), "\xEF\xBF\xBD");
+    }
+    EXPECT_EQ(EncodeUtf8(U"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
+}

@@ -101,6 +101,9 @@ TEST(TextUtils, CharactersOfUtf8Text)
     EXPECT_EQ(Substring(text, 3), "😀b");
     EXPECT_EQ(Substring(text, 9), "");
     EXPECT_EQ(Substring(text, 0, 0), "");
+    // A count reaching past the end takes the rest, however large it is.
+    EXPECT_EQ(Substring(text, 3, 100), "😀b");
+    EXPECT_EQ(Substring(text, 3, std::string_view::npos - 1), "😀b");
     EXPECT_EQ(Characters("hé!"), (std::vector<std::string> {"h", "é", "!"}));
     EXPECT_EQ(ToCodePoints("a\xFF"
                            "b"),

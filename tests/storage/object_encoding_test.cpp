@@ -1,80 +1,20 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "platform/crypto.h"
 #include "storage/object_encoding.h"
+#include "support/phrase_list_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace wordvane::storage {
 namespace {
 
-using platform::DotNetList;
 using platform::NrbfPhraseList;
 using platform::NrbfPhraseRecord;
-
-DotNetList<uint8_t> Stored(std::vector<uint8_t> slots, int32_t count, int32_t version)
-{
-    return DotNetList<uint8_t>::FromStored(std::move(slots), count, version);
-}
-
-// The list of the hand-worked record stream fixture.
-NrbfPhraseList HandList()
-{
-    NrbfPhraseRecord first;
-    first.questionIter = 7;
-    first.answerIter = 9;
-    std::vector<uint8_t> history(32, 0);
-    for (int i = 0; i < 20; ++i) {
-        history[static_cast<size_t>(i)] = static_cast<uint8_t>(2 * i + 1);
-    }
-    first.listen = Stored(history, 20, 25);
-
-    NrbfPhraseRecord second;
-    second.questionIter = 300;
-    second.answerIter = 298;
-    second.learn = Stored({1, 0, 5, 0}, 3, 3);
-    second.state = 1;
-    second.btime = 0x0ABCDEF0;
-
-    NrbfPhraseList list;
-    list.Add(first);
-    list.Add(second);
-    return list;
-}
-
-std::vector<uint8_t> Fixture(const std::string& name)
-{
-    std::ifstream in(std::string(WORDVANE_FIXTURES_DIR) + "/nrbf/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void ExpectSameBytes(const DotNetList<uint8_t>& a, const DotNetList<uint8_t>& b)
-{
-    EXPECT_EQ(a.Count(), b.Count());
-    EXPECT_EQ(a.Capacity(), b.Capacity());
-    EXPECT_EQ(a.Version(), b.Version());
-    EXPECT_EQ(a.Slots(), b.Slots());
-}
-
-void ExpectSameList(const NrbfPhraseList& a, const NrbfPhraseList& b)
-{
-    ASSERT_EQ(a.Count(), b.Count());
-    EXPECT_EQ(a.Capacity(), b.Capacity());
-    EXPECT_EQ(a.Version(), b.Version());
-    for (int32_t i = 0; i < a.Count(); ++i) {
-        EXPECT_EQ(a[i].questionIter, b[i].questionIter);
-        EXPECT_EQ(a[i].answerIter, b[i].answerIter);
-        ExpectSameBytes(a[i].learn, b[i].learn);
-        ExpectSameBytes(a[i].listen, b[i].listen);
-        EXPECT_EQ(a[i].state, b[i].state);
-        EXPECT_EQ(a[i].btime, b[i].btime);
-    }
-}
+using test::ExpectSameList;
+using test::HandList;
 
 TEST(ObjectEncoding, TextIsTheBase64OfTheHandCheckedBuffer)
 {
-    const std::vector<uint8_t> expected = Fixture("small_list_buffer.bin");
+    const std::vector<uint8_t> expected = test::ReadNrbfFixture("small_list_buffer.bin");
     ASSERT_EQ(expected.size(), 2048u);
     const std::string text = ObjectToString(HandList());
     EXPECT_EQ(text, platform::Base64Encode(std::span<const uint8_t>(expected)));
@@ -101,7 +41,7 @@ TEST(ObjectEncoding, ListsRoundTripWithCountCapacityAndRecords)
 
 TEST(ObjectEncoding, PaddingAfterTheMessageDoesNotMatter)
 {
-    const std::vector<uint8_t> message = Fixture("small_list.bin");
+    const std::vector<uint8_t> message = test::ReadNrbfFixture("small_list.bin");
     const std::optional<NrbfPhraseList> plain
         = StringToObject(platform::Base64Encode(std::span<const uint8_t>(message)));
     ASSERT_TRUE(plain.has_value());
@@ -111,7 +51,7 @@ TEST(ObjectEncoding, PaddingAfterTheMessageDoesNotMatter)
 TEST(ObjectEncoding, GarbageReadsAsNoRecords)
 {
     const std::string valid = ObjectToString(HandList());
-    const std::vector<uint8_t> message = Fixture("small_list.bin");
+    const std::vector<uint8_t> message = test::ReadNrbfFixture("small_list.bin");
     const std::vector<uint8_t> truncated(message.begin(), message.begin() + 600);
     const std::vector<uint8_t> zeros(256, 0);
     const std::string cases[] = {

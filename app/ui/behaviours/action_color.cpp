@@ -41,20 +41,9 @@ void ActionColor::Action(Color destColor, bool reverse, float delay, float time,
 
 void ActionColor::Update()
 {
-    if (state == kTweenIdle || !mainscript) {
-        return;
-    }
-    float elapsed = 0;
-    switch (StepTween(state, timeDelay, timeTotal, startTime, *mainscript, elapsed)) {
-    case TweenFrame::Draw:
-        Draw(elapsed);
-        break;
-    case TweenFrame::Complete:
-        Complete();
-        break;
-    default:
-        break;
-    }
+    UpdateTween(
+        state, timeDelay, timeTotal, startTime, mainscript, [this](float elapsed) { Draw(elapsed); },
+        [this] { Complete(); });
 }
 
 void ActionColor::OnDisable()

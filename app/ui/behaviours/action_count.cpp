@@ -77,24 +77,16 @@ void ActionCount::Action(int val, float delay, float time, bool showSign, Callba
 
 void ActionCount::Update()
 {
-    if (state == kTweenIdle || !mainscript) {
-        return;
-    }
-    float elapsed = 0;
-    switch (StepTween(state, timeDelay, timeTotal, startTime, *mainscript, elapsed)) {
-    case TweenFrame::Draw: {
-        float remaining = timeTotal - elapsed;
-        double shown = static_cast<double>(finalVal) - static_cast<double>(speed) * remaining * remaining / 2;
-        // nearbyint rounds halves to the even neighbour in the default rounding mode.
-        Show(static_cast<int>(std::nearbyint(shown)));
-        break;
-    }
-    case TweenFrame::Complete:
-        Complete();
-        break;
-    default:
-        break;
-    }
+    UpdateTween(
+        state, timeDelay, timeTotal, startTime, mainscript,
+        [this](float elapsed) {
+            float remaining = timeTotal - elapsed;
+            double shown
+                = static_cast<double>(finalVal) - static_cast<double>(speed) * remaining * remaining / 2;
+            // nearbyint rounds halves to the even neighbour in the default rounding mode.
+            Show(static_cast<int>(std::nearbyint(shown)));
+        },
+        [this] { Complete(); });
 }
 
 void ActionCount::OnDisable()

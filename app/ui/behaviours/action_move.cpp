@@ -36,22 +36,13 @@ void ActionMove::Action(
 
 void ActionMove::Update()
 {
-    if (state == kTweenIdle || !mainscript) {
-        return;
-    }
-    float elapsed = 0;
-    switch (StepTween(state, timeDelay, timeTotal, startTime, *mainscript, elapsed)) {
-    case TweenFrame::Draw: {
-        float s = reverse ? timeTotal - elapsed : elapsed;
-        object().rectTransform().SetLocalPosition(startPos + moveDir * (speed * s * s / 2));
-        break;
-    }
-    case TweenFrame::Complete:
-        Complete();
-        break;
-    default:
-        break;
-    }
+    UpdateTween(
+        state, timeDelay, timeTotal, startTime, mainscript,
+        [this](float elapsed) {
+            float s = reverse ? timeTotal - elapsed : elapsed;
+            object().rectTransform().SetLocalPosition(startPos + moveDir * (speed * s * s / 2));
+        },
+        [this] { Complete(); });
 }
 
 void ActionMove::OnDisable()

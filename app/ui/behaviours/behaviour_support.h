@@ -30,6 +30,28 @@ enum class TweenFrame { Idle, Waiting, Draw, Complete };
 TweenFrame StepTween(
     int& state, float timeDelay, float timeTotal, float& startTime, main& controller, float& elapsed);
 
+// One frame of a tween, for its Update: nothing while idle or without a controller; otherwise
+// draw(d) for the running time d, or complete() once the time is up.
+template <class Draw, class Complete>
+void UpdateTween(int& state, float timeDelay, float timeTotal, float& startTime, main* controller,
+    Draw&& draw, Complete&& complete)
+{
+    if (state == kTweenIdle || !controller) {
+        return;
+    }
+    float elapsed = 0;
+    switch (StepTween(state, timeDelay, timeTotal, startTime, *controller, elapsed)) {
+    case TweenFrame::Draw:
+        draw(elapsed);
+        break;
+    case TweenFrame::Complete:
+        complete();
+        break;
+    default:
+        break;
+    }
+}
+
 // Runs a completion callback after the state was set idle. The callback is copied first: it may
 // start the same behaviour again and replace it.
 void RunCallback(const std::function<void()>& callback);

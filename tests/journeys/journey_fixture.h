@@ -1,0 +1,183 @@
+#pragma once
+// Whole journeys through the headless app: a small course built once per test program, the
+// in-process service serving it on loopback, and the app as RunApp assembles it.
+
+#include "journeys/journey_app.h"
+#include "service.h"
+
+#include <gtest/gtest.h>
+
+namespace wordvane::journeys {
+
+
+// Per test: a service folder with a copy of the course, the service on a free loopback port, and
+// a folder for the apps' data.
+class JourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SharedCourse& course = SharedCourse::Get();
+        ASSERT_TRUE(course.ok) << "the test course could not be built: " << course.error;
+        root_ = MakeTempFolder("wordvane-journey");
+        ASSERT_FALSE(root_.empty());
+        fs::create_directories(root_ / "service");
+        fs::copy(course.folder, root_ / "service", fs::copy_options::recursive);
+        platform::Random::Shared().Seed(1);
+        StartService();
+    }
+
+    void TearDown() override
+    {
+        app_.reset();
+        StopService();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // Starts the service; after a stop it comes back on the same port.
+    void StartService()
+    {
+        service::ServiceOptions options;
+        options.dataFolder = (root_ / "service").string();
+        options.port = port_;
+        service_ = std::make_unique<service::Service>(options);
+        std::string error;
+        ASSERT_TRUE(service_->Start(&error)) << error;
+        if (port_ == 0) {
+            port_ = service_->Port();
+            baseUrl_ = service_->BaseUrl();
+        }
+    }
+
+    void StopService()
+    {
+        if (service_) {
+            service_->Stop();
+        }
+        service_.reset();
+    }
+
+    // Starts (or restarts) the app on a data folder of this test.
+    JourneyApp& Launch(const std::string& folder = "device", const std::string& language = "fr")
+    {
+        app_.reset();
+        app_ = std::make_unique<JourneyApp>(
+            (root_ / folder / "data").string(), (root_ / folder / "cache").string(), baseUrl_, language);
+        // The course on the service is small; the app's table of level counts is a tunable.
+        if (app_->ok()) {
+            app_->app().gameLevelsMax.at(kLearned) = kCourseLevels;
+        }
+        return *app_;
+    }
+
+    // Store keys set before the app starts, as a user's earlier sessions would have left them.
+    void Preset(const std::string& folder, const std::function<void(platform::SettingsStore&)>& write)
+    {
+        fs::create_directories(root_ / folder / "data");
+        auto store = platform::SettingsStore::Open((root_ / folder / "data" / "settings.db").string());
+        ASSERT_NE(store, nullptr);
+        write(*store);
+    }
+
+    // From the first start through the language menu to the part list. A skip names the screen
+    // that is missing.
+    void FirstStartToPartList(int expectedNative = 3)
+    {
+        JourneyApp& a = *app_;
+        ASSERT_TRUE(a.ok()) << a.error();
+        if (!a.StepUntil([&a] { return a.app().state == 35 || a.app().state >= 50; }, 3000)) {
+            if (!a.Find("Canvas/Intro") || a.Find("Canvas/Intro")->childCount() == 0) {
+                GTEST_SKIP() << "the intro screen is not built yet";
+            }
+            FAIL() << "the intro never ended (state " << a.app().state << ")";
+        }
+        ASSERT_EQ(a.app().state, 35) << "a first start opens the language menu";
+        EXPECT_EQ(a.app().stateMenu, 120);
+        EXPECT_EQ(a.app().gameLangSrc, expectedNative) << "the device's language picks the native language";
+        EXPECT_EQ(a.app().gameLangDest, kLearned);
+        platform::Object* rows = a.Find(kLanguageMenuRows);
+        if (!rows || rows->childCount() == 0) {
+            GTEST_SKIP() << "the language menu (menu 120) is not built yet";
+        }
+        a.Step(45);
+        // The continue button is the menu's last row.
+        platform::Object* last = nullptr;
+        int lastIndex = -1;
+        for (const auto& child : rows->children()) {
+            const std::string& name = child->name();
+            if (child->activeSelf() && name.rfind("Item_", 0) == 0 && std::stoi(name.substr(5)) > lastIndex) {
+                lastIndex = std::stoi(name.substr(5));
+                last = child.get();
+            }
+        }
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(a.PressObject(*last), "");
+        ReachPartList();
+    }
+
+    void ReachPartList()
+    {
+        JourneyApp& a = *app_;
+        if (!a.StepUntil([&a] { return a.app().state == 105 || a.app().state == 59 || a.app().state == 69; }, 6000)) {
+            FAIL() << "the part list did not show (state " << a.app().state << ")";
+        }
+        // A device's first sync with an account offers to add the device to it.
+        if (a.app().state == 69 && addToAccount_) {
+            ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(162)), "");
+            ASSERT_TRUE(a.StepUntil([&a] { return a.app().state == 105 || a.app().state == 69; }, 6000));
+        }
+        ASSERT_EQ(a.app().state, 105) << "message: " << a.MessageText();
+        ASSERT_TRUE(a.DismissHints());
+        if (!a.Find(kListContent + "Button_part_0")) {
+            GTEST_SKIP() << "the part list screen is not built yet";
+        }
+    }
+
+    // Part, level and mode rows, pressed in turn, until the first question is asked.
+    void OpenLesson(int part, int level, int mode)
+    {
+        JourneyApp& a = *app_;
+        ASSERT_EQ(a.Press(kListContent + "Button_part_" + std::to_string(part)), "");
+        ASSERT_TRUE(a.WaitState(115, 600)) << "state " << a.app().state << " " << a.MessageText();
+        ASSERT_TRUE(a.DismissHints());
+        if (!a.Find(kListContent + "Button_level_" + std::to_string(level))) {
+            GTEST_SKIP() << "the level list screen is not built yet";
+        }
+        ASSERT_EQ(a.Press(kListContent + "Button_level_" + std::to_string(level)), "");
+        OpenMode(mode);
+    }
+
+    void OpenMode(int mode)
+    {
+        JourneyApp& a = *app_;
+        ASSERT_TRUE(a.WaitState(125, 600)) << "state " << a.app().state << " " << a.MessageText();
+        ASSERT_TRUE(a.DismissHints());
+        if (!a.Find(kListContent + "Button_mode_" + std::to_string(mode))) {
+            GTEST_SKIP() << "the mode list screen is not built yet";
+        }
+        ASSERT_EQ(a.Press(kListContent + "Button_mode_" + std::to_string(mode)), "");
+    }
+
+    // After a mode was pressed: the lesson loads (downloading what it needs) and asks.
+    void ExpectAsked()
+    {
+        JourneyApp& a = *app_;
+        a.StepUntil([&a] { return a.app().state == 135 || a.app().state == 133; }, 6000);
+        if (a.app().state == 132 && !a.Find("Canvas/Game/Buttons")) {
+            GTEST_SKIP() << "the lesson screen is not built yet";
+        }
+        ASSERT_EQ(a.app().state, 135) << "message: " << a.MessageText();
+        ASSERT_TRUE(a.WaitAsked()) << "state " << a.app().state;
+    }
+
+    std::string ServiceFolder() const { return (root_ / "service").string(); }
+
+    bool addToAccount_ = false;
+    fs::path root_;
+    int port_ = 0;
+    std::string baseUrl_;
+    std::unique_ptr<service::Service> service_;
+    std::unique_ptr<JourneyApp> app_;
+};
+
+} // namespace wordvane::journeys

@@ -1,0 +1,386 @@
+// Walks the headless app through every screen, menu and message against a small course on a
+// loopback service, and saves a picture of each in portrait and landscape, light and dark.
+//   wordvane-screenshot-tour DIR
+
+#include "account_store.h"
+#include "journeys/journey_app.h"
+#include "platform/crypto.h"
+#include "platform/pack_format.h"
+#include "service.h"
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+namespace wordvane::journeys {
+namespace {
+
+constexpr const char* kPassword = "tour password";
+
+struct Variant {
+    const char* name;
+    int width;
+    int height;
+    int skin;
+};
+
+class Tour {
+public:
+    Tour(fs::path out, fs::path serviceFolder)
+        : out_(std::move(out))
+        , serviceFolder_(std::move(serviceFolder))
+    {
+    }
+
+    bool StartService()
+    {
+        service::ServiceOptions options;
+        options.dataFolder = serviceFolder_.string();
+        options.port = port_;
+        service_ = std::make_unique<service::Service>(options);
+        std::string error;
+        if (!service_->Start(&error)) {
+            std::fprintf(stderr, "screenshot tour: the service does not start: %s\n", error.c_str());
+            return false;
+        }
+        port_ = service_->Port();
+        return true;
+    }
+    void StopService() { service_.reset(); }
+
+    // Every picture of one variant; the number of pictures that could not be taken.
+    int Run(const Variant& variant, const fs::path& data)
+    {
+        variant_ = &variant;
+        missing_ = 0;
+        shotIndex_ = 0;
+        seenTransient_.clear();
+        fs::create_directories(out_ / variant.name);
+        const std::string login = std::string("tour-") + variant.name + "@example.org";
+        {
+            std::string error;
+            auto accounts = service::AccountStore::Open((serviceFolder_ / "accounts.db").string(), &error);
+            if (accounts) {
+                accounts->AddAccount(login, platform::Md5Hex(kPassword));
+            }
+            fs::create_directories(data / "data");
+            auto store = platform::SettingsStore::Open((data / "data" / "settings.db").string());
+            if (!store) {
+                return 1;
+            }
+            store->SetInt(storage::ProfileKey(0, storage::kNameSkin), variant.skin);
+            store->SetString(storage::ProfileKey(0, storage::kNameLogin), login);
+            store->SetString(storage::ProfileKey(0, storage::kNamePass), platform::Md5Hex(kPassword));
+        }
+        app_ = std::make_unique<JourneyApp>((data / "data").string(), (data / "cache").string(),
+            service_->BaseUrl(), "fr", variant.width, variant.height);
+        if (!app_->ok()) {
+            std::fprintf(stderr, "screenshot tour: %s\n", app_->error().c_str());
+            return 1;
+        }
+        app_->app().gameLevelsMax.at(kLearned) = kCourseLevels;
+        // One level per part, so that the part list also shows locked parts and the test row.
+        app_->app().gamePartSizeArray = {1, 2, 3};
+        Walk();
+        app_.reset();
+        return missing_;
+    }
+
+private:
+    JourneyApp& a() { return *app_; }
+
+    void Shot(const std::string& name)
+    {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02d_", ++shotIndex_);
+        fs::path file = out_ / variant_->name / (prefix + name + ".png");
+        if (!a().driver().SaveScreenshot(file.string())) {
+            Missing(name, "the picture could not be saved");
+            return;
+        }
+        std::printf("%s\n", file.c_str());
+    }
+
+    void Missing(const std::string& name, const std::string& why)
+    {
+        ++missing_;
+        std::fprintf(stderr, "screenshot tour (%s): no %s: %s\n", variant_->name, name.c_str(), why.c_str());
+    }
+
+    // Steps until `done`, taking one picture of each passing screen of interest on the way.
+    bool Until(const std::function<bool()>& done, int frames = 6000)
+    {
+        static const std::vector<std::pair<int, const char*>> transient = {
+            {55, "loading"}, {65, "sync_panel"}, {132, "lesson_loading"}, {45, "lesson_download"}};
+        return a().StepUntil(
+            [&] {
+                for (const auto& [state, name] : transient) {
+                    if (a().app().state == state && seenTransient_.insert(state).second) {
+                        Shot(name);
+                    }
+                }
+                return done();
+            },
+            frames);
+    }
+
+    bool State(int state) { return Until([this, state] { return a().app().state == state; }); }
+
+    // Pictures the message shown (if any) and closes it with the button that reads `label`
+    // (its last button when empty).
+    void ShootMessage(const std::string& name, const std::string& label = {})
+    {
+        if (a().app().stateMessage == 0) {
+            return;
+        }
+        a().Step(40);
+        Shot(name);
+        if (label.empty()) {
+            a().DismissHints(1);
+        } else if (std::string fault = a().PressMessageButton(label); !fault.empty()) {
+            Missing(name + " button", fault);
+            a().DismissHints(1);
+        }
+        a().Step(30);
+    }
+
+    void Press(const std::string& what, const std::string& path)
+    {
+        a().Step(45);
+        ShootMessage("hint_before_" + what);
+        if (std::string fault = a().Press(path); !fault.empty()) {
+            Missing(what, fault);
+        }
+    }
+
+    void Back(int state)
+    {
+        a().driver().PressBack();
+        Until([this, state] { return a().app().state == state && a().app().stateMenu == 0; }, 600);
+    }
+
+    void Menus()
+    {
+        platform::Object* head = a().Find("Canvas/List/Head");
+        std::vector<platform::Object*> icons = head ? JourneyApp::Buttons(*head) : std::vector<platform::Object*>();
+        if (icons.empty()) {
+            Missing("side_menu", "the part list's head has no menu button");
+            return;
+        }
+        Press("side_menu", JourneyApp::PathOf(*icons.front()));
+        if (!Until([this] { return a().app().stateMenu == 100; }, 120)) {
+            Missing("side_menu", "it did not open");
+            return;
+        }
+        a().Step(45);
+        Shot("menu_100_side");
+        const std::vector<std::pair<int, int>> submenus = {{43, 110}, {44, 120}, {8, 130}, {45, 140}};
+        for (const auto& [text, id] : submenus) {
+            platform::Object* menu = a().Find("Canvas/Menu/Menu_100");
+            platform::Object* row = menu ? JourneyApp::ButtonLabelled(*menu, a().app().InterfaceText(text)) : nullptr;
+            if (!row || !a().PressObject(*row).empty()) {
+                Missing("menu_" + std::to_string(id), "no row opens it");
+                continue;
+            }
+            if (!Until([this, id = id] { return a().app().stateMenu == id; }, 120)) {
+                Missing("menu_" + std::to_string(id), "it did not open");
+                continue;
+            }
+            a().Step(45);
+            Shot("menu_" + std::to_string(id));
+            a().driver().PressBack();
+            Until([this] { return a().app().stateMenu == 100; }, 120);
+            a().Step(30);
+        }
+        Back(105);
+    }
+
+    void LessonShots(int mode, const std::string& name)
+    {
+        Press("mode_" + std::to_string(mode), kListContent + "Button_mode_" + std::to_string(mode));
+        Until([this] { return a().app().state == 135 || a().app().state == 133; });
+        if (a().app().state != 135) {
+            Missing(name, "the lesson did not start (state " + std::to_string(a().app().state) + ")");
+            ShootMessage(name + "_failure", a().app().InterfaceText(54));
+            return;
+        }
+        a().Step(6);
+        Shot(name + "_sliding_in");
+        a().WaitAsked();
+        ShootMessage("hint_" + name);
+        a().Step(20);
+        Shot(name);
+    }
+
+    void BreakLesson(bool shoot)
+    {
+        a().driver().PressBack();
+        a().StepUntil([this] { return a().app().stateMessage != 0; }, 60);
+        if (shoot) {
+            ShootMessage("message_break_lesson", a().app().InterfaceText(42));
+        } else {
+            a().PressMessageButton(a().app().InterfaceText(42));
+        }
+        Until([this] { return a().app().state == 125 || a().app().state == 105; }, 600);
+    }
+
+    void Walk()
+    {
+        a().Step(20);
+        Shot("intro");
+        if (!State(35)) {
+            Missing("menu_120_first_start", "the language menu did not open");
+            return;
+        }
+        a().Step(45);
+        Shot("menu_120_first_start");
+        platform::Object* rows = a().Find(kLanguageMenuRows);
+        if (!rows || rows->childCount() == 0) {
+            Missing("part_list", "the language menu has no rows");
+            return;
+        }
+        a().PressObject(*rows->children().back());
+        Until([this] { return a().app().state == 105 || a().app().state == 69; });
+        if (a().app().state == 69) {
+            ShootMessage("message_sync_add", a().app().InterfaceText(162));
+            Until([this] { return a().app().state == 105; });
+        }
+        a().Step(45);
+        ShootMessage("hint_part_list");
+        Shot("part_list");
+        Menus();
+
+        Press("part_0", kListContent + "Button_part_0");
+        State(115);
+        a().Step(45);
+        ShootMessage("hint_level_list");
+        Shot("level_list");
+        Press("level_0", kListContent + "Button_level_0");
+        State(125);
+        a().Step(45);
+        ShootMessage("hint_mode_list");
+        Shot("mode_list");
+
+        LessonShots(1, "lesson_learn");
+        if (a().app().state == 135) {
+            a().driver().Drag({60, 200}, {60, -150}, 8);
+            a().StepUntil([this] { return a().app().stateMessage != 0; }, 60);
+            ShootMessage("message_question_menu", a().app().InterfaceText(54));
+            BreakLesson(true);
+        }
+        const std::vector<std::pair<int, std::string>> modes = {
+            {2, "lesson_listening"}, {3, "lesson_writing"}, {4, "lesson_reading"}};
+        for (const auto& [mode, name] : modes) {
+            LessonShots(mode, name);
+            if (a().app().state == 135) {
+                BreakLesson(false);
+            }
+        }
+        Press("mode_1", kListContent + "Button_mode_1");
+        if (std::string fault = a().AnswerAll(); !fault.empty()) {
+            Missing("results", fault);
+        } else {
+            a().Step(90);
+            Shot("results");
+            a().Press("Canvas/Result/Continue");
+        }
+        Until([this] { return a().app().state == 125; }, 600);
+
+        // A damaged pack, then the service gone while the pack is fetched again.
+        const std::string pack = platform::PackFilePath(a().folders().dataPath, platform::PackId(0, kLearned));
+        std::ofstream(pack, std::ios::binary | std::ios::trunc) << "damaged";
+        Press("mode_1", kListContent + "Button_mode_1");
+        Until([this] { return a().app().state == 133 || a().app().state == 135; });
+        ShootMessage("message_damaged_pack", a().app().InterfaceText(54));
+        Until([this] { return a().app().state == 125 || a().app().state == 105; }, 600);
+        StopService();
+        if (a().app().state == 125) {
+            Press("mode_1", kListContent + "Button_mode_1");
+            Until([this] { return a().app().state == 133 || a().app().state == 135; });
+            ShootMessage("message_download_failed", a().app().InterfaceText(54));
+        }
+        StartService();
+        Until([this] { return a().app().state == 125 || a().app().state == 105; }, 600);
+        if (a().app().state == 125) {
+            Back(115);
+            Back(105);
+        }
+        Until([this] { return a().app().state == 105; }, 600);
+
+        Press("placement_test", kListContent + "Button_ad");
+        Until([this] { return a().app().state == 135 || a().app().state == 133; });
+        if (a().app().state == 135 && a().WaitAsked()) {
+            a().Step(20);
+            Shot("lesson_placement_test");
+            if (a().AnswerAll().empty()) {
+                a().Step(90);
+                Shot("results_placement_test");
+            }
+        } else {
+            Missing("lesson_placement_test", "the test did not start");
+        }
+    }
+
+    fs::path out_;
+    fs::path serviceFolder_;
+    int port_ = 0;
+    std::unique_ptr<service::Service> service_;
+    std::unique_ptr<JourneyApp> app_;
+    const Variant* variant_ = nullptr;
+    int missing_ = 0;
+    int shotIndex_ = 0;
+    std::set<int> seenTransient_;
+};
+
+int TourMain(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path out = argv[1];
+    const fs::path work = MakeTempFolder("wordvane-screenshot-tour");
+    if (work.empty()) {
+        return 1;
+    }
+    course::CourseBuildOptions options;
+    options.dataDir = (work / "service").string();
+    options.levels = kCourseLevels;
+    options.jobs = 2;
+    course::CourseBuildResult built = course::BuildCourse(options);
+    int status = 0;
+    if (!built.ok) {
+        std::fprintf(stderr, "screenshot tour: the course could not be built: %s\n", built.error.c_str());
+        status = 1;
+    }
+    static const Variant variants[] = {
+        {"portrait-light", 540, 960, 0},
+        {"portrait-dark", 540, 960, 1},
+        {"landscape-light", 960, 540, 0},
+        {"landscape-dark", 960, 540, 1},
+    };
+    Tour tour(out, work / "service");
+    if (status == 0 && tour.StartService()) {
+        int missing = 0;
+        for (const Variant& variant : variants) {
+            platform::Random::Shared().Seed(1);
+            missing += tour.Run(variant, work / variant.name);
+        }
+        std::fprintf(stderr, "screenshot tour: %d pictures missing\n", missing);
+        status = missing == 0 ? 0 : 1;
+    } else {
+        status = 1;
+    }
+    tour.StopService();
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    return status;
+}
+
+} // namespace
+} // namespace wordvane::journeys
+
+int main(int argc, char** argv)
+{
+    return wordvane::journeys::TourMain(argc, argv);
+}
