@@ -257,7 +257,9 @@ void main::ResultStateShow(bool first)
     const float width = screenAreas[2].z - (landscape ? screenSize.x / 2 : 0);
     RectTransform& rect = UITextUpdate(*description, CurrentSkin().resultStateDescriptionStyle, width);
     const float height = rect.size().y;
-    const float x = landscape ? screenSize.x / 4 - width / 2 : -width / 2;
+    // Centred by the box it was given, which is narrower than that width by the style's padding.
+    const float shown = rect.size().x;
+    const float x = landscape ? screenSize.x / 4 - shown / 2 : -shown / 2;
     const float top = landscape ? c + a + height / 2 : c + 0.7f * a + height / 2;
     rect.SetLocalPosition({x, top, 0});
     screenAreas[2].y = c;

@@ -1,6 +1,7 @@
 #include "play_rig.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace wordvane::testing {
@@ -207,6 +208,40 @@ TEST(PlayLayout, HeaderSlidesInOnlyAtTheFirstQuestion)
     app.gameProgress = app.gameProgressMax = 8;
     app.progressscript->SetVal(1);
     EXPECT_EQ(head->Find("Progress/Background")->rectTransform().localScale.x, 0);
+}
+
+// The question menu's exclude and OK buttons share a line; in every interface language and
+// orientation their labels fit on one line, so the two buttons stand equally high.
+TEST(PlayLayout, QuestionMenuButtonsSharingALineStandEquallyHighInEveryLanguage)
+{
+    for (int language : {0, 1, 2, 3, 6}) {
+        for (int landscape = 0; landscape < 2; ++landscape) {
+            PlayRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
+            rig.Course(1);
+            rig.Begin();
+            ASSERT_TRUE(rig.Play(0, 1));
+            // The interface texts of that language, as the app numbers them from 1.
+            std::vector<std::string> texts {"-"};
+            std::ifstream in(rig.resources.Root() + "/Languages/" + std::to_string(language) + "/interface");
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty()) {
+                    texts.push_back(line);
+                }
+            }
+            rig.app->phrasesInterface = texts;
+            rig.app->QuestionMenu();
+            rig.driver.Step();
+            const size_t rows = rig.app->messageItems.size();
+            ASSERT_GE(rows, 2u);
+            platform::Object* items = rig.app->interfaceMessageObj->Find("Area/Items");
+            platform::Object* exclude = items->Child("Item_" + std::to_string(rows - 2));
+            platform::Object* ok = items->Child("Item_" + std::to_string(rows - 1));
+            ASSERT_TRUE(exclude && ok);
+            EXPECT_FLOAT_EQ(exclude->rectTransform().size().y, ok->rectTransform().size().y)
+                << "language " << language << (landscape ? ", landscape: " : ", portrait: ")
+                << rig.app->InterfaceText(67);
+        }
+    }
 }
 
 } // namespace

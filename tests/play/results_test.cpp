@@ -95,6 +95,24 @@ TEST(Results, TestOfFortyFiveRightOutOfSixtyShowsSeventyFivePercent)
     EXPECT_FALSE(rig.driver.scene().Find("Canvas/Result/Details")->activeSelf());
 }
 
+// The test sentence is centred under the total: on the screen in portrait, on the right half in
+// landscape.
+TEST(Results, TestSentenceIsCentredInItsHalf)
+{
+    for (bool landscape : {false, true}) {
+        PlayRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
+        rig.Course(1);
+        rig.Begin();
+        rig.app->gameAnimation = 0;
+        rig.app->gameMode = 10;
+        rig.app->primaryState.state = 3;
+        OpenResults(rig, 10, 0, 0, 0);
+        const platform::Rect sentence
+            = rig.driver.scene().Find("Canvas/Result/State/Description")->rectTransform().CanvasBounds();
+        EXPECT_NEAR(sentence.center().x, landscape ? 960.0f / 4 : 0, 1) << (landscape ? "landscape" : "portrait");
+    }
+}
+
 TEST(Results, LandscapeSplitsTotalAndRowsIntoTheTwoHalves)
 {
     for (bool landscape : {false, true}) {
