@@ -149,7 +149,10 @@ void main::DictionaryLevelOverview(int id)
         summary.state = SavesLoad(stateKey, 1, true);
     } else {
         const bool previousOpen = id > 0 && levelStates[at - 1].state != 0 && levelStates[at - 1].total >= 20;
-        if (id == 0 || previousOpen) {
+        if (id == 0) {
+            // Open by its number; nothing needs storing to keep it so.
+            summary.state = 1;
+        } else if (previousOpen) {
             summary.state = 1;
             SavesSaveString(recordsKey, "", true);
             SavesSave(storage::LevelIterName(gameLangDest, id), 0, true);

@@ -135,6 +135,9 @@ void main::GameDownload()
     gameTime += FrameDuration();
     const int result = Download();
     if (result == 1) {
+        // The time spent downloading is not the lesson's reading time: a slow but successful
+        // download would otherwise end a good lesson with the loading timeout.
+        loadingTime = RealTime() + LessonLoadingBudget();
         state = 132;
     } else if (result < 0) {
         state = 133;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace wordvane::platform {
 
@@ -57,7 +58,15 @@ std::shared_ptr<Picture> FromLoaded(SDL_Surface* loaded);
 
 std::shared_ptr<Picture> Picture::Load(const std::string& path)
 {
-    return FromLoaded(IMG_Load(path.c_str()));
+    SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "rb");
+    if (!stream) {
+        return nullptr;
+    }
+    const Sint64 size = SDL_RWsize(stream);
+    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    const bool read = size > 0 && SDL_RWread(stream, bytes.data(), 1, bytes.size()) == bytes.size();
+    SDL_RWclose(stream);
+    return read ? Decode(bytes) : nullptr;
 }
 
 std::shared_ptr<Picture> Picture::Decode(std::string_view bytes)
@@ -66,7 +75,33 @@ std::shared_ptr<Picture> Picture::Decode(std::string_view bytes)
         return nullptr;
     }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    return stream ? FromLoaded(IMG_Load_RW(stream, 1)) : nullptr;
+    if (!stream) {
+        return nullptr;
+    }
+    const bool vector = IMG_isSVG(stream) != 0;
+    std::shared_ptr<Picture> picture = FromLoaded(IMG_Load_RW(stream, 1));
+    if (picture && vector) {
+        picture->vectorSource_.assign(bytes);
+    }
+    return picture;
+}
+
+SDL_Surface* Picture::Rasterise(int width, int height) const
+{
+    if (!isVector() || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(vectorSource_.data(), static_cast<int>(vectorSource_.size()));
+    SDL_Surface* drawn = stream ? IMG_LoadSizedSVG_RW(stream, width, height) : nullptr;
+    if (stream) {
+        SDL_RWclose(stream);
+    }
+    if (!drawn) {
+        return nullptr;
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(drawn);
+    return converted;
 }
 
 namespace {
@@ -221,11 +256,49 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     if (text) {
         InputField* field = scene.focusedField();
         bool caret = field && field->textComponent == text && field->object().activeInHierarchy();
-        DrawText(scene, *text, visible);
+        // The text of an edit field stays inside its own rectangle and scrolls to keep the caret in view.
+        const InputField* owner = object.parent() ? object.parent()->GetComponent<InputField>() : nullptr;
+        if (owner && owner->textComponent != text && owner->placeholder != text) {
+            owner = nullptr;
+        }
+        std::optional<float> lineX;
+        if (owner) {
+            const Rect inside = bounds;
+            const float x0 = std::max(inside.x, visible.x), y0 = std::max(inside.y, visible.y);
+            const float x1 = std::min(inside.xMax(), visible.xMax()), y1 = std::min(inside.yMax(), visible.yMax());
+            visible = Rect {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            if (visible.width <= 0 || visible.height <= 0) {
+                return;
+            }
+            SetClip(&visible);
+            lineX = FieldLineX(scene, *owner, *text);
+        }
+        DrawText(scene, *text, visible, lineX);
         if (caret) {
-            DrawCaret(scene, *field);
+            DrawCaret(scene, *field, lineX);
         }
     }
+}
+
+std::optional<float> Renderer::FieldLineX(Scene& scene, const InputField& field, const Text& text)
+{
+    FontLibrary& fonts = scene.fonts();
+    const Rect r = text.rectTransform().rect();
+    std::u32string shown = DecodeUtf8(text.text);
+    const float lineWidth = fonts.Width(text.text, text.fontStyle, text.fontSize);
+    if (lineWidth <= r.width) {
+        return std::nullopt;
+    }
+    // A line wider than the field starts at its left edge, moved left just enough to show the caret.
+    float shift = 0;
+    if (field.focused() && field.textComponent == &text) {
+        const int caret = std::clamp(field.caretPosition(), 0, static_cast<int>(shown.size()));
+        const float caretX = fonts.Width(
+            EncodeUtf8(std::u32string_view(shown).substr(0, static_cast<size_t>(caret))), text.fontStyle,
+            text.fontSize);
+        shift = std::max(0.0f, caretX + std::max(1.0f, field.caretWidth) - r.width);
+    }
+    return r.x - shift;
 }
 
 void Renderer::DrawImage(const Image& image, const Rect*)
@@ -240,9 +313,16 @@ void Renderer::DrawImage(const Image& image, const Rect*)
     }
     Affine2 toCanvas = rt.localToCanvas();
     Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
-    SDL_Texture* texture = image.picture ? PictureTexture(*image.picture) : nullptr;
-    SDL_Color color = ToSdl(image.color);
+    // The drawn size in output pixels, which a vector picture is rasterised at.
+    const float drawnWidth = std::hypot(toCanvas.a, toCanvas.b) * r.width;
+    const float drawnHeight = std::hypot(toCanvas.c, toCanvas.d) * r.height;
     const Rect& uv = image.textureRect;
+    CachedTexture* cachedPicture = image.picture
+        ? PictureTexture(*image.picture, uv.width > 0 ? drawnWidth / uv.width : drawnWidth,
+              uv.height > 0 ? drawnHeight / uv.height : drawnHeight)
+        : nullptr;
+    SDL_Texture* texture = cachedPicture ? cachedPicture->texture : nullptr;
+    SDL_Color color = ToSdl(image.color);
 
     auto vertex = [&](Vec2 local, float u, float v) {
         SDL_Vertex out;
@@ -327,11 +407,11 @@ void Renderer::DrawImage(const Image& image, const Rect*)
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             return;
         }
-        const Picture& picture = *image.picture;
-        SDL_Rect source {static_cast<int>(std::lround(u0 * picture.width())),
-            static_cast<int>(std::lround((1 - v1) * picture.height())),
-            static_cast<int>(std::lround(uv.width * picture.width())),
-            static_cast<int>(std::lround(uv.height * picture.height()))};
+        const int pictureWidth = cachedPicture->width, pictureHeight = cachedPicture->height;
+        SDL_Rect source {static_cast<int>(std::lround(u0 * pictureWidth)),
+            static_cast<int>(std::lround((1 - v1) * pictureHeight)),
+            static_cast<int>(std::lround(uv.width * pictureWidth)),
+            static_cast<int>(std::lround(uv.height * pictureHeight))};
         source.w = std::max(1, source.w);
         source.h = std::max(1, source.h);
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
@@ -396,7 +476,7 @@ LinePlacement PlaceLine(
 
 } // namespace
 
-void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
+void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std::optional<float> lineX)
 {
     if (text.text.empty() || text.color.a <= 0 || text.fontSize <= 0) {
         return;
@@ -420,6 +500,9 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
         }
         float lineWidth = fonts.Width(lines[i], text.fontStyle, text.fontSize);
         LinePlacement at = PlaceLine(text, r, lineWidth, i, lines.size(), lineHeight);
+        if (lineX) {
+            at.x = *lineX;
+        }
         float w = static_cast<float>(cached->width), h = static_cast<float>(cached->height);
         if (axisAligned) {
             Vec2 lineTopLeft = toCanvas.Apply({at.x, at.top});
@@ -458,7 +541,7 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible)
     }
 }
 
-void Renderer::DrawCaret(Scene& scene, const InputField& field)
+void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX)
 {
     const Text& text = *field.textComponent;
     FontLibrary& fonts = scene.fonts();
@@ -475,6 +558,9 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field)
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
     LinePlacement at = PlaceLine(text, r, widthTo(static_cast<int>(shown.size())), 0, 1, lineHeight);
+    if (lineX) {
+        at.x = *lineX;
+    }
     Affine2 toCanvas = rt.localToCanvas();
     Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
     auto box = [&](float x0, float x1, Color color) {
@@ -495,21 +581,44 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field)
     box(x, x + std::max(1.0f, field.caretWidth), field.caretColor);
 }
 
-SDL_Texture* Renderer::PictureTexture(const Picture& picture)
+Renderer::CachedTexture* Renderer::PictureTexture(const Picture& picture, float drawnWidth, float drawnHeight)
 {
-    auto it = pictures_.find(picture.id());
+    // Vector pictures beyond this size are scaled up from it rather than rasterised larger.
+    constexpr int kMaxVectorSide = 2048;
+    int w = 0, h = 0;
+    if (picture.isVector()) {
+        w = std::clamp(static_cast<int>(std::lround(std::fabs(drawnWidth))), 1, kMaxVectorSide);
+        h = std::clamp(static_cast<int>(std::lround(std::fabs(drawnHeight))), 1, kMaxVectorSide);
+    }
+    const auto key = std::make_tuple(picture.id(), w, h);
+    auto it = pictures_.find(key);
     if (it == pictures_.end()) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, picture.surface());
+        if (picture.isVector()) {
+            // A picture that grows or shrinks frame by frame keeps only the sizes drawn just now.
+            for (auto old = pictures_.lower_bound(std::make_tuple(picture.id(), 0, 0));
+                 old != pictures_.end() && std::get<0>(old->first) == picture.id();) {
+                if (old->second.lastUsed + 1 < frame_) {
+                    SDL_DestroyTexture(old->second.texture);
+                    old = pictures_.erase(old);
+                } else {
+                    ++old;
+                }
+            }
+        }
+        SDL_Surface* sized = picture.Rasterise(w, h);
+        SDL_Surface* source = sized ? sized : picture.surface();
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, source);
+        CachedTexture cached {texture, source->w, source->h, 0};
+        SDL_FreeSurface(sized);
         if (!texture) {
             return nullptr;
         }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        it = pictures_.emplace(picture.id(), CachedTexture {texture, picture.width(), picture.height(), 0})
-                 .first;
+        it = pictures_.emplace(key, cached).first;
     }
     it->second.lastUsed = frame_;
-    return it->second.texture;
+    return &it->second;
 }
 
 Renderer::CachedTexture* Renderer::TextTexture(

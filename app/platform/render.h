@@ -5,8 +5,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -35,10 +37,16 @@ public:
     // Takes ownership of a decoded surface in ARGB8888.
     static std::shared_ptr<Picture> Adopt(SDL_Surface* surface);
 
+    // A vector picture is drawn from its source at the size it is shown, not scaled from its own size.
+    bool isVector() const { return !vectorSource_.empty(); }
+    // The picture rasterised at width x height pixels (ARGB8888, the caller frees it); null for a raster.
+    SDL_Surface* Rasterise(int width, int height) const;
+
 private:
     explicit Picture(SDL_Surface* surface);
     SDL_Surface* surface_;
     std::uint64_t id_;
+    std::string vectorSource_;
 };
 
 class Renderer {
@@ -76,16 +84,20 @@ private:
     };
     void DrawObject(Scene& scene, Object& object, const Rect* clip);
     void DrawImage(const Image& image, const Rect* clip);
-    void DrawText(Scene& scene, const Text& text, const Rect& visible);
-    void DrawCaret(Scene& scene, const InputField& field);
-    SDL_Texture* PictureTexture(const Picture& picture);
+    void DrawText(Scene& scene, const Text& text, const Rect& visible, std::optional<float> lineX = std::nullopt);
+    void DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX = std::nullopt);
+    // Where the line of an edit field's text starts when it is wider than the field; none otherwise.
+    std::optional<float> FieldLineX(Scene& scene, const InputField& field, const Text& text);
+    // The picture's texture; a vector picture's is rasterised at the drawn size in pixels.
+    CachedTexture* PictureTexture(const Picture& picture, float drawnWidth, float drawnHeight);
     CachedTexture* TextTexture(Scene& scene, const std::string& line, FontStyle style, int size);
     void SetClip(const Rect* clip);
     void EvictUnused();
 
     SDL_Renderer* renderer_;
     std::uint64_t frame_ = 0;
-    std::map<std::uint64_t, CachedTexture> pictures_;
+    // Keyed by picture id and, for vector pictures, the rasterised size (0 x 0 for rasters).
+    std::map<std::tuple<std::uint64_t, int, int>, CachedTexture> pictures_;
     std::map<std::tuple<int, int, std::string>, CachedTexture> texts_;
 };
 

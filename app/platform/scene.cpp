@@ -785,6 +785,14 @@ void ScrollView::Refresh()
         = contentHeight > 0 ? std::min(1.0f, viewport->rectTransform().rect().height / contentHeight) : 1;
     float value = verticalNormalizedPosition();
     auto& handleRect = handle->rectTransform();
+    if (visible >= 1) {
+        // Nothing to scroll: the handle collapses rather than filling the whole bar.
+        handleRect.anchorMin = {0, 1};
+        handleRect.anchorMax = {1, 1};
+        handleRect.sizeDelta = {0, 0};
+        handleRect.anchoredPosition = {0, 0};
+        return;
+    }
     handleRect.anchorMin = {0, (1 - visible) * value};
     handleRect.anchorMax = {1, (1 - visible) * value + visible};
     handleRect.sizeDelta = {0, 0};

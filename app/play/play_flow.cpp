@@ -77,6 +77,13 @@ void main::PlayLoadFail(const std::string& text)
         text, InterfaceText(54), [this] { GameBreakOk(); }, "", nullptr);
 }
 
+float main::LessonLoadingBudget() const
+{
+    // A test reads five packs and the favourites up to one per level.
+    const float scale = gameMode == kTestMode ? 5.0f : gameLevel == kFavouritesLevel ? 30.0f : 1.0f;
+    return levelLoadingTimeout * scale;
+}
+
 void main::GamePlayLoad()
 {
     gameTime += FrameDuration();
@@ -89,7 +96,6 @@ void main::GamePlayLoad()
         LoadCreate(1);
         ScreenInit();
         ScreenUpdate(false);
-        float timeoutScale = 1;
         if (gameMode == kTestMode) {
             DictionaryCreateLevel();
             primaryState.total = 0;
@@ -97,21 +103,19 @@ void main::GamePlayLoad()
                 PlayLoadFail(InterfaceText(86));
                 return;
             }
-            timeoutScale = 5;
         } else if (gameLevel == kFavouritesLevel) {
             DictionaryLoadFavState();
             if (phrasesLoc.empty()) {
                 PlayLoadFail(InterfaceText(69));
                 return;
             }
-            timeoutScale = 30;
         } else {
             DictionaryLoadLevelState(gameLevel, gameLangDest);
             for (int i = 0; i < dictState.Count(); ++i) {
                 phrasesLoc.push_back(gameLevel * 1000 + i);
             }
         }
-        loadingTime = RealTime() + levelLoadingTimeout * timeoutScale;
+        loadingTime = RealTime() + LessonLoadingBudget();
         if (!player || player->LanguagesInit(gameLangDest, phrasesLoc) == -1) {
             PlayLoadFail(InterfaceText(106) + " 11[init]");
             return;

@@ -166,8 +166,9 @@ void EnsureResultObjects(main& controller)
     percent->text.assign(1, '%');
 
     Object& details = Stretched(*result, "Details");
-    BuildResultRow(controller, details, "Area", "iconReading.svg");
-    BuildResultRow(controller, details, "AreaVoice", "iconListen.svg");
+    // The count sits on the icon, so the icon is a solid disc in the row's colour rather than a drawing.
+    BuildResultRow(controller, details, "Area", "disc.svg");
+    BuildResultRow(controller, details, "AreaVoice", "disc.svg");
 
     Object& stateBox = Stretched(*result, "State");
     Object& description = stateBox.CreateChild("Description");

@@ -28,7 +28,8 @@ using platform::Object;
 
 // FIXME: the host reports no version yet; this stands in for the platform's app version.
 constexpr std::string_view kAppVersion = "1.0";
-constexpr std::string_view kMakerMark = "Made by Fernquill Games";
+// Worded to read the same in every interface language.
+constexpr std::string_view kMakerMark = "© Fernquill Games";
 
 constexpr int kEditName = 101;
 constexpr int kEditPassword = 102;

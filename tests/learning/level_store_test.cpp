@@ -174,12 +174,12 @@ TEST(LevelStore, OverviewOpensLocksAndKeepsCompletion)
     EXPECT_EQ(c.store->GetString("0_0_level_1", "x"), "");
     EXPECT_EQ(c.store->GetInt("0_0_level_1_iter", -1), 0);
 
-    // A fresh store: level 0 is open even without a key.
+    // A fresh store: level 0 is open even without a key, and the pass stores none for it.
     TestController fresh;
     fresh->DictionaryLevelsReset();
     fresh->DictionaryLevelOverview(0);
     EXPECT_EQ(fresh->levelStates[0].state, 1);
-    EXPECT_TRUE(fresh.store->HasKey("0_0_level_0"));
+    EXPECT_FALSE(fresh.store->HasKey("0_0_level_0"));
 }
 
 TEST(LevelStore, OverviewKeepsALevelLockedBehindALockedLevelAtTwenty)

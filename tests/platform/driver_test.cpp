@@ -181,3 +181,21 @@ TEST(Driver, DraggingTheScrollbarHandleMovesTheContentAgainstIt)
     driver.Drag({95, 30}, {95, -300}, 5);
     EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0) << "held at the end";
 }
+
+TEST(Driver, TheScrollbarHandleShowsOnlyWhileTheContentOverflows)
+{
+    HeadlessDriver driver(400, 400);
+    Object& list = AddBox(AddCanvas(driver.scene()), "List", {0, 0}, {200, 200});
+    ScrollView& view = ScrollView::Build(list);
+    view.SetScrollbarWidth(10); // from x = 90 to 100
+    view.handle->GetComponent<Image>()->color = {1, 0, 0, 1};
+    for (float height : {0.0f, 150.0f, 200.0f, 600.0f}) {
+        view.content->rectTransform().SetHeight(height);
+        driver.Step();
+        const bool scrolls = height > 200;
+        EXPECT_EQ(view.handle->rectTransform().rect().height > 0, scrolls) << height;
+        // Just below the bar's top, where a handle at the top of its travel is drawn.
+        const Rgba pixel = ReadCanvasPixel(driver.runtime(), {95, 95});
+        EXPECT_EQ(Near(pixel, {255, 0, 0, 255}), scrolls) << height << ": " << Describe(pixel);
+    }
+}

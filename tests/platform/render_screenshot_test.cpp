@@ -247,3 +247,75 @@ TEST(RenderScreenshot, PicturesLoadFromFilesAndMemoryAndRefuseGarbage)
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {-8, 0}), kRed, 12));
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {8, 0}), kBlue, 12));
 }
+
+// A vector picture is rasterised at the size it is drawn: a red disc drawn 16 times its own size
+// keeps a sharp rim instead of a blur many pixels wide.
+TEST(RenderScreenshot, VectorPicturesStaySharpWhenDrawnLargerThanTheirOwnSize)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' viewBox='0 0 10 10'>"
+                            "<circle cx='5' cy='5' r='4' fill='#ff0000'/></svg>";
+    std::shared_ptr<Picture> disc = Picture::Decode(svg);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_TRUE(disc->isVector());
+    EXPECT_EQ(disc->width(), 10) << "its own size stays what layout reads";
+
+    HeadlessDriver driver(200, 200);
+    Image& image = AddBox(AddCanvas(driver.scene()), "Disc", {0, 0}, {160, 160}).AddComponent<Image>();
+    image.picture = disc;
+    driver.Step();
+    // The rim lies 64 px from the centre; a few pixels inside it is fully red, a few outside fully black.
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {60, 0}), kRed, 12))
+        << Describe(ReadCanvasPixel(driver.runtime(), {60, 0}));
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {68, 0}), kBlack, 12))
+        << Describe(ReadCanvasPixel(driver.runtime(), {68, 0}));
+
+    // Drawn at another size it is rasterised again.
+    image.rectTransform().SetWidth(40);
+    image.rectTransform().SetHeight(40);
+    driver.Step();
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {14, 0}), kRed, 12));
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {18, 0}), kBlack, 12));
+}
+
+// A text longer than its edit field is cut at the field's edges; while typing, the line moves left so
+// that the caret stays inside the field.
+TEST(RenderScreenshot, InputFieldsClipALongTextAndScrollItToTheCaret)
+{
+    HeadlessDriver driver(300, 100);
+    Object& canvas = AddCanvas(driver.scene());
+    Object& box = AddBox(canvas, "Field", {0, 0}, {160, 30}); // x from -80 to 80
+    box.AddComponent<Image>().color = {0, 0, 0, 1};
+    InputField& field = box.AddComponent<InputField>();
+    field.caretColor = {1, 0, 0, 1};
+    field.caretWidth = 2;
+    Object& child = box.CreateChild("Text");
+    child.rectTransform().StretchToParent();
+    Text& text = child.AddComponent<Text>();
+    text.fontSize = 20;
+    text.alignment = TextAlignment::MiddleLeft;
+    text.color = {1, 1, 1, 1};
+    field.textComponent = &text;
+    field.SetText("anna.maria.longname@wordvane.example");
+
+    auto count = [&](auto predicate, float fromX, float toX) {
+        int found = 0;
+        for (float x = fromX; x <= toX; x += 1) {
+            for (float y = -14; y <= 14; y += 1) {
+                found += predicate(ReadCanvasPixel(driver.runtime(), {x, y})) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    auto lit = [](Rgba p) { return p.r > 100 || p.g > 100 || p.b > 100; };
+    auto red = [](Rgba p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+
+    driver.Step();
+    EXPECT_GT(count(lit, -80, -60), 5) << "unfocused, the start of the text shows";
+    EXPECT_EQ(count(lit, 81, 150), 0) << "nothing runs past the field's right edge";
+
+    driver.Click("Canvas/Field");
+    driver.Type("x");
+    EXPECT_EQ(count(lit, 81, 150), 0);
+    EXPECT_EQ(count(lit, -150, -81), 0) << "nor past its left edge once scrolled";
+    EXPECT_GT(count(red, 70, 80), 10) << "the caret at the end shows at the right edge";
+}

@@ -9,7 +9,7 @@ namespace {
 
 namespace svc = service::testing;
 
-TEST(PlayOnline, LessonDownloadsItsPackAndTranslationsThenPlays)
+void PlayLessonThatDownloadsItsPack(double downloadSeconds)
 {
     const std::filesystem::path folder = svc::MakeTempFolder();
     ASSERT_FALSE(folder.empty());
@@ -59,6 +59,10 @@ TEST(PlayOnline, LessonDownloadsItsPackAndTranslationsThenPlays)
     bool downloaded = false;
     ASSERT_TRUE(rig.StepUntil(
         [&] {
+            if (app.state == 45 && !downloaded && downloadSeconds > 0) {
+                // The download takes this long before its answer is polled.
+                rig.driver.runtime().clock().Advance(downloadSeconds);
+            }
             downloaded = downloaded || app.state == 45;
             return app.state == 133 || (app.state == 135 && app.questionState == 2);
         },
@@ -78,6 +82,18 @@ TEST(PlayOnline, LessonDownloadsItsPackAndTranslationsThenPlays)
     EXPECT_EQ(app.state, 145);
     EXPECT_FALSE(rig.StoredLevel(0).Count() == 0);
     server.Stop();
+}
+
+TEST(PlayOnline, LessonDownloadsItsPackAndTranslationsThenPlays)
+{
+    PlayLessonThatDownloadsItsPack(0);
+}
+
+// Reading the packs has its own time once they are on disk: a slow download that succeeds must
+// not end the lesson with the loading timeout.
+TEST(PlayOnline, ASlowButSuccessfulDownloadStillStartsTheLesson)
+{
+    PlayLessonThatDownloadsItsPack(60);
 }
 
 } // namespace

@@ -118,5 +118,35 @@ TEST(Results, LandscapeSplitsTotalAndRowsIntoTheTwoHalves)
     }
 }
 
+// The count is drawn on its icon: all round the count the icon shows in its colour, so the
+// count stands on a solid backdrop.
+TEST(Results, EachCountSitsOnASolidBadgeOfItsRowColour)
+{
+    PlayRig rig;
+    rig.Course(1);
+    rig.Begin();
+    rig.app->gameAnimation = 0;
+    rig.app->resultText = 5;
+    rig.app->resultVoice = 2;
+    OpenResults(rig, 1, 0, 0, 30);
+    rig.driver.Step(1);
+    const auto& skin = rig.app->CurrentSkin();
+    for (const auto& [row, colour] : {std::pair {"Area", skin.resultDetailIconColor},
+             std::pair {"AreaVoice", skin.resultDetailIconVoiceColor}}) {
+        const platform::Rect icon
+            = rig.driver.scene().Find(std::string("Canvas/Result/Details/") + row + "/Icon")->rectTransform().CanvasBounds();
+        const test::Rgba expected {static_cast<int>(colour.r * 255 + 0.5f), static_cast<int>(colour.g * 255 + 0.5f),
+            static_cast<int>(colour.b * 255 + 0.5f), 255};
+        const platform::Vec2 c = icon.center();
+        const float d = 0.38f * icon.width;
+        for (platform::Vec2 p : {platform::Vec2 {c.x - d, c.y}, platform::Vec2 {c.x + d, c.y},
+                 platform::Vec2 {c.x, c.y + d}, platform::Vec2 {c.x, c.y - d}}) {
+            const test::Rgba pixel = test::ReadCanvasPixel(rig.driver.runtime(), p);
+            EXPECT_TRUE(test::Near(pixel, expected, 24)) << row << " at " << p.x << "," << p.y << ": "
+                                                         << test::Describe(pixel);
+        }
+    }
+}
+
 } // namespace
 } // namespace wordvane::testing

@@ -23,15 +23,21 @@ namespace {
 
 using platform::Object;
 
-// The English interface texts as the app's resources hold them.
-std::vector<std::string> EnglishTexts(const platform::Resources& resources)
+// The interface texts of native language `language` as the app's resources hold them; entry 0 names
+// the learned language, English (or Spanish for English speakers).
+std::vector<std::string> InterfaceTexts(const platform::Resources& resources, int language)
 {
     std::vector<std::string> texts;
-    std::istringstream names(resources.ReadText("Languages/0/name").value_or(""));
+    std::istringstream names(
+        resources.ReadText("Languages/" + std::to_string(language == 0 ? 2 : 0) + "/name").value_or(""));
     std::string line;
-    std::getline(names, line);
+    for (int k = 0; k <= language; ++k) {
+        std::getline(names, line);
+    }
+    std::erase(line, '\r');
     texts.push_back(line);
-    std::istringstream lines(resources.ReadText("Languages/0/interface").value_or(""));
+    std::istringstream lines(
+        resources.ReadText("Languages/" + std::to_string(language) + "/interface").value_or(""));
     while (std::getline(lines, line)) {
         std::erase(line, '\r');
         if (!line.empty()) {
@@ -47,7 +53,10 @@ struct ShotRig {
     std::unique_ptr<platform::HeadlessDriver> driver;
     main* controller = nullptr;
 
-    ShotRig(int width, int height, int skin)
+    int language = 0;
+
+    ShotRig(int width, int height, int skin, int nativeLanguage = 0)
+        : language(nativeLanguage)
     {
         platform::RuntimeOptions options;
         options.width = width;
@@ -67,13 +76,17 @@ struct ShotRig {
         store->SetInt("0_skin", skin);
         // A profile past its first start: no language menu after the intro.
         store->SetInt("0_src", 2);
+        if (language != 0) {
+            store->SetInt("0_src", language);
+            store->SetInt("0_dest", 0);
+        }
     }
     main& app() { return *controller; }
 
     void Course()
     {
         main& c = app();
-        c.phrasesInterface = EnglishTexts(resources);
+        c.phrasesInterface = InterfaceTexts(resources, language);
         c.levelStates.assign(40, main::levelState {});
         c.levelAmount.assign(40, 30);
         c.favLevels.assign(40, {});
@@ -127,10 +140,21 @@ TEST(Screenshots, ListsAndIntroInBothOrientationsAndSkins)
         int width;
         int height;
     };
+    // WORDVANE_SHOT_LANGS (e.g. "0,1,2,3,6") draws the screens in each of those native languages.
+    std::vector<int> languages {0};
+    if (const char* wanted = std::getenv("WORDVANE_SHOT_LANGS")) {
+        languages.clear();
+        std::istringstream list(wanted);
+        for (std::string item; std::getline(list, item, ',');) {
+            languages.push_back(std::stoi(item));
+        }
+    }
+    for (int language : languages)
     for (const Orientation& o : {Orientation {"portrait", 540, 960}, Orientation {"landscape", 960, 540}}) {
         for (int skin : {0, 1}) {
-            const std::string suffix = std::string("-") + o.name + (skin ? "-dark" : "-light") + ".png";
-            ShotRig rig(o.width, o.height, skin);
+            const std::string suffix = std::string("-") + o.name + (skin ? "-dark" : "-light")
+                + (language ? "-" + std::to_string(language) : std::string()) + ".png";
+            ShotRig rig(o.width, o.height, skin, language);
             ASSERT_TRUE(rig.driver->ok()) << rig.driver->error();
 
             // The intro with the logo fully shown.
@@ -196,7 +220,9 @@ TEST(Screenshots, ListsAndIntroInBothOrientationsAndSkins)
             EXPECT_TRUE(rig.driver->SaveScreenshot(dir + "/favourites" + suffix));
         }
     }
-    EXPECT_TRUE(std::filesystem::exists(dir + "/parts-landscape-dark.png"));
+    const int last = languages.back();
+    EXPECT_TRUE(std::filesystem::exists(
+        dir + "/parts-landscape-dark" + (last ? "-" + std::to_string(last) : std::string()) + ".png"));
 }
 
 } // namespace

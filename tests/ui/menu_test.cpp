@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 
 namespace wordvane {
 namespace {
@@ -409,6 +411,54 @@ TEST(Menu, AnOpenMenuFollowsAScreenRotationWithoutBeingRebuilt)
     EXPECT_LT(label.anchoredPosition.x, selector.anchoredPosition.x);
 }
 
+// Every row of every menu lies inside its panel in each interface language, so no label is cut off.
+TEST(Menu, EveryRowFitsItsPanelInEveryLanguage)
+{
+    for (int language : {0, 1, 2, 3, 6}) {
+        for (int landscape = 0; landscape < 2; ++landscape) {
+            MenuRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
+            rig.store->SetInt("0_src", language);
+            rig.store->SetInt("0_dest", language == 0 ? 2 : 0);
+            rig.store->SetString("0_login", "anna@wordvane.example");
+            main& app = rig.Start();
+            rig.ForcePartList();
+            // 135 and 991 stand for the main menu during a lesson of a level and of the favourites.
+            for (int shown : {100, 135, 991, 110, 111, 112, 120, 130, 140, 160}) {
+                const bool lesson = shown == 135 || shown == 991;
+                const int id = lesson ? 100 : shown;
+                app.state = lesson ? 135 : 105;
+                app.gameMode = 1;
+                app.gameLevel = shown == 991 ? 991 : 4;
+                // Opened without the slide, so the panels stand where they end up.
+                app.MenuRemove();
+                app.MenuOpen(100, 1);
+                if (id != 100) {
+                    app.MenuOpen(id, 1);
+                }
+                rig.driver.Step();
+                ASSERT_EQ(app.stateMenu, id);
+                const float left = -app.screenSize.x / 2;
+                const float right = left + (id == 100 ? 11 * app.baseUnit : app.screenSize.x);
+                for (size_t row = 0; row < app.menuItems.size(); ++row) {
+                    platform::Object* item = rig.Row(id, static_cast<int>(row));
+                    ASSERT_NE(item, nullptr);
+                    // A button's text may be wider than the button it was given.
+                    platform::Object* shown = item->Find("Text") ? item->Find("Text") : item;
+                    for (platform::Object* part : {item, shown}) {
+                        const platform::Rect bounds = part->rectTransform().CanvasBounds();
+                        EXPECT_GE(bounds.x, left - 0.5f)
+                            << "language " << language << ", menu " << id << ", row " << row << ": "
+                            << rig.RowText(id, static_cast<int>(row)) << (landscape ? " (landscape)" : "");
+                        EXPECT_LE(bounds.xMax(), right + 0.5f)
+                            << "language " << language << ", menu " << id << ", row " << row << ": "
+                            << rig.RowText(id, static_cast<int>(row)) << (landscape ? " (landscape)" : "");
+                    }
+                }
+            }
+        }
+    }
+}
+
 // --- Screenshots for review ---
 
 // Writes every menu in portrait and landscape, light and dark, to WORDVANE_MENU_SHOTS or
@@ -436,6 +486,19 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
         {"about", 140, 105},
         {"information", 160, 105},
     };
+    // WORDVANE_SHOT_LANGS (e.g. "0,1,2,3,6") draws every menu in each of those native languages.
+    std::vector<int> languages;
+    if (const char* wanted = std::getenv("WORDVANE_SHOT_LANGS")) {
+        std::istringstream list(wanted);
+        for (std::string item; std::getline(list, item, ',');) {
+            languages.push_back(std::stoi(item));
+        }
+    }
+    const bool perLanguage = !languages.empty();
+    if (!perLanguage) {
+        languages.push_back(-1);
+    }
+    for (int language : languages)
     for (int landscape = 0; landscape < 2; ++landscape) {
         for (int skin = 0; skin < 2; ++skin) {
             for (const Shot& shot : shots) {
@@ -444,7 +507,10 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
                 rig.store->SetString("0_login", "anna@wordvane.example");
                 rig.store->SetString("0_pass", "0123456789abcdef0123456789abcdef");
                 // The information page is offered in Russian.
-                rig.store->SetInt("0_src", shot.id == 160 ? 1 : 2);
+                rig.store->SetInt("0_src", perLanguage ? language : shot.id == 160 ? 1 : 2);
+                if (perLanguage) {
+                    rig.store->SetInt("0_dest", language == 0 ? 2 : 0);
+                }
                 main& app = rig.Start();
                 app.state = shot.state;
                 app.gameMode = 1;
@@ -459,8 +525,8 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
                 rig.Settle();
 
                 const std::string file = (folder
-                    / (shot.name + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light")
-                        + ".png"))
+                    / ((perLanguage ? std::to_string(language) + "-" : std::string()) + shot.name
+                        + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
                                              .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The panel's lower-left corner shows the skin's panel colour.
@@ -482,22 +548,43 @@ TEST(MenuScreenshots, MessageBoxesInBothOrientationsAndSkins)
     const char* configured = std::getenv("WORDVANE_MENU_SHOTS");
     const std::filesystem::path folder = configured ? configured : "/tmp/menu-shots";
     std::filesystem::create_directories(folder);
+    // WORDVANE_SHOT_LANGS (e.g. "0,1,2,3,6") adds the four hints in each of those native languages.
+    struct Box {
+        int language;
+        int hint;
+    };
+    std::vector<Box> boxes {{-1, 2}};
+    if (const char* wanted = std::getenv("WORDVANE_SHOT_LANGS")) {
+        std::istringstream list(wanted);
+        for (std::string item; std::getline(list, item, ',');) {
+            for (int hint = 0; hint < 4; ++hint) {
+                boxes.push_back({std::stoi(item), hint});
+            }
+        }
+    }
+    for (const Box& shown : boxes)
     for (int landscape = 0; landscape < 2; ++landscape) {
         for (int skin = 0; skin < 2; ++skin) {
-            for (int overMenu = 0; overMenu < 2; ++overMenu) {
+            for (int overMenu = 0; overMenu < (shown.language < 0 ? 2 : 1); ++overMenu) {
                 MenuRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
                 rig.store->SetInt("0_skin", skin);
+                if (shown.language >= 0) {
+                    rig.store->SetInt("0_src", shown.language);
+                    rig.store->SetInt("0_dest", shown.language == 0 ? 2 : 0);
+                }
                 main& app = rig.Start();
                 rig.ShowPartList();
                 if (overMenu) {
                     app.MenuOpen(100, 0);
                     rig.Settle();
                 }
-                ASSERT_TRUE(app.Help(2, 0));
+                ASSERT_TRUE(app.Help(shown.hint, 0));
                 rig.driver.Step();
+                const std::string name = shown.language < 0
+                    ? std::string(overMenu ? "message-over-menu" : "message")
+                    : std::to_string(shown.language) + "-hint" + std::to_string(shown.hint);
                 const std::string file = (folder
-                    / (std::string(overMenu ? "message-over-menu" : "message")
-                        + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
+                    / (name + (landscape ? "-landscape" : "-portrait") + (skin ? "-dark" : "-light") + ".png"))
                                              .string();
                 ASSERT_TRUE(rig.driver.SaveScreenshot(file)) << file;
                 // The box's centre shows its background.
