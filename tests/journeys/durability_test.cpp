@@ -4,6 +4,7 @@
 #include "account_store.h"
 #include "journeys/journey_fixture.h"
 #include "platform/crypto.h"
+#include "service.h"
 
 #include <csignal>
 #include <cstdio>
@@ -122,6 +123,9 @@ TEST_F(JourneyTest, AnAppKilledInTheMiddleOfALessonKeepsItsStoreIntactAndConsist
 {
     int channel[2];
     ASSERT_EQ(pipe(channel), 0);
+    // Only one thread may run at the fork: the service's threads could hold the allocator's lock,
+    // which the child would then wait for for ever. The child serves the course itself.
+    StopService();
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -133,6 +137,11 @@ TEST_F(JourneyTest, AnAppKilledInTheMiddleOfALessonKeepsItsStoreIntactAndConsist
                 _exit(code);
             }
         };
+        service::ServiceOptions options;
+        options.dataFolder = ServiceFolder();
+        service::Service own(options);
+        step(own.Start(nullptr), 9);
+        baseUrl_ = own.BaseUrl();
         JourneyApp& a = Launch();
         step(a.ok(), 10);
         FirstStartToPartList();
@@ -157,6 +166,7 @@ TEST_F(JourneyTest, AnAppKilledInTheMiddleOfALessonKeepsItsStoreIntactAndConsist
         _exit(19);
     }
     close(channel[1]);
+    StartService();
     char line[64] = {};
     ssize_t got = read(channel[0], line, sizeof line - 1);
     close(channel[0]);

@@ -16,6 +16,8 @@ namespace wordvane::journeys {
 namespace {
 
 constexpr const char* kPassword = "tour password";
+// Rows and menus slide in one after another; two seconds see the last of them in place.
+constexpr int kSettleFrames = 122;
 
 struct Variant {
     const char* name;
@@ -146,7 +148,7 @@ private:
 
     void Press(const std::string& what, const std::string& path)
     {
-        a().Step(45);
+        a().Step(kSettleFrames);
         ShootMessage("hint_before_" + what);
         if (std::string fault = a().Press(path); !fault.empty()) {
             Missing(what, fault);
@@ -172,7 +174,7 @@ private:
             Missing("side_menu", "it did not open");
             return;
         }
-        a().Step(45);
+        a().Step(kSettleFrames);
         Shot("menu_100_side");
         const std::vector<std::pair<int, int>> submenus = {{43, 110}, {44, 120}, {8, 130}, {45, 140}};
         for (const auto& [text, id] : submenus) {
@@ -186,7 +188,7 @@ private:
                 Missing("menu_" + std::to_string(id), "it did not open");
                 continue;
             }
-            a().Step(45);
+            a().Step(kSettleFrames);
             Shot("menu_" + std::to_string(id));
             a().driver().PressBack();
             Until([this] { return a().app().stateMenu == 100; }, 120);
@@ -232,7 +234,7 @@ private:
             Missing("menu_120_first_start", "the language menu did not open");
             return;
         }
-        a().Step(45);
+        a().Step(kSettleFrames);
         Shot("menu_120_first_start");
         platform::Object* rows = a().Find(kLanguageMenuRows);
         if (!rows || rows->childCount() == 0) {
@@ -245,19 +247,19 @@ private:
             ShootMessage("message_sync_add", a().app().InterfaceText(162));
             Until([this] { return a().app().state == 105; });
         }
-        a().Step(45);
+        a().Step(kSettleFrames);
         ShootMessage("hint_part_list");
         Shot("part_list");
         Menus();
 
         Press("part_0", kListContent + "Button_part_0");
         State(115);
-        a().Step(45);
+        a().Step(kSettleFrames);
         ShootMessage("hint_level_list");
         Shot("level_list");
         Press("level_0", kListContent + "Button_level_0");
         State(125);
-        a().Step(45);
+        a().Step(kSettleFrames);
         ShootMessage("hint_mode_list");
         Shot("mode_list");
 
