@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int kNow = 300000000;
+// The overview pass of a whole course must fit in one frame at 31 frames a second.
+constexpr double kFrameBudgetSeconds = 1.0 / 31;
 
 // Thirty records, each with two full histories of twenty answers of mixed ages.
 wordvane::platform::NrbfPhraseList FullLevel()
@@ -67,13 +70,18 @@ void BM_SummariseCourse(benchmark::State& state)
     controller.globalTime = kNow;
     controller.gameActiveLevels = 186;
     controller.dictTimeIntervals = wordvane::learning::MakeTimeIntervals();
+    double total = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         controller.DictionaryLevelsReset();
         for (int level = 0; level < 186; ++level) {
             controller.DictionaryLevelOverview(level);
         }
         benchmark::DoNotOptimize(controller.levelStates.back().total);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    state.counters["frame_budget_ms"] = kFrameBudgetSeconds * 1000;
+    state.counters["ratio_to_frame_budget"] = total / static_cast<double>(state.iterations()) / kFrameBudgetSeconds;
 }
 BENCHMARK(BM_SummariseCourse)->Unit(benchmark::kMillisecond);
 

@@ -84,6 +84,8 @@ void DrawScene300(benchmark::State& state)
     driver.Step(); // text textures are made once, as in a running app
     Renderer& renderer = driver.runtime().renderer();
     for (auto _ : state) {
+        // Every frame drawn in full, as when something moves; an unchanged frame would be kept.
+        renderer.Invalidate();
         renderer.Draw(driver.scene());
         renderer.Present();
     }

@@ -1,6 +1,7 @@
 #include "platform/render.h"
 
 #include "platform/font_library.h"
+#include "platform/render_signature.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -22,6 +23,15 @@ constexpr std::uint64_t kPictureTextureLifetime = 600;
 constexpr int kMaxTiles = 4096;
 
 std::atomic<std::uint64_t> nextPictureId {1};
+
+// A lost device or its targets take the kept frame with them.
+int WatchDeviceResets(void* renderer, SDL_Event* event)
+{
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
+        static_cast<Renderer*>(renderer)->Invalidate();
+    }
+    return 0;
+}
 
 SDL_Color ToSdl(Color color)
 {
@@ -153,15 +163,28 @@ Renderer::Renderer(SDL_Renderer* renderer)
     : renderer_(renderer)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // A renderer made on a surface has no window.
+    toWindow_ = SDL_RenderGetWindow(renderer_) != nullptr;
+    if (toWindow_) {
+        SDL_AddEventWatch(&WatchDeviceResets, this);
+    }
 }
 
 Renderer::~Renderer()
 {
+    if (toWindow_) {
+        SDL_DelEventWatch(&WatchDeviceResets, this);
+    }
     DropCaches();
+    if (frameTexture_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_DestroyTexture(frameTexture_);
+    }
 }
 
 void Renderer::DropCaches()
 {
+    kept_ = false;
     for (auto& [id, cached] : pictures_) {
         SDL_DestroyTexture(cached.texture);
     }
@@ -188,6 +211,7 @@ int Renderer::height() const
 
 void Renderer::Clear()
 {
+    kept_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Color c = ToSdl(clearColor);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -196,19 +220,70 @@ void Renderer::Clear()
 
 void Renderer::Present()
 {
+    if (frameTexture_ && SDL_GetRenderTarget(renderer_) == frameTexture_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        // Reading back (screenshots) then reads the frame itself.
+        SDL_SetRenderTarget(renderer_, frameTexture_);
+        return;
+    }
     SDL_RenderPresent(renderer_);
 }
 
-void Renderer::Draw(Scene& scene)
+bool Renderer::BindFrameTexture()
 {
+    if (!toWindow_) {
+        return true;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (frameTexture_ && (w != frameWidth_ || h != frameHeight_)) {
+        SDL_DestroyTexture(frameTexture_);
+        frameTexture_ = nullptr;
+    }
+    if (!frameTexture_ && w > 0 && h > 0 && SDL_RenderTargetSupported(renderer_)) {
+        frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (frameTexture_) {
+            SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+            frameWidth_ = w;
+            frameHeight_ = h;
+            kept_ = false;
+        }
+    }
+    return frameTexture_ && SDL_SetRenderTarget(renderer_, frameTexture_) == 0;
+}
+
+bool Renderer::Draw(Scene& scene)
+{
+    const bool keeps = BindFrameTexture();
+    scene.RefreshLayout();
+    // One walk both lists what is drawn and sums up how it looks.
+    nextSignature_.clear();
+    AppendFrameSignature(nextSignature_, scene, width(), height(), clearColor);
+    drawList_.clear();
+    scene.VisitDrawOrder([&](Object& object, const Rect* clip) {
+        if (AppendObjectSignature(nextSignature_, scene, object, clip)) {
+            drawList_.push_back({&object, clip != nullptr, clip ? *clip : Rect {}});
+        }
+    });
+    if (keeps && kept_ && nextSignature_ == signature_) {
+        return false;
+    }
     ++frame_;
     Clear();
-    scene.RefreshLayout();
-    scene.VisitDrawOrder([&](Object& object, const Rect* clip) { DrawObject(scene, object, clip); });
+    for (const Drawn& drawn : drawList_) {
+        DrawObject(scene, *drawn.object, drawn.clipped ? &drawn.clip : nullptr);
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    signature_.swap(nextSignature_);
+    kept_ = keeps;
     if (frame_ % 60 == 0) {
         EvictUnused();
     }
+    return true;
 }
 
 void Renderer::SetClip(const Rect* clip)

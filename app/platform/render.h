@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -59,10 +60,16 @@ public:
 
     Color clearColor {0, 0, 0, 1};
 
-    // Clears and draws every active object in tree order, children over parents.
-    void Draw(Scene& scene);
+    // Clears and draws every active object in tree order, children over parents. When nothing that
+    // decides the picture changed since the frame drawn last, that frame is kept instead; returns
+    // whether it drew.
+    bool Draw(Scene& scene);
+    // Clears the output; the kept frame is gone, so the next Draw draws.
     void Clear();
+    // Shows the frame: a window's from the texture it was drawn into.
     void Present();
+    // The next Draw draws even if nothing changed (after drawing onto the output by other means).
+    void Invalidate() { kept_ = false; }
     // Reads back what was drawn last and writes it as a PNG.
     bool SaveScreenshot(const std::string& path);
     // Output size in pixels.
@@ -72,7 +79,7 @@ public:
     void DropCaches();
 
     SDL_Renderer* sdl() const { return renderer_; }
-    // Frames drawn since creation; textures not used for a while are released.
+    // Frames drawn since creation (kept frames do not count); textures not used for a while are released.
     std::uint64_t frame() const { return frame_; }
 
 private:
@@ -93,12 +100,32 @@ private:
     CachedTexture* TextTexture(Scene& scene, const std::string& line, FontStyle style, int size);
     void SetClip(const Rect* clip);
     void EvictUnused();
+    // Points drawing at the window's frame texture, (re)made at the output size; false when drawing goes
+    // straight to the output, which then keeps no frame to show again.
+    bool BindFrameTexture();
 
     SDL_Renderer* renderer_;
     std::uint64_t frame_ = 0;
     // Keyed by picture id and, for vector pictures, the rasterised size (0 x 0 for rasters).
     std::map<std::tuple<std::uint64_t, int, int>, CachedTexture> pictures_;
     std::map<std::tuple<int, int, std::string>, CachedTexture> texts_;
+
+    // A software surface keeps its pixels between frames; a window's back buffer does not, so its frames
+    // are drawn into frameTexture_ and copied out on every present.
+    bool toWindow_ = false;
+    SDL_Texture* frameTexture_ = nullptr;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    // The output holds the frame whose signature is signature_.
+    bool kept_ = false;
+    std::string signature_;
+    std::string nextSignature_;
+    struct Drawn {
+        Object* object;
+        bool clipped;
+        Rect clip;
+    };
+    std::vector<Drawn> drawList_;
 };
 
 } // namespace wordvane::platform
