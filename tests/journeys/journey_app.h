@@ -20,10 +20,12 @@
 #include "service.h"
 #include "storage/settings_keys.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -164,7 +166,20 @@ public:
     platform::SettingsStore& store() { return *store_; }
     const platform::AppFolders& folders() const { return folders_; }
 
-    void Step(int frames = 1) { driver_->Step(frames); }
+    // The clock is simulated but the service answers in real time: while a request runs, each frame
+    // first gives it up to a few milliseconds, so that an unchanged (cheap) frame cannot race the
+    // app's request timeouts past a reply that is on its way.
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            while (http_.RunningCount() > 0 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                http_.Poll();
+            }
+            driver_->Step();
+        }
+    }
 
     bool StepUntil(const std::function<bool()>& done, int frames)
     {
