@@ -81,7 +81,8 @@ void BM_SummariseCourse(benchmark::State& state)
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["frame_budget_ms"] = kFrameBudgetSeconds * 1000;
-    state.counters["ratio_to_frame_budget"] = total / static_cast<double>(state.iterations()) / kFrameBudgetSeconds;
+    state.counters["ratio_to_frame_budget"]
+        = total / static_cast<double>(state.iterations()) / kFrameBudgetSeconds;
 }
 BENCHMARK(BM_SummariseCourse)->Unit(benchmark::kMillisecond);
 

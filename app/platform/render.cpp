@@ -245,7 +245,8 @@ bool Renderer::BindFrameTexture()
         frameTexture_ = nullptr;
     }
     if (!frameTexture_ && w > 0 && h > 0 && SDL_RenderTargetSupported(renderer_)) {
-        frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        frameTexture_
+            = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (frameTexture_) {
             SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
             frameWidth_ = w;

@@ -126,40 +126,106 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
 {
     const float caretAtStart = -80;
     const Change changes[] = {
-        {"colour", [](Rig& r) { r.box->GetComponent<Image>()->color = {0, 0, 1, 1}; },
-            [](Rig& r) { return IsRed(r.At({-50, 50})); }, [](Rig& r) { return IsBlue(r.At({-50, 50})); }},
-        {"position", [](Rig& r) { r.box->rectTransform().anchoredPosition = {50, -90}; },
-            [](Rig& r) { return IsBlack(r.At({-50, 10})); }, [](Rig& r) { return IsRed(r.At({-50, 10})); }},
+        {"colour",
+            [](Rig& r) {
+                r.box->GetComponent<Image>()->color = {0, 0, 1, 1};
+            },
+            [](Rig& r) {
+                return IsRed(r.At({-50, 50}));
+            },
+            [](Rig& r) {
+                return IsBlue(r.At({-50, 50}));
+            }},
+        {"position",
+            [](Rig& r) {
+                r.box->rectTransform().anchoredPosition = {50, -90};
+            },
+            [](Rig& r) {
+                return IsBlack(r.At({-50, 10}));
+            },
+            [](Rig& r) {
+                return IsRed(r.At({-50, 10}));
+            }},
         {"rotation", [](Rig& r) { r.box->rectTransform().rotation = 45; },
-            [](Rig& r) { return IsRed(r.At({-33, 67})); }, [](Rig& r) { return IsBlack(r.At({-33, 67})); }},
-        {"hidden", [](Rig& r) { r.box->SetActive(false); }, [](Rig& r) { return IsRed(r.At({-50, 50})); },
-            [](Rig& r) { return IsBlack(r.At({-50, 50})); }},
+            [](Rig& r) {
+                return IsRed(r.At({-33, 67}));
+            },
+            [](Rig& r) {
+                return IsBlack(r.At({-33, 67}));
+            }},
+        {"hidden", [](Rig& r) { r.box->SetActive(false); },
+            [](Rig& r) {
+                return IsRed(r.At({-50, 50}));
+            },
+            [](Rig& r) {
+                return IsBlack(r.At({-50, 50}));
+            }},
         {"fill amount", [](Rig& r) { r.ring->fillAmount = 0.75f; },
-            [](Rig& r) { return IsBlack(r.At({40, 40})); }, [](Rig& r) { return IsGreen(r.At({40, 40})); }},
+            [](Rig& r) {
+                return IsBlack(r.At({40, 40}));
+            },
+            [](Rig& r) {
+                return IsGreen(r.At({40, 40}));
+            }},
         {"fill origin", [](Rig& r) { r.ring->fillOrigin = FillOrigin::Bottom; },
-            [](Rig& r) { return IsGreen(r.At({60, 60})); }, [](Rig& r) { return IsGreen(r.At({40, 40})); }},
-        {"picture", [](Rig& r) { r.ring->picture = Picture::Solid(2, 2, {1, 1, 1, 1}); r.ring->color = {1, 1, 1, 1}; },
-            [](Rig& r) { return IsGreen(r.At({60, 60})); }, [](Rig& r) { return IsWhite(r.At({60, 60})); }},
+            [](Rig& r) {
+                return IsGreen(r.At({60, 60}));
+            },
+            [](Rig& r) {
+                return IsGreen(r.At({40, 40}));
+            }},
+        {"picture",
+            [](Rig& r) {
+                r.ring->picture = Picture::Solid(2, 2, {1, 1, 1, 1});
+                r.ring->color = {1, 1, 1, 1};
+            },
+            [](Rig& r) {
+                return IsGreen(r.At({60, 60}));
+            },
+            [](Rig& r) {
+                return IsWhite(r.At({60, 60}));
+            }},
         {"text", [](Rig& r) { r.label->text = "WWWWWW"; },
             [](Rig& r) { return r.Count(IsWhite, 20, -30, 80, -10) == 0; },
             [](Rig& r) { return r.Count(IsWhite, 20, -30, 80, -10) > 10; }},
-        {"text colour", [](Rig& r) { r.label->text = "WWWWWW"; r.driver.Step(); r.label->color = {1, 0, 0, 1}; },
+        {"text colour",
+            [](Rig& r) {
+                r.label->text = "WWWWWW";
+                r.driver.Step();
+                r.label->color = {1, 0, 0, 1};
+            },
             [](Rig& r) { return r.Count(IsRed, -90, -30, 90, -10) == 0; },
             [](Rig& r) { return r.Count(IsRed, -90, -30, 90, -10) > 10; }},
         {"caret move", [](Rig& r) { r.field->MoveCaret(-3, false); },
-            [caretAtStart](Rig& r) { return r.Count(IsRed, caretAtStart - 1, -84, caretAtStart + 2, -56) == 0; },
-            [caretAtStart](Rig& r) { return r.Count(IsRed, caretAtStart - 1, -84, caretAtStart + 2, -56) > 10; }},
+            [caretAtStart](
+                Rig& r) { return r.Count(IsRed, caretAtStart - 1, -84, caretAtStart + 2, -56) == 0; },
+            [caretAtStart](
+                Rig& r) { return r.Count(IsRed, caretAtStart - 1, -84, caretAtStart + 2, -56) > 10; }},
         {"typing", [](Rig& r) { r.field->Insert("WWWW"); },
             [](Rig& r) { return r.Count(IsBlue, 10, -84, 80, -56) == 0; },
             [](Rig& r) { return r.Count(IsBlue, 10, -84, 80, -56) > 10; }},
         {"focus lost", [](Rig& r) { r.field->Blur(); },
             [](Rig& r) { return r.Count(IsRed, -80, -84, 80, -56) > 10; },
             [](Rig& r) { return r.Count(IsRed, -80, -84, 80, -56) == 0; }},
-        {"clear colour", [](Rig& r) { r.driver.runtime().renderer().clearColor = {1, 1, 1, 1}; },
-            [](Rig& r) { return IsBlack(r.At({0, 90})); }, [](Rig& r) { return IsWhite(r.At({0, 90})); }},
+        {"clear colour",
+            [](Rig& r) {
+                r.driver.runtime().renderer().clearColor = {1, 1, 1, 1};
+            },
+            [](Rig& r) {
+                return IsBlack(r.At({0, 90}));
+            },
+            [](Rig& r) {
+                return IsWhite(r.At({0, 90}));
+            }},
         // The box keeps to the top left corner, which moves out.
-        {"resize", [](Rig& r) { r.driver.Resize(300, 200); }, [](Rig& r) { return IsBlack(r.At({-100, 50})); },
-            [](Rig& r) { return IsRed(r.At({-100, 50})); }, false},
+        {"resize", [](Rig& r) { r.driver.Resize(300, 200); },
+            [](Rig& r) {
+                return IsBlack(r.At({-100, 50}));
+            },
+            [](Rig& r) {
+                return IsRed(r.At({-100, 50}));
+            },
+            false},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
