@@ -156,8 +156,8 @@ int main::MenuLanguagesNative(int act)
     gameLangSrc = candidate;
     SavesSave("src", gameLangSrc, true);
     InterfaceLoad();
-    // FIXME: rebuild the open menu in place (MenuCreate without its slide-in) once the menu system
-    // declares it, so the menu's own texts switch language at once.
+    // The open menu's own texts switch language at once.
+    MenuCreate(0);
     return candidate;
 }
 

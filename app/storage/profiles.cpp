@@ -191,7 +191,8 @@ void main::UserDeleteOk()
     }
     SavesSave(std::string(kKeyUser), gameUser, false);
 
-    // FIXME: rebuild the open profiles menu (MenuCreate) once the menu system declares it.
+    // The open profiles menu still names the deleted profile until it is rebuilt.
+    MenuCreate(0);
 }
 
 } // namespace wordvane
