@@ -8,6 +8,13 @@
 
 namespace wordvane::platform {
 
+Vec2 WindowToCanvas(Vec2 windowPoint, Vec2 windowSize, Vec2 drawableSize)
+{
+    float sx = windowSize.x > 0 ? drawableSize.x / windowSize.x : 1;
+    float sy = windowSize.y > 0 ? drawableSize.y / windowSize.y : 1;
+    return {windowPoint.x * sx - drawableSize.x / 2, drawableSize.y / 2 - windowPoint.y * sy};
+}
+
 Runtime::Runtime(const RuntimeOptions& options)
     : options_(options)
     , clock_(options.headless ? Clock::Mode::Manual : Clock::Mode::Real, options.fixedStep)
@@ -52,7 +59,7 @@ bool Runtime::Open(std::string* error)
         return CreateSurfaceRenderer(error);
     }
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-        height_, SDL_WINDOW_RESIZABLE);
+        height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         *error = std::string("window: ") + SDL_GetError();
         return false;
@@ -143,8 +150,16 @@ void Runtime::Resize(int width, int height)
 void Runtime::PollEvents()
 {
     SDL_Event event;
-    auto canvas = [this](int x, int y) {
-        return Vec2 {static_cast<float>(x) - width_ / 2.0f, height_ / 2.0f - static_cast<float>(y)};
+    // Pointer events come in window points; the screen is measured in drawable pixels.
+    Vec2 drawable {static_cast<float>(width_), static_cast<float>(height_)};
+    Vec2 windowSize = drawable;
+    if (window_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        windowSize = {static_cast<float>(w), static_cast<float>(h)};
+    }
+    auto canvas = [&](int x, int y) {
+        return WindowToCanvas({static_cast<float>(x), static_cast<float>(y)}, windowSize, drawable);
     };
     while (SDL_PollEvent(&event)) {
         InputEvent input(InputEvent::Kind::PointerMove);

@@ -1,0 +1,69 @@
+// The host's translation of SDL's window events (what a real window delivers) into input.
+#include "platform/headless_driver.h"
+#include "support/headless_app.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+using namespace wordvane::platform;
+using namespace wordvane::test;
+
+namespace {
+
+void PushButton(Uint32 type, int x, int y)
+{
+    SDL_Event event {};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+} // namespace
+
+TEST(WindowEvents, WindowPointsMapToCanvasPixels)
+{
+    struct Case {
+        Vec2 point, window, drawable, expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, {400, 300}, {400, 300}, {-200, 150}}, // top left
+        {{200, 150}, {400, 300}, {400, 300}, {0, 0}}, // centre
+        {{400, 300}, {400, 300}, {400, 300}, {200, -150}}, // bottom right
+        {{100, 50}, {400, 300}, {800, 600}, {-200, 200}}, // HiDPI: two pixels a point
+        {{300, 225}, {400, 300}, {600, 450}, {150, -112.5f}}, // fractional scaling
+    };
+    for (const Case& c : cases) {
+        Vec2 got = WindowToCanvas(c.point, c.window, c.drawable);
+        EXPECT_FLOAT_EQ(got.x, c.expected.x) << c.point.x << "," << c.point.y;
+        EXPECT_FLOAT_EQ(got.y, c.expected.y) << c.point.x << "," << c.point.y;
+    }
+}
+
+TEST(WindowEvents, AMouseClickInWindowCoordinatesLandsOnTheButtonUnderIt)
+{
+    HeadlessDriver driver(400, 300);
+    ASSERT_TRUE(driver.ok()) << driver.error();
+    Object& canvas = AddCanvas(driver.scene());
+    int upperRight = 0, lowerLeft = 0;
+    AddButton(canvas, "UpperRight", {100, 75}, {80, 40}, &upperRight);
+    AddButton(canvas, "LowerLeft", {-100, -75}, {80, 40}, &lowerLeft);
+    driver.Step();
+
+    // Canvas (100, 75) is window (300, 75): y grows downwards from the top edge.
+    PushButton(SDL_MOUSEBUTTONDOWN, 300, 75);
+    driver.Step();
+    PushButton(SDL_MOUSEBUTTONUP, 300, 75);
+    driver.Step();
+    EXPECT_EQ(upperRight, 1);
+    EXPECT_EQ(lowerLeft, 0);
+    EXPECT_EQ(driver.runtime().input().lastClickPath(), "Canvas/UpperRight");
+
+    PushButton(SDL_MOUSEBUTTONDOWN, 100, 225);
+    PushButton(SDL_MOUSEBUTTONUP, 100, 225);
+    driver.Step();
+    EXPECT_EQ(lowerLeft, 1);
+    EXPECT_EQ(upperRight, 1);
+}
