@@ -208,11 +208,18 @@ void Runtime::PollEvents()
             input.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
             bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
             switch (event.key.keysym.sym) {
+            // A held key repeats; back and screenshot act once per press, editing keys repeat.
             case SDLK_ESCAPE:
             case SDLK_AC_BACK:
+                if (event.key.repeat) {
+                    continue;
+                }
                 input.key = Key::Back;
                 break;
             case SDLK_F9:
+                if (event.key.repeat) {
+                    continue;
+                }
                 input.key = Key::Screenshot;
                 break;
             case SDLK_BACKSPACE:

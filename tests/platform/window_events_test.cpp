@@ -67,3 +67,56 @@ TEST(WindowEvents, AMouseClickInWindowCoordinatesLandsOnTheButtonUnderIt)
     EXPECT_EQ(lowerLeft, 1);
     EXPECT_EQ(upperRight, 1);
 }
+
+namespace {
+
+void PushKey(SDL_Keycode key, bool repeat)
+{
+    SDL_Event event {};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// Counts the frames in which back was pressed.
+class BackCounter : public Behaviour {
+public:
+    using Behaviour::Behaviour;
+    void Update() override
+    {
+        backFrames += object().scene().runtime()->input().backPressed() ? 1 : 0;
+    }
+    int backFrames = 0;
+};
+
+} // namespace
+
+TEST(WindowEvents, AHeldBackKeyGoesBackOnceWhileAHeldBackspaceKeepsDeleting)
+{
+    HeadlessDriver driver(400, 300);
+    ASSERT_TRUE(driver.ok()) << driver.error();
+    BackCounter& counter = driver.scene().CreateRoot("Main").AddComponent<BackCounter>();
+    Object& canvas = AddCanvas(driver.scene());
+    Object& box = AddBox(canvas, "Field", {0, 0}, {200, 40});
+    InputField& field = box.AddComponent<InputField>();
+    field.SetText("abcd");
+    field.Focus();
+    field.MoveCaretToEnd(false);
+    driver.Step();
+
+    PushKey(SDLK_ESCAPE, false);
+    driver.Step();
+    for (int i = 0; i < 3; ++i) {
+        PushKey(SDLK_ESCAPE, true);
+        driver.Step();
+    }
+    EXPECT_EQ(counter.backFrames, 1);
+
+    PushKey(SDLK_BACKSPACE, false);
+    PushKey(SDLK_BACKSPACE, true);
+    PushKey(SDLK_BACKSPACE, true);
+    driver.Step();
+    EXPECT_EQ(field.text(), "a");
+}
