@@ -189,15 +189,13 @@ void Runtime::PollEvents()
             input.position = canvas(event.motion.x, event.motion.y);
             input_.Queue(input);
             break;
-        case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
+        case SDL_MOUSEWHEEL:
+            // The pointer where the wheel turned, not where it is once the queue is read.
             input.kind = InputEvent::Kind::Wheel;
-            input.position = canvas(x, y);
+            input.position = canvas(event.wheel.mouseX, event.wheel.mouseY);
             input.wheel = event.wheel.preciseY;
             input_.Queue(input);
             break;
-        }
         case SDL_TEXTINPUT:
             input.kind = InputEvent::Kind::Text;
             input.text = event.text.text;

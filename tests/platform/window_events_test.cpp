@@ -120,3 +120,36 @@ TEST(WindowEvents, AHeldBackKeyGoesBackOnceWhileAHeldBackspaceKeepsDeleting)
     driver.Step();
     EXPECT_EQ(field.text(), "a");
 }
+
+TEST(WindowEvents, TheWheelScrollsTheListUnderThePointerWhereItTurned)
+{
+    HeadlessDriver driver(400, 300);
+    ASSERT_TRUE(driver.ok()) << driver.error();
+    Object& canvas = AddCanvas(driver.scene());
+    auto addList = [&](const char* name, float x) -> ScrollView& {
+        ScrollView& view = ScrollView::Build(AddBox(canvas, name, {x, 0}, {150, 200}));
+        view.content->rectTransform().SetHeight(800);
+        return view;
+    };
+    ScrollView& left = addList("Left", -100);
+    ScrollView& right = addList("Right", 100);
+    driver.Step();
+
+    // Canvas (100, 0) is window (300, 150); the pointer then moves over the other list.
+    SDL_Event wheel {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    wheel.wheel.preciseY = -1;
+    wheel.wheel.mouseX = 300;
+    wheel.wheel.mouseY = 150;
+    ASSERT_EQ(SDL_PushEvent(&wheel), 1) << SDL_GetError();
+    SDL_Event motion {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 100;
+    motion.motion.y = 150;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1) << SDL_GetError();
+    driver.Step();
+
+    EXPECT_NEAR(right.content->rectTransform().anchoredPosition.y, right.scrollSensitivity, 1e-3);
+    EXPECT_NEAR(left.content->rectTransform().anchoredPosition.y, 0, 1e-3);
+}
