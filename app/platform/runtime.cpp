@@ -278,8 +278,12 @@ bool Runtime::Step()
         onFrame();
     }
     scene_.Update();
-    renderer_->Draw(scene_);
-    renderer_->Present();
+    // A minimised or hidden window shows nothing, so its frames are not drawn; the app goes on.
+    bool shown = !window_ || !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+    if (shown) {
+        renderer_->Draw(scene_);
+        renderer_->Present();
+    }
     if (!options_.headless) {
         limiter_.Wait();
     }
