@@ -4,13 +4,13 @@
 # stops when the app exits. Extra arguments go to the app.
 #
 # WORDVANE_DEMO_DIR chooses where the demo course and the demo account live
-# (default: ~/.local/share/wordvane-demo).
+# (default: ~/.local/share/wordvane-demo); WORDVANE_JOBS caps the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${WORDVANE_JOBS:-$(nproc)}"
 
 demo_dir="${WORDVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/wordvane-demo}"
 service_dir="$demo_dir/service"

@@ -8,6 +8,13 @@
 
 namespace wordvane::platform {
 
+Vec2 WindowToCanvas(Vec2 windowPoint, Vec2 windowSize, Vec2 drawableSize)
+{
+    float sx = windowSize.x > 0 ? drawableSize.x / windowSize.x : 1;
+    float sy = windowSize.y > 0 ? drawableSize.y / windowSize.y : 1;
+    return {windowPoint.x * sx - drawableSize.x / 2, drawableSize.y / 2 - windowPoint.y * sy};
+}
+
 Runtime::Runtime(const RuntimeOptions& options)
     : options_(options)
     , clock_(options.headless ? Clock::Mode::Manual : Clock::Mode::Real, options.fixedStep)
@@ -52,7 +59,7 @@ bool Runtime::Open(std::string* error)
         return CreateSurfaceRenderer(error);
     }
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-        height_, SDL_WINDOW_RESIZABLE);
+        height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         *error = std::string("window: ") + SDL_GetError();
         return false;
@@ -143,8 +150,16 @@ void Runtime::Resize(int width, int height)
 void Runtime::PollEvents()
 {
     SDL_Event event;
-    auto canvas = [this](int x, int y) {
-        return Vec2 {static_cast<float>(x) - width_ / 2.0f, height_ / 2.0f - static_cast<float>(y)};
+    // Pointer events come in window points; the screen is measured in drawable pixels.
+    Vec2 drawable {static_cast<float>(width_), static_cast<float>(height_)};
+    Vec2 windowSize = drawable;
+    if (window_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        windowSize = {static_cast<float>(w), static_cast<float>(h)};
+    }
+    auto canvas = [&](int x, int y) {
+        return WindowToCanvas({static_cast<float>(x), static_cast<float>(y)}, windowSize, drawable);
     };
     while (SDL_PollEvent(&event)) {
         InputEvent input(InputEvent::Kind::PointerMove);
@@ -174,15 +189,13 @@ void Runtime::PollEvents()
             input.position = canvas(event.motion.x, event.motion.y);
             input_.Queue(input);
             break;
-        case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
+        case SDL_MOUSEWHEEL:
+            // The pointer where the wheel turned, not where it is once the queue is read.
             input.kind = InputEvent::Kind::Wheel;
-            input.position = canvas(x, y);
+            input.position = canvas(event.wheel.mouseX, event.wheel.mouseY);
             input.wheel = event.wheel.preciseY;
             input_.Queue(input);
             break;
-        }
         case SDL_TEXTINPUT:
             input.kind = InputEvent::Kind::Text;
             input.text = event.text.text;
@@ -193,11 +206,18 @@ void Runtime::PollEvents()
             input.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
             bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
             switch (event.key.keysym.sym) {
+            // A held key repeats; back and screenshot act once per press, editing keys repeat.
             case SDLK_ESCAPE:
             case SDLK_AC_BACK:
+                if (event.key.repeat) {
+                    continue;
+                }
                 input.key = Key::Back;
                 break;
             case SDLK_F9:
+                if (event.key.repeat) {
+                    continue;
+                }
                 input.key = Key::Screenshot;
                 break;
             case SDLK_BACKSPACE:
@@ -258,8 +278,12 @@ bool Runtime::Step()
         onFrame();
     }
     scene_.Update();
-    renderer_->Draw(scene_);
-    renderer_->Present();
+    // A minimised or hidden window shows nothing, so its frames are not drawn; the app goes on.
+    bool shown = !window_ || !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+    if (shown) {
+        renderer_->Draw(scene_);
+        renderer_->Present();
+    }
     if (!options_.headless) {
         limiter_.Wait();
     }

@@ -28,6 +28,10 @@ struct RuntimeOptions {
     std::string screenshotDirectory;
 };
 
+// A point in window coordinates (points, origin top left, y down) on the canvas (pixels, origin at
+// the centre, y up). A HiDPI window has more drawable pixels than points.
+Vec2 WindowToCanvas(Vec2 windowPoint, Vec2 windowSize, Vec2 drawableSize);
+
 class Runtime {
 public:
     // Null (with the reason in error) when SDL or the screen cannot be set up.
