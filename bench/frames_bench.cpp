@@ -30,6 +30,21 @@ double EmptyFrameSeconds(int width, int height, int frames = 300)
     return Since(start) / frames;
 }
 
+// The same empty canvas cleared and presented every frame, as a host without kept frames would:
+// what "doing nothing" costs when the picture is put on screen anew.
+double ClearedFrameSeconds(int width, int height, int frames = 300)
+{
+    platform::HeadlessDriver driver(width, height, journeys::kFrameStep);
+    BuildCanvas(driver.scene());
+    driver.Step(10);
+    auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        driver.runtime().renderer().Invalidate();
+        driver.Step(1);
+    }
+    return Since(start) / frames;
+}
+
 struct Session {
     std::unique_ptr<journeys::LoopbackCourse> course;
     std::unique_ptr<journeys::JourneyApp> app;
@@ -68,6 +83,7 @@ void BM_IdleListFrame(benchmark::State& state)
     // Past every animation and the scroll boost: the list only waits.
     a.Step(400);
     const double empty = EmptyFrameSeconds(540, 960);
+    const double cleared = ClearedFrameSeconds(540, 960);
     double total = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -76,8 +92,11 @@ void BM_IdleListFrame(benchmark::State& state)
         state.SetIterationTime(seconds);
         total += seconds;
     }
+    const double idle = total / static_cast<double>(state.iterations());
     state.counters["empty_frame_ms"] = empty * 1000;
-    state.counters["ratio_to_empty"] = total / static_cast<double>(state.iterations()) / empty;
+    state.counters["ratio_to_empty"] = idle / empty;
+    state.counters["cleared_frame_ms"] = cleared * 1000;
+    state.counters["ratio_to_cleared"] = idle / cleared;
 }
 BENCHMARK(BM_IdleListFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(600);
 

@@ -2,6 +2,7 @@
 
 #include "online/voice_player.h"
 #include "platform/resources.h"
+#include "ui/behaviours/screenshot.h"
 #include "ui/widgets_templates.h"
 
 namespace wordvane {
@@ -51,6 +52,8 @@ main& AddController(platform::Scene& scene, const Services& services)
     platform::Object& owner = scene.CreateRoot("Main");
     // The controller takes the voice player from its own object when it is made.
     AddVoicePlayer(owner, services);
+    // F9 saves a picture of the screen from anywhere in the app.
+    owner.AddComponent<Screenshot>();
     main& controller = owner.AddComponent<main>(services);
     AttachWidgetTemplates(controller, services.resources ? services.resources->Root() : std::string());
     return controller;

@@ -253,7 +253,8 @@ int RunApp(int argc, char** argv)
     AudioCenterInterface::Options bridgeOptions;
     bridgeOptions.resourcesRoot = resources.Root();
     bridgeOptions.audio = audio.get();
-    // FIXME: the host has no way yet to minimise its window; until then the app stays in front.
+    platform::Runtime* window = host.get();
+    bridgeOptions.minimiseWindow = [window] { window->MoveToBackground(); };
     std::unique_ptr<AudioCenterInterface> bridge = AudioCenterInterface::Create(std::move(bridgeOptions));
 
     Services services;

@@ -42,6 +42,9 @@ bool Runtime::Open(std::string* error)
     if (options_.headless) {
         // No display is needed: the dummy driver gives events and timers, the surface takes the drawing.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        // A headless run has no window to close, so SDL must not turn SIGINT/SIGTERM into a quit
+        // event nobody waits for: the signals end the process as usual.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         *error = std::string("SDL: ") + SDL_GetError();

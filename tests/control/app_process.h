@@ -158,6 +158,28 @@ public:
 
     // The exit status once the program ended; none (and the program killed) past the deadline or
     // when it ended by a signal.
+    // Sends a signal to the running program.
+    bool Signal(int signal) const { return pid_ > 0 && kill(pid_, signal) == 0; }
+
+    // Waits for the end of the program, however it ends; false when the deadline passed first
+    // (it is killed then).
+    bool WaitForEnd(std::chrono::milliseconds timeout)
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            usleep(10000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return false;
+    }
+
     std::optional<int> Wait(std::chrono::milliseconds timeout)
     {
         auto deadline = std::chrono::steady_clock::now() + timeout;

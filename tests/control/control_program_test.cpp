@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <iterator>
 #include <memory>
 
@@ -101,7 +102,7 @@ protected:
         ASSERT_TRUE(app_->Start(std::string(WORDVANE_BINARY_DIR) + "/bin/wordvane",
             {"--headless", "--control", "--data-dir", (folder_ / "data").string(), "--cache-dir",
                 (folder_ / "cache").string(), "--site-url", service_->BaseUrl(), "--lang", "en", "--seed",
-                "1"},
+                "1", "--screenshot-dir", (folder_ / "shots").string()},
             (folder_ / "stderr.txt").string()));
     }
 
@@ -248,6 +249,35 @@ TEST_F(ControlProgramTest, AnswersEveryLineWithOneLineOfJson)
     EXPECT_EQ(Ask("tree")["w"].number, 480);
     EXPECT_EQ(Ask("store").kind, Json::Kind::Object);
     Quit();
+}
+
+// The screenshot key works in the assembled app, not only where a test attaches the behaviour.
+TEST_F(ControlProgramTest, TheScreenshotKeySavesAPictureIntoTheScreenshotFolder)
+{
+    Launch();
+    fs::create_directories(folder_ / "shots");
+    EXPECT_FALSE(Ask("frames 3").Has("error"));
+    EXPECT_FALSE(Ask("key F9").Has("error"));
+    EXPECT_FALSE(Ask("frames 2").Has("error"));
+    size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / "shots")) {
+        pictures += entry.path().extension() == ".png" ? 1 : 0;
+    }
+    EXPECT_EQ(pictures, 1u);
+    Quit();
+}
+
+// A long headless run has no window to close: a termination signal must end it.
+TEST_F(ControlProgramTest, ATerminationSignalEndsALongHeadlessRun)
+{
+    app_ = std::make_unique<AppProcess>();
+    ASSERT_TRUE(app_->Start(std::string(WORDVANE_BINARY_DIR) + "/bin/wordvane",
+        {"--headless", "--frames", "2000000000", "--data-dir", (folder_ / "data").string(), "--cache-dir",
+            (folder_ / "cache").string(), "--site-url", service_->BaseUrl()},
+        (folder_ / "stderr.txt").string()));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(app_->Signal(SIGTERM));
+    EXPECT_TRUE(app_->WaitForEnd(20s)) << Diagnostics();
 }
 
 TEST_F(ControlProgramTest, TheEndOfTheInputEndsTheApp)
