@@ -114,6 +114,7 @@ void BM_LessonFrameButtonsSliding(benchmark::State& state)
     journeys::JourneyApp& a = *session.app;
     main& app = a.app();
     const double empty = EmptyFrameSeconds(540, 960);
+    const double cleared = ClearedFrameSeconds(540, 960);
     constexpr int kSlidingFrames = 12;
     int framesOfThisQuestion = kSlidingFrames;
     double total = 0;
@@ -147,8 +148,11 @@ void BM_LessonFrameButtonsSliding(benchmark::State& state)
         total += seconds;
         ++framesOfThisQuestion;
     }
+    const double frame = total / static_cast<double>(state.iterations());
     state.counters["empty_frame_ms"] = empty * 1000;
-    state.counters["ratio_to_empty"] = total / static_cast<double>(state.iterations()) / empty;
+    state.counters["ratio_to_empty"] = frame / empty;
+    state.counters["cleared_frame_ms"] = cleared * 1000;
+    state.counters["ratio_to_cleared"] = frame / cleared;
 }
 BENCHMARK(BM_LessonFrameButtonsSliding)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(240);
 
