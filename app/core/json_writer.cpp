@@ -186,7 +186,8 @@ JsonWriter& JsonWriter::Int(int64_t value)
     return *this;
 }
 
-JsonWriter& JsonWriter::Double(double value)
+template <typename Number>
+JsonWriter& JsonWriter::Shortest(Number value)
 {
     if (!std::isfinite(value)) {
         return Null();
@@ -198,16 +199,14 @@ JsonWriter& JsonWriter::Double(double value)
     return *this;
 }
 
+JsonWriter& JsonWriter::Double(double value)
+{
+    return Shortest(value);
+}
+
 JsonWriter& JsonWriter::Float(float value)
 {
-    if (!std::isfinite(value)) {
-        return Null();
-    }
-    BeforeValue();
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr);
-    return *this;
+    return Shortest(value);
 }
 
 JsonWriter& JsonWriter::Bool(bool value)

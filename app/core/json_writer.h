@@ -37,6 +37,9 @@ public:
 
 private:
     void BeforeValue();
+    // Shortest round-trip text for a double or a float; non-finite values become null.
+    template <typename Number>
+    JsonWriter& Shortest(Number value);
     std::string out_;
     // Per open container: whether something was written in it yet.
     std::vector<bool> hasItems_;

@@ -60,6 +60,22 @@ void main::GetInfoRequestDrop()
     infoRequestTask.reset();
 }
 
+bool main::GetInfoRequestAnswered()
+{
+    if (infoData.siteState == 0) {
+        return false;
+    }
+    if (infoData.siteState < 0) {
+        infoData.state = infoData.siteState;
+        return false;
+    }
+    if (infoData.siteData.empty()) {
+        infoData.state = -13;
+        return false;
+    }
+    return true;
+}
+
 // --- Step function ---
 
 int main::Info()
@@ -101,15 +117,7 @@ int main::Info()
         return 0;
     }
     if (infoData.state == 2) {
-        if (infoData.siteState == 0) {
-            return 0;
-        }
-        if (infoData.siteState < 0) {
-            infoData.state = infoData.siteState;
-            return 0;
-        }
-        if (infoData.siteData.empty()) {
-            infoData.state = -13;
+        if (!GetInfoRequestAnswered()) {
             return 0;
         }
         SavesSave(std::string(storage::kKeyInfoTime), AppTime(), false);

@@ -86,7 +86,6 @@ constexpr int kStateRequest = 1;
 constexpr int kStateWaiting = 2;
 constexpr int kStateDone = 10;
 constexpr int kDeadlinePassed = -11;
-constexpr int kEmptyAnswer = -13;
 constexpr int kTimeoutFactor = 10;
 
 } // namespace
@@ -119,18 +118,7 @@ int main::Translation()
         infoData.state = kStateWaiting;
         return 0;
     }
-    if (infoData.state != kStateWaiting) {
-        return 0;
-    }
-    if (infoData.siteState == 0) {
-        return 0;
-    }
-    if (infoData.siteState < 0) {
-        infoData.state = infoData.siteState;
-        return 0;
-    }
-    if (infoData.siteData.empty()) {
-        infoData.state = kEmptyAnswer;
+    if (infoData.state != kStateWaiting || !GetInfoRequestAnswered()) {
         return 0;
     }
     std::vector<translation::Pair> pairs = translation::ParseAnswer(infoData.siteData);

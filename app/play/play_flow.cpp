@@ -197,11 +197,7 @@ void main::GamePlayLoad()
     // Phase 4: the play screen and the first question.
     state = 134;
     PlayHeadCreate();
-    PlayQuestion();
-    if (gameProgress < gameProgressMax) {
-        ScreenInit();
-        ScreenUpdate(false);
-        state = 135;
+    if (PlayShowNextQuestion()) {
         return;
     }
     state = 133;
@@ -235,6 +231,18 @@ void main::PlayLoadShow(bool)
 }
 
 // --- Questions and timers ---
+
+bool main::PlayShowNextQuestion()
+{
+    PlayQuestion();
+    if (gameProgress >= gameProgressMax) {
+        return false;
+    }
+    ScreenInit();
+    ScreenUpdate(false);
+    state = 135;
+    return true;
+}
 
 void main::PlayQuestion()
 {
@@ -627,11 +635,7 @@ void main::PlayActionComplete(int act)
     }
     if (gameProgress < gameProgressMax) {
         AudioReset();
-        PlayQuestion();
-        if (gameProgress < gameProgressMax) {
-            ScreenInit();
-            ScreenUpdate(false);
-            state = 135;
+        if (PlayShowNextQuestion()) {
             return;
         }
     }

@@ -22,16 +22,6 @@ constexpr const char* kLevelRow = "Button_level_";
 constexpr const char* kModeRow = "Button_mode_";
 constexpr int kFavourites = 991;
 
-Object* NewRow(main& app, main::ObjectTemplate source, const std::string& name)
-{
-    if (!source || !app.listButtonsObj) {
-        return nullptr;
-    }
-    Object& row = app.object().scene().Instantiate(*source, app.listButtonsObj);
-    row.SetName(name);
-    return &row;
-}
-
 void ColourSlider(main& app)
 {
     Object* area = app.interfaceListObj ? app.interfaceListObj->Child("ButtonsArea") : nullptr;

@@ -33,16 +33,6 @@ bool StartsWith(const std::string& text, std::string_view prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-Object* NewRow(main& app, main::ObjectTemplate source, const std::string& name)
-{
-    if (!source || !app.listButtonsObj) {
-        return nullptr;
-    }
-    Object& row = app.object().scene().Instantiate(*source, app.listButtonsObj);
-    row.SetName(name);
-    return &row;
-}
-
 // The percentage and the ring of an open part or of the favourites.
 void FillProgress(Object& row, const main::itemStyle& style, int percent, float meanX, float meanY)
 {

@@ -5,6 +5,7 @@
 #include "core/controller.h"
 #include "ui/behaviours/action_move.h"
 
+#include <string>
 #include <string_view>
 
 namespace wordvane::screens {
@@ -83,6 +84,17 @@ inline void BindRow(platform::Object& row, main::Action fun)
             button->AddListener(std::move(fun));
         }
     }
+}
+
+// A new row from the template at the end of the list's rows; none without a template or a list.
+inline platform::Object* NewRow(main& app, main::ObjectTemplate source, const std::string& name)
+{
+    if (!source || !app.listButtonsObj) {
+        return nullptr;
+    }
+    platform::Object& row = app.object().scene().Instantiate(*source, app.listButtonsObj);
+    row.SetName(name);
+    return &row;
 }
 
 inline ActionMove& Mover(platform::Object& object)

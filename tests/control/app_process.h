@@ -102,21 +102,8 @@ public:
                 buffer_.erase(0, end + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            if (ReadMore(deadline) <= 0)
                 return std::nullopt;
-            pollfd ready {output_, POLLIN, 0};
-            int polled = poll(&ready, 1, static_cast<int>(left.count()));
-            if (polled < 0 && errno == EINTR)
-                continue;
-            if (polled <= 0)
-                return std::nullopt;
-            char chunk[65536];
-            ssize_t got = read(output_, chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(got));
         }
     }
 
@@ -125,18 +112,7 @@ public:
     {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return std::nullopt;
-            pollfd ready {output_, POLLIN, 0};
-            int polled = poll(&ready, 1, static_cast<int>(left.count()));
-            if (polled < 0 && errno == EINTR)
-                continue;
-            if (polled <= 0)
-                return std::nullopt;
-            char chunk[65536];
-            ssize_t got = read(output_, chunk, sizeof chunk);
+            ssize_t got = ReadMore(deadline);
             if (got < 0)
                 return std::nullopt;
             if (got == 0) {
@@ -144,7 +120,6 @@ public:
                 buffer_.clear();
                 return rest;
             }
-            buffer_.append(chunk, static_cast<size_t>(got));
         }
     }
 
@@ -203,6 +178,29 @@ public:
     }
 
 private:
+    // Waits for output until the deadline and keeps what arrives: the byte count, 0 once the
+    // program closed its output, -1 past the deadline or on a read error.
+    ssize_t ReadMore(std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return -1;
+            pollfd ready {output_, POLLIN, 0};
+            int polled = poll(&ready, 1, static_cast<int>(left.count()));
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0)
+                return -1;
+            char chunk[65536];
+            ssize_t got = read(output_, chunk, sizeof chunk);
+            if (got > 0)
+                buffer_.append(chunk, static_cast<size_t>(got));
+            return got < 0 ? -1 : got;
+        }
+    }
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

@@ -14,21 +14,33 @@ std::string SelectorText(FlowApp& app)
     return text ? text->text : std::string("(none)");
 }
 
+// Leaves the first-start language menu for the part list.
+void ContinueToPartList(FlowApp& app)
+{
+    ASSERT_TRUE(app.ClickText("Canvas/Menu", "Continuar"));
+    ASSERT_TRUE(app.UntilState(105, 3000)) << app.app->state;
+    app.Settle();
+}
+
+// The profiles menu, opened from the part list's main menu.
+void OpenProfilesMenu(FlowApp& app)
+{
+    ASSERT_TRUE(app.Click("Canvas/List/Head/ButtonTitleIcon"));
+    app.Settle();
+    ASSERT_TRUE(app.ClickText("Canvas/Menu", "Perfiles"));
+    app.Settle();
+}
+
 TEST(FlowProfiles, DeletingAProfileRebuildsTheOpenProfilesMenu)
 {
     FlowService service;
     FlowApp app(service.base);
     ASSERT_TRUE(app.UntilState(35)) << app.app->state;
     app.Settle();
-    ASSERT_TRUE(app.ClickText("Canvas/Menu", "Continuar"));
-    ASSERT_TRUE(app.UntilState(105, 3000)) << app.app->state;
-    app.Settle();
+    ASSERT_NO_FATAL_FAILURE(ContinueToPartList(app));
 
     // A second profile named "Ana", made from the profiles menu; it starts with its languages.
-    ASSERT_TRUE(app.Click("Canvas/List/Head/ButtonTitleIcon"));
-    app.Settle();
-    ASSERT_TRUE(app.ClickText("Canvas/Menu", "Perfiles"));
-    app.Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenProfilesMenu(app));
     ASSERT_TRUE(app.Click(kProfiles + "Item_3"));
     app.Settle();
     const std::string form = "Canvas/Menu/Menu_111/Area/ItemsArea/Viewport/Content/";
@@ -38,15 +50,10 @@ TEST(FlowProfiles, DeletingAProfileRebuildsTheOpenProfilesMenu)
     ASSERT_TRUE(app.Click(form + "Item_3"));
     ASSERT_TRUE(app.UntilState(35, 600)) << app.app->state;
     app.Settle();
-    ASSERT_TRUE(app.ClickText("Canvas/Menu", "Continuar"));
-    ASSERT_TRUE(app.UntilState(105, 3000)) << app.app->state;
-    app.Settle();
+    ASSERT_NO_FATAL_FAILURE(ContinueToPartList(app));
 
     // Back on the first profile, which is then deleted.
-    ASSERT_TRUE(app.Click("Canvas/List/Head/ButtonTitleIcon"));
-    app.Settle();
-    ASSERT_TRUE(app.ClickText("Canvas/Menu", "Perfiles"));
-    app.Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenProfilesMenu(app));
     EXPECT_EQ(SelectorText(app), "Ana");
     ASSERT_TRUE(app.Click(kProfiles + "Item_0/Left"));
     app.Settle(10);

@@ -14,15 +14,6 @@
 namespace wordvane::journeys {
 namespace {
 
-int Answers(const platform::NrbfPhraseList& records)
-{
-    int answers = 0;
-    for (const auto& record : records) {
-        answers += record.learn.Count() + record.listen.Count();
-    }
-    return answers;
-}
-
 platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level)
 {
     auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(kLearned, level))));

@@ -6,15 +6,6 @@
 namespace wordvane::journeys {
 namespace {
 
-int Answers(const platform::NrbfPhraseList& records)
-{
-    int answers = 0;
-    for (const auto& record : records) {
-        answers += record.learn.Count() + record.listen.Count();
-    }
-    return answers;
-}
-
 TEST_F(JourneyTest, FirstStartThroughALessonToItsStoredResults)
 {
     Launch("device", "fr");

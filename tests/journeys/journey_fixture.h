@@ -180,4 +180,14 @@ protected:
     std::unique_ptr<JourneyApp> app_;
 };
 
+// How many answers the records of a level hold, learning and listening together.
+inline int Answers(const platform::NrbfPhraseList& records)
+{
+    int answers = 0;
+    for (const auto& record : records) {
+        answers += record.learn.Count() + record.listen.Count();
+    }
+    return answers;
+}
+
 } // namespace wordvane::journeys

@@ -20,6 +20,19 @@ const Rgba kGreen {0, 255, 0, 255};
 const Rgba kBlue {0, 0, 255, 255};
 const Rgba kYellow {255, 255, 0, 255};
 
+// Pixels between fromX and toX, over the height of a one-line field at the centre, that match.
+template <typename Predicate>
+int CountPixels(Runtime& runtime, Predicate predicate, float fromX, float toX)
+{
+    int found = 0;
+    for (float x = fromX; x <= toX; x += 1) {
+        for (float y = -14; y <= 14; y += 1) {
+            found += predicate(ReadCanvasPixel(runtime, {x, y})) ? 1 : 0;
+        }
+    }
+    return found;
+}
+
 // A picture red on its left half and blue on its right, written as a PNG so that loading is
 // exercised too.
 std::shared_ptr<Picture> TwoColourPicture(const TempDir& dir)
@@ -200,13 +213,7 @@ TEST(RenderScreenshot, InputFieldsShowPlaceholderCaretAndMaskedText)
     field.placeholder->text = "Name";
 
     auto count = [&](auto predicate, float fromX, float toX) {
-        int found = 0;
-        for (float x = fromX; x <= toX; x += 1) {
-            for (float y = -14; y <= 14; y += 1) {
-                found += predicate(ReadCanvasPixel(driver.runtime(), {x, y})) ? 1 : 0;
-            }
-        }
-        return found;
+        return CountPixels(driver.runtime(), predicate, fromX, toX);
     };
     auto green = [](Rgba p) { return p.g > 150 && p.r < 80; };
     auto red = [](Rgba p) { return p.r > 200 && p.g < 60 && p.b < 60; };
@@ -298,13 +305,7 @@ TEST(RenderScreenshot, InputFieldsClipALongTextAndScrollItToTheCaret)
     field.SetText("anna.maria.longname@wordvane.example");
 
     auto count = [&](auto predicate, float fromX, float toX) {
-        int found = 0;
-        for (float x = fromX; x <= toX; x += 1) {
-            for (float y = -14; y <= 14; y += 1) {
-                found += predicate(ReadCanvasPixel(driver.runtime(), {x, y})) ? 1 : 0;
-            }
-        }
-        return found;
+        return CountPixels(driver.runtime(), predicate, fromX, toX);
     };
     auto lit = [](Rgba p) { return p.r > 100 || p.g > 100 || p.b > 100; };
     auto red = [](Rgba p) { return p.r > 200 && p.g < 60 && p.b < 60; };

@@ -6,9 +6,7 @@ namespace {
 TEST(AuditPlay, TestNextSkipsTheQuestionWithoutCredit)
 {
     PlayRig rig;
-    rig.Course(5);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(5);
     ASSERT_TRUE(rig.Play(0, 10));
     const int asked = app.gameQuestion;
     ASSERT_TRUE(rig.Press("Button_next"));
@@ -23,9 +21,7 @@ TEST(AuditPlay, TestNextSkipsTheQuestionWithoutCredit)
 TEST(AuditPlay, WritingRevealShowsThePhraseAndWaitsForTheVoice)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(1);
     ASSERT_TRUE(rig.Play(0, 3));
     const int asked = app.gameQuestion;
     const auto before = app.dictState[asked];
@@ -42,9 +38,7 @@ TEST(AuditPlay, WritingRevealShowsThePhraseAndWaitsForTheVoice)
 TEST(AuditPlay, ExcludingTheLastQuestionEndsTheLesson)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(1);
     ASSERT_TRUE(rig.Play(0, 1));
     app.gameProgressMax = 1;
     app.PlayActionExclude();
@@ -55,15 +49,8 @@ TEST(AuditPlay, ExcludingTheLastQuestionEndsTheLesson)
 TEST(AuditPlay, ThreeOpenPhrasesStillMakeAnEightQuestionLesson)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
-    app.gameLevel = 0;
-    app.DictionaryLoadLevelState(0, kLearned);
-    for (int i = 3; i < app.dictState.Count(); ++i) {
-        app.dictState[i].state = 1;
-    }
-    app.DictionarySaveLevel(0);
+    main& app = rig.Start(1);
+    rig.ExcludeFrom(0, 3);
     app.gameLessonSize = 0;
     ASSERT_TRUE(rig.Play(0, 1));
     EXPECT_EQ(app.gameProgressMax, 8);

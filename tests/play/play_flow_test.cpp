@@ -199,9 +199,7 @@ TEST(PlayFlow, ExcludingBeforeAnsweringShortensTheLessonAndStoresTheExclusion)
 TEST(PlayFlow, PlacementTestOpensTheLevelsItsScoreReaches)
 {
     PlayRig rig;
-    rig.Course(5);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(5);
     app.gameAnimation = 0;
     ASSERT_EQ(app.levelStates[1].state, 0);
     ASSERT_TRUE(rig.Play(0, 10));
@@ -247,9 +245,7 @@ TEST(PlayFlow, PlacementTestOpensTheLevelsItsScoreReaches)
 TEST(PlayFlow, ReplayAndBreakRestoreTheQuestionCounter)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(1);
     ASSERT_TRUE(rig.Play(0, 1));
     const int iter = app.primaryIter;
     ASSERT_TRUE(rig.AnswerRight());
@@ -271,17 +267,9 @@ TEST(PlayFlow, ReplayAndBreakRestoreTheQuestionCounter)
 TEST(PlayFlow, LevelWithEveryPhraseExcludedHasNothingToAsk)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
-    app.gameLevel = 0;
-    app.DictionaryLoadLevelState(0, kLearned);
-    for (int i = 0; i < app.dictState.Count(); ++i) {
-        app.dictState[i].state = 1;
-    }
-    app.DictionarySaveLevel(0);
-    app.gameMode = 1;
-    app.state = 130;
+    main& app = rig.Start(1);
+    rig.ExcludeFrom(0, 0);
+    rig.Choose(0, 1);
     ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133; }));
     EXPECT_EQ(app.gameProgressMax, 0);
 }
@@ -295,15 +283,11 @@ namespace {
 TEST(PlayFlow, MessageBoxFreezesTheWaitBeforeTheQuestionStarts)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(1);
     // Without animations the buttons arrive while the screen is built, so the question is ready
     // between two frames.
     app.gameAnimation = 0;
-    app.gameLevel = 0;
-    app.gameMode = 1;
-    app.state = 130;
+    rig.Choose(0, 1);
     ASSERT_TRUE(rig.StepUntil([&] { return app.state == 135 && app.questionState == 1; }));
     // A message box opened just as the question became ready.
     app.stateMessage = 1;
@@ -324,9 +308,7 @@ TEST(PlayFlow, MessageBoxFreezesTheWaitBeforeTheQuestionStarts)
 TEST(PlayFlow, FavouritesLessonSavesIntoTheirLevels)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(1);
     for (int i = 0; i < 4; ++i) {
         app.FavUpdateList(i, 1);
     }
@@ -347,18 +329,14 @@ TEST(PlayFlow, FavouritesLessonSavesIntoTheirLevels)
 TEST(PlayFlow, FavouritesWithNothingLeftToAskStopWithoutTouchingLevelLists)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(1);
     app.FavUpdateList(2, 1);
     // The one favourite was excluded elsewhere (another device, through sync).
     app.gameLevel = 0;
     app.DictionaryLoadLevelState(0, kLearned);
     app.dictState[2].state = 1;
     app.DictionarySaveLevel(0);
-    app.gameLevel = 991;
-    app.gameMode = 1;
-    app.state = 130;
+    rig.Choose(991, 1);
     ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }));
     EXPECT_EQ(app.state, 133);
     EXPECT_EQ(app.phrasesDest.size(), 1u) << "the lesson was loaded and found nothing to ask";
@@ -423,9 +401,7 @@ TEST(PlayFlow, FirstLessonShowsOneHintAndStartsTheQuestionWhenItCloses)
     rig.Course(1);
     rig.Begin();
     main& app = *rig.app;
-    app.gameLevel = 0;
-    app.gameMode = 1;
-    app.state = 130;
+    rig.Choose(0, 1);
     ASSERT_TRUE(rig.StepUntil([&] { return app.stateMessage != 0; }));
     EXPECT_EQ(app.state, 135);
     EXPECT_EQ(app.questionState, 1) << "the question waits for the hint";
@@ -473,13 +449,9 @@ TEST(PlayFlow, LoadingFailuresStopWithTheirMessageAndALeaveButton)
     };
     for (const Case& c : cases) {
         PlayRig rig;
-        rig.Course(1);
-        rig.Begin();
-        main& app = *rig.app;
+        main& app = rig.Start(1);
         c.arrange(rig);
-        app.gameLevel = c.level;
-        app.gameMode = c.mode;
-        app.state = 130;
+        rig.Choose(c.level, c.mode);
         ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133 || app.state == 135; }, 400)) << c.what;
         EXPECT_EQ(app.state, 133) << c.what;
         EXPECT_EQ(app.stateMessage, 1) << c.what;
@@ -495,17 +467,9 @@ TEST(PlayFlow, LoadingFailuresStopWithTheirMessageAndALeaveButton)
 TEST(PlayFlow, NothingLeftToAskOffersToBringExcludedPhrasesBack)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
-    app.gameLevel = 0;
-    app.DictionaryLoadLevelState(0, kLearned);
-    for (int i = 0; i < app.dictState.Count(); ++i) {
-        app.dictState[i].state = 1;
-    }
-    app.DictionarySaveLevel(0);
-    app.gameMode = 1;
-    app.state = 130;
+    main& app = rig.Start(1);
+    rig.ExcludeFrom(0, 0);
+    rig.Choose(0, 1);
     ASSERT_TRUE(rig.StepUntil([&] { return app.state == 133; }));
     EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(69)));
     EXPECT_TRUE(MessageHasRow(app, app.InterfaceText(70)));

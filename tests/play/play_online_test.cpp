@@ -53,9 +53,7 @@ void PlayLessonThatDownloadsItsPack(double downloadSeconds)
     app.dictionaryUrl = base + "dictionary/";
     app.gameLessonSize = 0;
 
-    app.gameLevel = 0;
-    app.gameMode = 1;
-    app.state = 130;
+    rig.Choose(0, 1);
     bool downloaded = false;
     ASSERT_TRUE(rig.StepUntil(
         [&] {

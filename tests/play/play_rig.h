@@ -155,12 +155,36 @@ struct PlayRig {
         return done();
     }
 
-    // Chooses a level and mode and waits for the first question to be asked.
-    bool Play(int level, int mode)
+    // A course of `count` levels, the app started on it.
+    main& Start(int count)
+    {
+        Course(count);
+        Begin();
+        return *app;
+    }
+
+    // Marks the phrases of a level from `first` on as excluded and stores the level.
+    void ExcludeFrom(int level, int first)
+    {
+        app->DictionaryLoadLevelState(level, kLearned);
+        for (int i = first; i < app->dictState.Count(); ++i) {
+            app->dictState[i].state = 1;
+        }
+        app->DictionarySaveLevel(level);
+    }
+
+    // Asks for a lesson of a level in a mode; the next frames load it.
+    void Choose(int level, int mode)
     {
         app->gameLevel = level;
         app->gameMode = mode;
         app->state = 130;
+    }
+
+    // Chooses a level and mode and waits for the first question to be asked.
+    bool Play(int level, int mode)
+    {
+        Choose(level, mode);
         return StepUntil([this] { return app->state != 130 && app->state != 132; }) && app->state == 135
             && WaitAsked();
     }

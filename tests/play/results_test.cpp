@@ -81,9 +81,7 @@ TEST(Results, ContinueLeadsBackToTheListTheLessonCameFrom)
 TEST(Results, TestOfFortyFiveRightOutOfSixtyShowsSeventyFivePercent)
 {
     PlayRig rig;
-    rig.Course(1);
-    rig.Begin();
-    main& app = *rig.app;
+    main& app = rig.Start(1);
     app.gameProgressMax = 60;
     app.primaryState.state = 3;
     OpenResults(rig, 10, 0, 45, 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,15 @@ namespace wordvane {
 namespace {
 
 using testing::MenuRig;
+
+// Opens each menu layer in turn over the current screen and waits for them to slide in.
+void OpenMenus(MenuRig& rig, std::initializer_list<int> layers)
+{
+    for (int layer : layers) {
+        rig.app->MenuOpen(layer, 0);
+    }
+    rig.Settle();
+}
 
 TEST(Menu, MainMenuOpenedFromThePartListSlidesInFromTheLeftEdge)
 {
@@ -111,8 +121,7 @@ TEST(Menu, ClosingProfilesOverThePartListSlidesOutAndRebuildsTheMainMenu)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(100, 0);
-    rig.Settle();
+    OpenMenus(rig, {100});
 
     ASSERT_TRUE(rig.ClickRow(100, 0).accepted());
     ASSERT_NE(rig.Layer(110), nullptr);
@@ -144,9 +153,7 @@ TEST(Menu, ClosingProfilesOverTheLevelListDropsEveryMenuAndShowsThePartList)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowLevelList();
-    app.MenuOpen(100, 0);
-    app.MenuOpen(110, 0);
-    rig.Settle();
+    OpenMenus(rig, {100, 110});
 
     app.MenuClose();
     EXPECT_TRUE(app.menuLayers.empty());
@@ -164,9 +171,7 @@ TEST(Menu, ScaleChangeResizesTheOpenMenuAtOnceAndReLaysOutOnClose)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(100, 0);
-    app.MenuOpen(130, 0);
-    rig.Settle();
+    OpenMenus(rig, {100, 130});
 
     // The seven settings do not fit a portrait screen.
     EXPECT_TRUE(rig.Layer(130)->Find("Area/ItemsArea/Scrollbar")->activeSelf());
@@ -210,9 +215,7 @@ TEST(Menu, SkinChangeFromTheLevelListRebuildsTheMenuAndShowsThePartListInTheNewS
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowLevelList();
-    app.MenuOpen(100, 0);
-    app.MenuOpen(130, 0);
-    rig.Settle();
+    OpenMenus(rig, {100, 130});
 
     ASSERT_TRUE(rig.ClickRow(130, 1, "Right").accepted());
     EXPECT_EQ(app.gameSkin, 1);
@@ -248,9 +251,7 @@ TEST(Menu, SwitchingTheProfileReloadsItsSettingsAndRestartsTheFlow)
     rig.store->SetInt("1_src", 3);
     main& app = rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(100, 0);
-    app.MenuOpen(110, 0);
-    rig.Settle();
+    OpenMenus(rig, {100, 110});
     ASSERT_EQ(rig.RowText(110, 0), rig.Text(89) + " 1");
 
     ASSERT_TRUE(rig.ClickRow(110, 0, "Title").accepted());
@@ -272,9 +273,7 @@ TEST(Menu, ALanguageChangeReloadsTheTextsAndKeepsThePartListOnClose)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(100, 0);
-    app.MenuOpen(120, 0);
-    rig.Settle();
+    OpenMenus(rig, {100, 120});
     const std::string spanishProfiles = rig.Text(43);
 
     // Spanish (2) is followed by French (3) among the native languages 1, 2, 3, 6.
@@ -328,8 +327,7 @@ TEST(Menu, TheDimmerRightOfTheMainMenuClosesIt)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(100, 0);
-    rig.Settle();
+    OpenMenus(rig, {100});
     const float rightOfPanel = -app.screenSize.x / 2 + 11 * app.baseUnit + 20;
     rig.driver.ClickAt({rightOfPanel, 0});
     rig.Settle();
@@ -342,9 +340,7 @@ TEST(Menu, ASecondBackPressDuringTheSlideOutClosesOnlyOneLayer)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(100, 0);
-    app.MenuOpen(140, 0);
-    rig.Settle();
+    OpenMenus(rig, {100, 140});
     rig.driver.PressBack();
     rig.driver.PressBack();
     rig.Settle();
@@ -363,9 +359,7 @@ TEST(Menu, ALayerBelowWithoutANumberCountsAsNoMenu)
     MenuRig rig;
     main& app = rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(100, 0);
-    app.MenuOpen(140, 0);
-    rig.Settle();
+    OpenMenus(rig, {100, 140});
     app.menuLayers.front()->SetName("Menu_x");
     app.MenuClose();
     rig.Settle();
@@ -394,10 +388,9 @@ TEST(Menu, MenuRemoveDropsEveryLayerWithoutAnimation)
 TEST(Menu, AnOpenMenuFollowsAScreenRotationWithoutBeingRebuilt)
 {
     MenuRig rig;
-    main& app = rig.Start();
+    rig.Start();
     rig.ShowPartList();
-    app.MenuOpen(130, 0);
-    rig.Settle();
+    OpenMenus(rig, {130});
     platform::ObjectRef row = rig.Row(130, 0)->ref();
     rig.driver.Resize(960, 540);
     rig.driver.Step();
