@@ -93,8 +93,8 @@ private:
 
     void Shot(const std::string& name)
     {
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%02d_", ++shotIndex_);
+        ++shotIndex_;
+        std::string prefix = (shotIndex_ < 10 ? "0" : "") + std::to_string(shotIndex_) + "_";
         fs::path file = out_ / variant_->name / (prefix + name + ".png");
         if (!a().driver().SaveScreenshot(file.string())) {
             Missing(name, "the picture could not be saved");
