@@ -241,27 +241,4 @@ void main::ObjectRemove(Object* obj)
     obj->Destroy();
 }
 
-// --- Drawing of screens still to come ---
-// FIXME: placeholders until the screens, play, online and menu/message subsystems define their
-// drawing. They are weak, so a subsystem's own definition replaces one without an edit here;
-// delete the entries once every subsystem has landed.
-
-[[gnu::weak]] void main::IntroShow(bool) { }
-[[gnu::weak]] void main::LoadShow(bool) { }
-[[gnu::weak]] void main::ListHeadShow(bool) { }
-[[gnu::weak]] void main::PartListShow(bool) { }
-[[gnu::weak]] void main::LevelListShow(bool) { }
-[[gnu::weak]] void main::ModeListShow(bool) { }
-[[gnu::weak]] void main::PlayLoadShow(bool) { }
-[[gnu::weak]] void main::PlayHeadShow(bool) { }
-[[gnu::weak]] void main::ButtonNextShow(bool) { }
-[[gnu::weak]] void main::ButtonQuestionAnswerStagesShow(bool) { }
-[[gnu::weak]] void main::ResultHeadShow(bool) { }
-[[gnu::weak]] void main::ResultContinueShow(bool) { }
-[[gnu::weak]] void main::ResultStateShow(bool) { }
-[[gnu::weak]] void main::ResultDetailsShow(bool) { }
-[[gnu::weak]] void main::ResultTotalShow(bool) { }
-[[gnu::weak]] void main::MenuAreaUpdate(bool) { }
-[[gnu::weak]] void main::MessageUpdate(bool) { }
-
 } // namespace wordvane
