@@ -99,8 +99,9 @@ void BuildResultRow(main& controller, Object& details, const char* name, const c
     Object& state = row.CreateChild("State");
     state.AddComponent<platform::Text>().alignment = platform::TextAlignment::MiddleCenter;
     state.AddComponent<ActionCount>();
+    // Centred in its padded box, which leaves half the padding between the disc and the label.
     Object& title = row.CreateChild("Title");
-    title.AddComponent<platform::Text>().alignment = platform::TextAlignment::MiddleLeft;
+    title.AddComponent<platform::Text>().alignment = platform::TextAlignment::MiddleCenter;
     for (Object* child : {&state, &title}) {
         platform::RectTransform& rect = child->rectTransform();
         rect.anchorMin = {0, 1};

@@ -21,6 +21,7 @@ constexpr int kRowEdit = 4;
 struct PlacedRow {
     platform::RectTransform* rect = nullptr;
     int group = 0;
+    int type = 0;
 };
 
 } // namespace
@@ -91,10 +92,37 @@ void main::ItemsAreaUpdate()
         if (g[k] < 0) {
             g[k] = gap;
         }
-        const Vec2 size = rect->size();
         int c = landscape ? row.col : 0;
+        // A row wider than its column wraps its text at the column's width, so that nothing is drawn
+        // beside the panel (long titles at the larger scales, long labels beside their selectors).
+        const float column = c == 0 ? A.z : A.z / 2 - row.padding.x * u / 2;
+        if (rect->size().x > column + 0.5f) {
+            if (row.type == kRowButton) {
+                rect = &UIButtonUpdate(*item, row.style, column);
+            } else if (row.type == kRowText) {
+                rect = &UITextUpdate(*item, row.style, column);
+            } else if (row.type == kRowEdit) {
+                rect = &UIEditUpdate(*item, row.style, column);
+            }
+        }
+        Vec2 size = rect->size();
+        if (c == 3 && !placed.empty() && placed.back().group == k) {
+            // Shares the line of the previous row, right of the centre line; the line is as high as
+            // the taller of the two, and two buttons take that height both.
+            platform::RectTransform& left = *placed.back().rect;
+            const bool buttons = row.type == kRowButton && placed.back().type == kRowButton;
+            const float tallest = std::max(left.size().y, size.y);
+            if (size.y > left.size().y) {
+                y[k] += size.y - left.size().y;
+                left.anchoredPosition.y -= size.y - left.size().y;
+            }
+            if (buttons) {
+                left.SetSize({left.size().x, tallest});
+                rect->SetSize({size.x, tallest});
+                size.y = tallest;
+            }
+        }
         if (c == 3) {
-            // Shares the line of the previous row, right of the centre line.
             c = 2;
         } else {
             if (y[k] != 0) {
@@ -121,7 +149,7 @@ void main::ItemsAreaUpdate()
             }
         }
         rect->anchoredPosition = {x + A.x, -y[k]};
-        placed.push_back({rect, k});
+        placed.push_back({rect, k, row.type});
     }
 
     // Pass 2: centre group 1 in the free space and hold group 2 at the bottom.

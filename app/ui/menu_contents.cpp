@@ -93,10 +93,10 @@ struct RowBuilder {
         app.ItemButtonCreate(content, text, style, id, std::move(fun), width, pos);
     }
 
-    void Label(const Place& place, const std::string& text, int style, int width = 0, int pos = 0)
+    platform::Object* Label(const Place& place, const std::string& text, int style, int width = 0, int pos = 0)
     {
         const int id = Append(place, 1);
-        app.ItemTextCreate(content, text, style, id, width, pos);
+        return app.ItemTextCreate(content, text, style, id, width, pos);
     }
 
     void Select(const Place& place, std::vector<int> items, std::vector<std::string> names,
@@ -356,10 +356,12 @@ void main::MenuItemsInformation(Object& content)
     RowBuilder rows {*this, content};
     const Place place {0, 0, skin.menuItemMargin};
     for (const std::string& piece : Split(InterfaceText(82), '|')) {
-        if (piece.size() > 2 && piece.compare(0, 3, "[B]") == 0) {
-            rows.Label(place, piece.substr(3), skin.messageTextBoldStyle, 1);
-        } else {
-            rows.Label(place, piece, skin.messageTextStyle, 1);
+        const bool heading = piece.size() > 2 && piece.compare(0, 3, "[B]") == 0;
+        platform::Object* row = heading ? rows.Label(place, piece.substr(3), skin.messageTextBoldStyle, 1)
+                                        : rows.Label(place, piece, skin.messageTextStyle, 1);
+        // Paragraphs read from the start of their lines; centred long paragraphs are hard to follow.
+        if (platform::Text* text = row ? row->GetComponent<platform::Text>() : nullptr) {
+            text->alignment = platform::TextAlignment::MiddleLeft;
         }
     }
 }

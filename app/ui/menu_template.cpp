@@ -81,7 +81,7 @@ void BuildMenuLayer(Object& root, const std::shared_ptr<platform::Picture>& head
 
 void RegisterMenuTemplate(platform::Scene& scene, const std::string& resourcesRoot)
 {
-    std::shared_ptr<platform::Picture> headIcon = LoadPicture(resourcesRoot, "iconBack.svg");
+    std::shared_ptr<platform::Picture> headIcon = LoadPicture(resourcesRoot, "iconClose.svg");
     scene.RegisterTemplate(kMenuTemplate, [headIcon](Object& root) { BuildMenuLayer(root, headIcon); });
 }
 

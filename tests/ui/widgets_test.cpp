@@ -262,7 +262,7 @@ struct Selector : Widgets {
         app.phrasesInterface.assign(30, "");
         app.phrasesInterface[20] = "Short";
         app.phrasesInterface[21] = "Medium length";
-        app.phrasesInterface[22] = "The longest option";
+        app.phrasesInterface[22] = "Longest option";
         Object& content = rig.OpenMenu(130);
         id = rig.AddRow(2, 3, 1);
         app.menuItems[id].items = {20, 21, 22};
@@ -295,7 +295,7 @@ TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
         bool leftOff, rightOff;
     };
     const Case cases[] = {{0, "Short", true, false}, {1, "Medium length", false, false},
-        {2, "The longest option", false, true}};
+        {2, "Longest option", false, true}};
     float width = -1;
     for (const Case& c : cases) {
         value = c.value;
@@ -312,8 +312,11 @@ TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
 
     // Title: the widest label plus the padding; arrows: one unit plus their padding.
     Text* title = selector->Find("Title/Text")->GetComponent<Text>();
-    title->text = "The longest option";
-    const float widest = title->preferredWidth();
+    float widest = 0;
+    for (const Case& c : cases) {
+        title->text = c.label;
+        widest = std::max(widest, title->preferredWidth());
+    }
     const platform::Vec2 arrowSize = selector->Child("Right")->rectTransform().size();
     EXPECT_FLOAT_EQ(arrowSize.x, u + 1.5f * u);
     EXPECT_FLOAT_EQ(arrowSize.y, u + 0.5f * u);
@@ -330,7 +333,7 @@ TEST_F(Selector, ArrowsAndTitleStepTheValueAndStopAtTheEnds)
     EXPECT_EQ(value, 2);
     selector->Child("Right")->GetComponent<platform::Button>()->Click();
     EXPECT_EQ(value, 2);
-    EXPECT_EQ(Shown(), "The longest option");
+    EXPECT_EQ(Shown(), "Longest option");
     selector->Child("Title")->GetComponent<platform::Button>()->Click();
     EXPECT_EQ(value, 0);
     EXPECT_EQ(Shown(), "Short");
