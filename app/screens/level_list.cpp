@@ -327,10 +327,12 @@ float main::ModeButtonShow(Object& item, float width)
     const float h = 2 * pad.y * u + icon.y;
     const float textX = pad.x * u + icon.x + pad.z * u;
 
-    const platform::Vec2 title = FitText(item, "Title", FontPixels(style.titleFontSize));
+    const float textWidth = width - textX - pad.x * u;
+    const platform::Vec2 title = FitTextWithin(item, "Title", FontPixels(style.titleFontSize), textWidth);
     Object* description = item.Child("Description");
     if (description && description->activeSelf()) {
-        const platform::Vec2 desc = FitText(item, "Description", FontPixels(style.descFontSize));
+        const platform::Vec2 desc
+            = FitTextWithin(item, "Description", FontPixels(style.descFontSize), textWidth);
         Place(item, "Description", textX, h / 2 + 1.7f * pad.y * u + desc.y);
         Place(item, "Title", textX, h / 2 - 0.85f * pad.y * u);
     } else {

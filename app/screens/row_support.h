@@ -60,6 +60,23 @@ inline platform::Vec2 FitText(platform::Object& row, std::string_view path, int 
     return rect.size();
 }
 
+// As FitText, but a line wider than `maxWidth` is set in a smaller font until it fits (never below
+// half the size), so that a long label at the larger scales stays inside its row.
+inline platform::Vec2 FitTextWithin(platform::Object& row, std::string_view path, int fontSize, float maxWidth)
+{
+    platform::Text* text = RowText(row, path);
+    if (!text) {
+        return {0, 0};
+    }
+    text->fontSize = fontSize;
+    while (text->fontSize > fontSize / 2 && text->preferredWidth() > maxWidth) {
+        --text->fontSize;
+    }
+    platform::RectTransform& rect = text->rectTransform();
+    rect.SetSize({text->preferredWidth(), text->preferredHeight()});
+    return rect.size();
+}
+
 // Places a part's reference point x to the right of and y below its parent's top-left corner.
 inline void Place(platform::Object& row, std::string_view path, float x, float y)
 {
