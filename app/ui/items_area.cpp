@@ -24,6 +24,30 @@ struct PlacedRow {
     int type = 0;
 };
 
+// A single word (an address, say) that is wider than its row cannot wrap: it is set smaller until
+// it fits on one line, down to half its size, instead of breaking in the middle.
+void ShrinkUnbreakable(platform::Object& item, platform::RectTransform& rect, bool button, float padY)
+{
+    platform::Object* holder = button ? item.Child("Text") : &item;
+    platform::Text* text = holder ? holder->GetComponent<platform::Text>() : nullptr;
+    if (!text || text->text.find_first_of(" \n") != std::string::npos) {
+        return;
+    }
+    const int full = text->fontSize;
+    platform::RectTransform& box = text->rectTransform();
+    while (text->fontSize > full / 2 && text->Lines().size() > 1) {
+        --text->fontSize;
+    }
+    if (text->fontSize == full) {
+        return;
+    }
+    const float height = text->preferredHeight();
+    box.SetSize({box.size().x, button ? height : height + padY});
+    if (button) {
+        rect.SetSize({rect.size().x, height + padY});
+    }
+}
+
 } // namespace
 
 void main::ItemsAreaUpdate()
@@ -103,6 +127,9 @@ void main::ItemsAreaUpdate()
                 rect = &UITextUpdate(*item, row.style, column);
             } else if (row.type == kRowEdit) {
                 rect = &UIEditUpdate(*item, row.style, column);
+            }
+            if (row.type == kRowButton || row.type == kRowText) {
+                ShrinkUnbreakable(*item, *rect, row.type == kRowButton, ButtonStyleAt(row.style).padding.y * u);
             }
         }
         Vec2 size = rect->size();

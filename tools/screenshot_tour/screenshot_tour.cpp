@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 namespace wordvane::journeys {
 namespace {
@@ -24,6 +25,8 @@ struct Variant {
     int width;
     int height;
     int skin;
+    const char* language = "fr";
+    int scale = 3; // 100 %
 };
 
 class Tour {
@@ -71,11 +74,12 @@ public:
                 return 1;
             }
             store->SetInt(storage::ProfileKey(0, storage::kNameSkin), variant.skin);
+            store->SetInt(storage::ProfileKey(0, storage::kNameScale), variant.scale);
             store->SetString(storage::ProfileKey(0, storage::kNameLogin), login);
             store->SetString(storage::ProfileKey(0, storage::kNamePass), platform::Md5Hex(kPassword));
         }
         app_ = std::make_unique<JourneyApp>((data / "data").string(), (data / "cache").string(),
-            service_->BaseUrl(), "fr", variant.width, variant.height);
+            service_->BaseUrl(), variant.language, variant.width, variant.height);
         if (!app_->ok()) {
             std::fprintf(stderr, "screenshot tour: %s\n", app_->error().c_str());
             return 1;
@@ -112,12 +116,20 @@ private:
     // Steps until `done`, taking one picture of each passing screen of interest on the way.
     bool Until(const std::function<bool()>& done, int frames = 6000)
     {
-        static const std::vector<std::pair<int, const char*>> transient = {
-            {55, "loading"}, {65, "sync_panel"}, {132, "lesson_loading"}, {45, "lesson_download"}};
+        // The lesson's loading screen is pictured once its indicator is built and laid out.
+        auto loadingShown = [this] {
+            platform::Object* buttons = a().app().gameButtonsObj;
+            platform::Object* indicator = buttons ? buttons->Child("Button_load") : nullptr;
+            return indicator && indicator->activeInHierarchy() && indicator->rectTransform().size().x > 0;
+        };
+        const std::vector<std::tuple<int, const char*, std::function<bool()>>> transient = {
+            {55, "loading", [] { return true; }}, {65, "sync_panel", [] { return true; }},
+            {132, "lesson_loading", loadingShown}, {45, "lesson_download", [] { return true; }}};
         return a().StepUntil(
             [&] {
-                for (const auto& [state, name] : transient) {
-                    if (a().app().state == state && seenTransient_.insert(state).second) {
+                for (const auto& [state, name, shown] : transient) {
+                    if (a().app().state == state && !seenTransient_.count(state) && shown()) {
+                        seenTransient_.insert(state);
                         Shot(name);
                     }
                 }
@@ -176,25 +188,118 @@ private:
         }
         a().Step(kSettleFrames);
         Shot("menu_100_side");
-        const std::vector<std::pair<int, int>> submenus = {{43, 110}, {44, 120}, {8, 130}, {45, 140}};
+        std::vector<std::pair<int, int>> submenus = {{43, 110}, {44, 120}, {8, 130}, {45, 140}};
+        // The information page is offered to Russian speakers only.
+        if (a().app().gameLangSrc == 1) {
+            submenus.push_back({81, 160});
+        }
         for (const auto& [text, id] : submenus) {
-            platform::Object* menu = a().Find("Canvas/Menu/Menu_100");
-            platform::Object* row = menu ? JourneyApp::ButtonLabelled(*menu, a().app().InterfaceText(text)) : nullptr;
-            if (!row || !a().PressObject(*row).empty()) {
-                Missing("menu_" + std::to_string(id), "no row opens it");
+            if (!OpenFrom(100, text, id)) {
                 continue;
             }
-            if (!Until([this, id = id] { return a().app().stateMenu == id; }, 120)) {
-                Missing("menu_" + std::to_string(id), "it did not open");
-                continue;
-            }
-            a().Step(kSettleFrames);
             Shot("menu_" + std::to_string(id));
-            a().driver().PressBack();
-            Until([this] { return a().app().stateMenu == 100; }, 120);
-            a().Step(30);
+            if (id == 110) {
+                // The edit-profile and new-profile menus open from the profiles menu's rows.
+                for (const auto& [rowText, profileMenu] : {std::pair {90, 112}, std::pair {92, 111}}) {
+                    if (OpenFrom(110, rowText, profileMenu)) {
+                        Shot("menu_" + std::to_string(profileMenu));
+                        CloseTo(110);
+                    }
+                }
+            }
+            if (id == 130 && variant_->scale == 3) {
+                ScaleSteps();
+            }
+            CloseTo(100);
         }
         Back(105);
+    }
+
+    // Presses the row of the open menu `from` that reads text `text` and waits for menu `id`.
+    bool OpenFrom(int from, int text, int id)
+    {
+        const std::string name = "menu_" + std::to_string(id);
+        platform::Object* menu = a().Find("Canvas/Menu/Menu_" + std::to_string(from));
+        platform::Object* row = menu ? JourneyApp::ButtonLabelled(*menu, a().app().InterfaceText(text)) : nullptr;
+        if (!row || !a().PressObject(*row).empty()) {
+            Missing(name, "no row opens it");
+            return false;
+        }
+        if (!Until([this, id] { return a().app().stateMenu == id; }, 120)) {
+            Missing(name, "it did not open");
+            return false;
+        }
+        a().Step(kSettleFrames);
+        return true;
+    }
+
+    void CloseTo(int id)
+    {
+        a().driver().PressBack();
+        Until([this, id] { return a().app().stateMenu == id; }, 120);
+        a().Step(30);
+    }
+
+    // The settings menu at the two larger scale steps, pressed up with the scale selector's right
+    // arrow like a user would, then back down to 100 %.
+    void ScaleSteps()
+    {
+        const std::string selector = "Canvas/Menu/Menu_130/Area/ItemsArea/Viewport/Content/Item_3/";
+        for (const char* percent : {"110", "120"}) {
+            if (std::string fault = a().Press(selector + "Right"); !fault.empty()) {
+                Missing(std::string("menu_130_scale_") + percent, fault);
+                return;
+            }
+            a().Step(kSettleFrames);
+            Shot(std::string("menu_130_scale_") + percent);
+        }
+        for (int step = 0; step < 2; ++step) {
+            a().Press(selector + "Left");
+        }
+        a().Step(30);
+    }
+
+    // The sync messages that offer two buttons: a profile without an account, and a password the
+    // service refuses. Each is closed with its cancel button and the profile's account restored.
+    void SyncMessages()
+    {
+        platform::SettingsStore& store = a().store();
+        const std::string loginKey = a().ProfileKey(storage::kNameLogin);
+        const std::string passKey = a().ProfileKey(storage::kNamePass);
+        const std::string login = store.GetString(loginKey);
+        const std::string pass = store.GetString(passKey);
+        const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+            {"message_sync_no_account", [&] { store.SetString(loginKey, ""); }},
+            {"message_sync_denied", [&] { store.SetString(passKey, platform::Md5Hex("not the password")); }},
+        };
+        for (const auto& [name, breakAccount] : cases) {
+            breakAccount();
+            platform::Object* head = a().Find("Canvas/List/Head");
+            std::vector<platform::Object*> icons
+                = head ? JourneyApp::Buttons(*head) : std::vector<platform::Object*>();
+            if (icons.empty() || !a().Press(JourneyApp::PathOf(*icons.front())).empty()
+                || !Until([this] { return a().app().stateMenu == 100; }, 120)) {
+                Missing(name, "the side menu did not open");
+            } else {
+                a().Step(kSettleFrames);
+                platform::Object* menu = a().Find("Canvas/Menu/Menu_100");
+                platform::Object* row
+                    = menu ? JourneyApp::ButtonLabelled(*menu, a().app().InterfaceText(158)) : nullptr;
+                if (!row || !a().PressObject(*row).empty()) {
+                    Missing(name, "no row starts a sync");
+                } else if (!Until([this] { return a().app().stateMessage != 0; }, 1200)) {
+                    Missing(name, "no message came up");
+                } else {
+                    ShootMessage(name, a().app().InterfaceText(51));
+                }
+            }
+            store.SetString(loginKey, login);
+            store.SetString(passKey, pass);
+            Until([this] { return a().app().state == 105 && a().app().stateMenu == 0; }, 1200);
+            if (a().app().stateMenu != 0) {
+                Back(105);
+            }
+        }
     }
 
     void LessonShots(int mode, const std::string& name)
@@ -208,10 +313,76 @@ private:
         }
         a().Step(6);
         Shot(name + "_sliding_in");
+        // A one-time hint may come up over the first question; it is pictured by its number.
+        const int seen = a().app().gameHelp;
+        a().StepUntil(
+            [this] {
+                return a().app().stateMessage != 0 || a().app().state != 135 || a().app().questionState == 2;
+            },
+            1200);
+        if (a().app().stateMessage != 0) {
+            const int fresh = a().app().gameHelp & ~seen;
+            int hint = 0;
+            while (hint < 31 && !(fresh >> hint & 1)) {
+                ++hint;
+            }
+            ShootMessage(fresh ? "hint_" + std::to_string(hint) : "message_" + name);
+        }
         a().WaitAsked();
-        ShootMessage("hint_" + name);
         a().Step(20);
         Shot(name);
+    }
+
+    // The main menu as a lesson shows it, opened from the play header's menu icon.
+    void LessonMenu()
+    {
+        if (std::string fault = a().Press("Canvas/Game/Head/ButtonTitleIcon"); !fault.empty()) {
+            Missing("menu_100_lesson", fault);
+            return;
+        }
+        if (!Until([this] { return a().app().stateMenu == 100; }, 120)) {
+            Missing("menu_100_lesson", "it did not open");
+            return;
+        }
+        a().Step(kSettleFrames);
+        Shot("menu_100_lesson");
+        a().driver().PressBack();
+        Until([this] { return a().app().stateMenu == 0; }, 120);
+        a().Step(30);
+    }
+
+    // Excludes every phrase of the first level from its question menu, lesson after lesson, until
+    // the level has none left to ask and says so.
+    void NoPhrasesLeft()
+    {
+        const std::string name = "message_no_phrases_left";
+        for (int round = 0; round < 200; ++round) {
+            const int state = a().app().state;
+            if (state == 133 && a().app().stateMessage != 0) {
+                ShootMessage(name, a().app().InterfaceText(54));
+                return;
+            }
+            if (a().app().stateMessage != 0) {
+                a().DismissHints(1);
+            } else if (state == 135 && a().app().questionState == 2) {
+                a().driver().Drag({60, 200}, {60, -150}, 8);
+                a().StepUntil([this] { return a().app().stateMessage != 0; }, 60);
+                if (!a().PressMessageButton(a().app().InterfaceText(67)).empty()) {
+                    a().DismissHints(1);
+                }
+                a().WaitAsked();
+            } else if (state == 145) {
+                a().Press("Canvas/Result/Continue");
+            } else if (state == 125) {
+                a().Press(kListContent + "Button_mode_1");
+            } else if (state == 115) {
+                a().Press(kListContent + "Button_level_0");
+            } else if (state == 105) {
+                a().Press(kListContent + "Button_part_0");
+            }
+            a().Step(10);
+        }
+        Missing(name, "the level still has phrases (state " + std::to_string(a().app().state) + ")");
     }
 
     void BreakLesson(bool shoot)
@@ -228,7 +399,15 @@ private:
 
     void Walk()
     {
-        a().Step(20);
+        // The logo is pictured once the black layer over it has faded out.
+        a().StepUntil(
+            [this] {
+                platform::Object* intro = a().app().interfaceIntroObj;
+                platform::Object* top = intro ? intro->Child("TopLayer") : nullptr;
+                const auto* image = top ? top->GetComponent<platform::Image>() : nullptr;
+                return a().app().state >= 10 || (image && image->color.a < 0.01f);
+            },
+            600);
         Shot("intro");
         if (!State(35)) {
             Missing("menu_120_first_start", "the language menu did not open");
@@ -251,6 +430,7 @@ private:
         ShootMessage("hint_part_list");
         Shot("part_list");
         Menus();
+        SyncMessages();
 
         Press("part_0", kListContent + "Button_part_0");
         State(115);
@@ -265,6 +445,7 @@ private:
 
         LessonShots(1, "lesson_learn");
         if (a().app().state == 135) {
+            LessonMenu();
             a().driver().Drag({60, 200}, {60, -150}, 8);
             a().StepUntil([this] { return a().app().stateMessage != 0; }, 60);
             ShootMessage("message_question_menu", a().app().InterfaceText(54));
@@ -321,6 +502,11 @@ private:
         } else {
             Missing("lesson_placement_test", "the test did not start");
         }
+        if (a().app().state == 145) {
+            a().Press("Canvas/Result/Continue");
+        }
+        Until([this] { return a().app().state == 105; }, 600);
+        NoPhrasesLeft();
     }
 
     fs::path out_;
@@ -360,6 +546,12 @@ int TourMain(int argc, char** argv)
         {"portrait-dark", 540, 960, 1},
         {"landscape-light", 960, 540, 0},
         {"landscape-dark", 960, 540, 1},
+        // The largest scale step (120 %), and the interface in Russian (the longest texts, and the
+        // information page).
+        {"portrait-light-120", 540, 960, 0, "fr", 5},
+        {"landscape-dark-120", 960, 540, 1, "fr", 5},
+        {"portrait-light-ru", 540, 960, 0, "ru"},
+        {"landscape-dark-ru", 960, 540, 1, "ru"},
     };
     Tour tour(out, work / "service");
     if (status == 0 && tour.StartService()) {
