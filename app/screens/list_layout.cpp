@@ -146,6 +146,8 @@ std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& 
     bool previousLeft = false;
     bool previousFull = false;
     bool firstLine = true;
+    platform::RectTransform* lineStart = nullptr;
+    float lineHeight = 0;
     for (Object* row : rows) {
         const bool full = fullWidth && fullWidth(*row);
         const float width = columns.twoColumns && !full ? half : columns.width;
@@ -154,7 +156,16 @@ std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& 
         float x = columns.left;
         if (right) {
             x = columns.left + width + columns.marginX;
+            // A right-hand row taller than the left one deepens the line rather than reaching up
+            // into the line above; the two stay aligned at their bottoms.
+            if (lineStart && height > lineHeight) {
+                depth += height - lineHeight;
+                lineStart->anchoredPosition.y = -depth;
+                lineHeight = height;
+            }
         } else {
+            lineHeight = height;
+            lineStart = &row->rectTransform();
             if (!firstLine) {
                 depth += columns.marginY;
             }

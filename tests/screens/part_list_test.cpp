@@ -278,6 +278,68 @@ TEST(PartListLandscape, TwoColumnsWithFullWidthTestAndInformationRows)
     }
 }
 
+// Every row holds what it shows: a sibling-app text that wraps to several lines makes its row
+// taller, a locked part's row closes under its title, and no two rows overlap, in both orientations.
+TEST(PartListRows, EveryRowHoldsItsTextsAndNoRowsOverlap)
+{
+    for (const platform::Vec2 screen : {platform::Vec2 {540, 960}, platform::Vec2 {960, 540}}) {
+        ScreensRig rig(screen);
+        rig.store->SetInt("0_anim", 0);
+        rig.Frame();
+        rig.Summaries(60);
+        rig.app().levelStates[22].state = 0;
+        main& app = rig.app();
+        rig.Open(100);
+        // The right-hand row of the landscape line is the taller one.
+        app.phrasesInterface[185] = "Glyphkin";
+        app.phrasesInterface[186] = "Tallymoor: count, add and take away with little games, from the "
+                                    "first numbers to the hundreds, one step after the other";
+        app.state = 100;
+        rig.Frame();
+        const std::vector<Object*> rows = rig.Rows();
+        ASSERT_FALSE(rows.empty());
+        float openHeight = 0;
+        float lockedHeight = 0;
+        for (Object* row : rows) {
+            const platform::Rect box = row->rectTransform().CanvasBounds();
+            std::function<void(const Object&)> visit = [&](const Object& object) {
+                if (!object.activeSelf()) {
+                    return;
+                }
+                const auto* text = object.GetComponent<platform::Text>();
+                if (text && !text->text.empty()) {
+                    const platform::Rect inner = object.rectTransform().CanvasBounds();
+                    EXPECT_GE(inner.y, box.y - 1) << row->name() << " \"" << text->text << "\" at " << screen.x;
+                    EXPECT_LE(inner.yMax(), box.yMax() + 1) << row->name() << " \"" << text->text << "\"";
+                }
+                for (const auto& child : object.children()) {
+                    visit(*child);
+                }
+            };
+            visit(*row);
+            if (row->name() == "Button_part_0") {
+                openHeight = box.height;
+            }
+            if (row->name() == "Button_part_2") {
+                lockedHeight = box.height;
+            }
+        }
+        EXPECT_GT(lockedHeight, 0);
+        EXPECT_LT(lockedHeight, openHeight - app.baseUnit) << "a locked row keeps no empty line";
+        for (size_t i = 0; i < rows.size(); ++i) {
+            for (size_t j = i + 1; j < rows.size(); ++j) {
+                const platform::Rect a = rows[i]->rectTransform().CanvasBounds();
+                const platform::Rect b = rows[j]->rectTransform().CanvasBounds();
+                const float across = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x);
+                const float down = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y);
+                EXPECT_FALSE(across > 1 && down > 1)
+                    << rows[i]->name() << " " << i << " and " << rows[j]->name() << " " << j << " overlap at "
+                    << screen.x;
+            }
+        }
+    }
+}
+
 TEST(PartListSlideIn, RowsComeFromAlternateSidesInPairs)
 {
     ScreensRig rig;
