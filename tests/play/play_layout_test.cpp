@@ -136,6 +136,27 @@ TEST(PlayLayout, LongLabelWrapsToTheAreaWidthOnALineOfItsOwn)
     }
 }
 
+// Writing-mode pieces of one letter are even tiles: narrow and wide letters (and a letter outside
+// ASCII) take one width; a piece of several characters keeps its own.
+TEST(PlayLayout, WritingModeLettersShareOneWidth)
+{
+    LayoutRig layout;
+    main& app = layout.app;
+    app.gameMode = 3;
+    std::vector<platform::Object*> buttons = layout.Answers({"i", "m", "l", "W", "\xc3\xa9", "ab"});
+    app.ButtonAnswerShow(buttons, true, layout.Pad(), false);
+    ASSERT_EQ(app.buttonSizes.size(), 6u);
+    for (size_t k = 1; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(app.buttonSizes[k].x, app.buttonSizes[0].x) << "letter " << k;
+    }
+    const float natural = app.UIButtonUpdate(*buttons[5], app.CurrentSkin().gameButtonAnswerStyle, 0).size().x;
+    EXPECT_FLOAT_EQ(app.buttonSizes[5].x, natural) << "two letters keep their width";
+    // Outside the writing mode every answer keeps its natural width.
+    app.gameMode = 1;
+    app.ButtonAnswerShow(buttons, true, layout.Pad(), false);
+    EXPECT_LT(app.buttonSizes[0].x, app.buttonSizes[1].x) << "i narrower than m";
+}
+
 TEST(PlayLayout, SmallScreenShrinksTheUnitAndTheNextLayoutReusesIt)
 {
     LayoutRig layout(320, 400);

@@ -134,6 +134,38 @@ TEST(Results, LandscapeSplitsTotalAndRowsIntoTheTwoHalves)
     }
 }
 
+// Each label stands clear of its disc, and the block the two rows draw (discs and labels) is centred
+// on the screen, or on the right half in landscape.
+TEST(Results, RowLabelsStandClearOfTheirDiscsAndTheRowsAreCentred)
+{
+    for (bool landscape : {false, true}) {
+        PlayRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
+        rig.Course(1);
+        rig.Begin();
+        rig.app->gameAnimation = 0;
+        OpenResults(rig, 1, 0, 0, 30);
+        platform::Scene& scene = rig.driver.scene();
+        const float u = rig.app->baseUnit;
+        float left = 1e9f;
+        float right = -1e9f;
+        for (const char* row : {"Area", "AreaVoice"}) {
+            const std::string base = std::string("Canvas/Result/Details/") + row;
+            const platform::Rect icon = scene.Find(base + "/Icon")->rectTransform().CanvasBounds();
+            platform::Object* title = scene.Find(base + "/Title");
+            const platform::Rect box = title->rectTransform().CanvasBounds();
+            const float ink = title->GetComponent<platform::Text>()->preferredWidth();
+            // The label's text as drawn by its alignment inside its box.
+            const auto alignment = title->GetComponent<platform::Text>()->alignment;
+            const float textLeft = alignment == platform::TextAlignment::MiddleLeft ? box.x : box.center().x - ink / 2;
+            EXPECT_GE(textLeft - icon.xMax(), 0.5f * u) << row << (landscape ? " landscape" : " portrait");
+            left = std::min(left, icon.x);
+            right = std::max(right, textLeft + ink);
+        }
+        const float expected = landscape ? 960.0f / 4 : 0;
+        EXPECT_NEAR((left + right) / 2, expected, 0.5f * u) << (landscape ? "landscape" : "portrait");
+    }
+}
+
 // The count is drawn on its icon: all round the count the icon shows in its colour, so the
 // count stands on a solid backdrop.
 TEST(Results, EachCountSitsOnASolidBadgeOfItsRowColour)

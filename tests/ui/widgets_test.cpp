@@ -325,6 +325,30 @@ TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
     EXPECT_FLOAT_EQ(selector->rectTransform().size().y, selector->Child("Title")->rectTransform().size().y);
 }
 
+// Two selectors of one menu with options of different lengths take one width, so their arrows
+// stand in columns; a label too long for the panel wraps and the selector stays inside.
+TEST_F(Selector, SelectorsOfOneMenuShareOneWidthAndFitThePanel)
+{
+    app.phrasesInterface[23] = "A";
+    app.phrasesInterface[24] = "B";
+    const int other = rig.AddRow(2, 3, 1);
+    app.menuItems[other].items = {23, 24};
+    app.menuItems[other].actionFun = [](int) { return 0; };
+    Object* content = app.MenuItemsContent();
+    ASSERT_NE(content, nullptr);
+    Object* second = app.ItemSelectCreate(*content, kSelectTitleStyle, other, 0, 0);
+    ASSERT_NE(second, nullptr);
+    const float first = app.ItemSelectAction(id, 0)->size().x;
+    EXPECT_FLOAT_EQ(app.ItemSelectAction(other, 0)->size().x, first);
+
+    app.phrasesInterface[24] = "An option label far longer than any menu panel of this screen is wide, so long "
+                               "that it cannot stand on one line beside its arrows";
+    const float panel = app.screenAreasMenu[6].z;
+    platform::RectTransform* rect = app.ItemSelectAction(other, 0);
+    EXPECT_LE(rect->size().x, panel + 0.5f);
+    EXPECT_GT(rect->size().y, 1.5f * u) << "the long label wraps";
+}
+
 TEST_F(Selector, ArrowsAndTitleStepTheValueAndStopAtTheEnds)
 {
     app.ItemSelectAction(id, 0);
