@@ -465,6 +465,16 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
         widest = std::min(widest, column - 2 * arrowSize.x - s.padding.x * baseUnit);
     }
     RectTransform& titleRect = UIButtonUpdate(*title, style, widest + s.padding.x * baseUnit);
+    // A value too long for the narrowed selector is set smaller before it is let wrap.
+    RectTransform& labelRect = label->rectTransform();
+    const int fullSize = label->fontSize;
+    while (label->fontSize > fullSize * 3 / 5 && label->preferredWidth() > labelRect.size().x + 0.5f) {
+        --label->fontSize;
+    }
+    if (label->fontSize != fullSize) {
+        labelRect.SetSize({labelRect.size().x, label->preferredHeight()});
+        titleRect.SetSize({titleRect.size().x, labelRect.size().y + s.padding.y * baseUnit});
+    }
     float arrowWidth = 0;
     for (const char* side : {"Left", "Right"}) {
         Object* arrow = selector->Child(side);
