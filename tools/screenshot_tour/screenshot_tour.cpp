@@ -1,5 +1,6 @@
 // Walks the headless app through every screen, menu and message against a small course on a
-// loopback service, and saves a picture of each in portrait and landscape, light and dark.
+// loopback service, and saves a picture of each in portrait and landscape, light and dark, and in
+// sets at the largest scale step and in Russian.
 //   wordvane-screenshot-tour DIR
 
 #include "account_store.h"
