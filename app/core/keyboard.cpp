@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "platform/input.h"
 #include "platform/text_utils.h"
+#include "ui/behaviours/game_button.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@ constexpr const char* kAnswerPrefix = "Button_answer_";
 constexpr const char* kKeyLabel = "KeyLabel";
 constexpr int kTextCancel = 51;
 constexpr int kTextOk = 54;
+constexpr int kTextContinue = 7;
 
 bool InRange(int value, int low, int high)
 {
@@ -55,6 +57,13 @@ int RowNumber(const Object& object, std::string_view prefix)
         return -1;
     }
     return std::stoi(std::string(digits));
+}
+
+std::string ButtonText(const Object& button)
+{
+    const Object* label = button.Child("Text");
+    const auto* text = label ? label->GetComponent<platform::Text>() : nullptr;
+    return text ? text->text : std::string();
 }
 
 platform::Color Opaque(platform::Color color)
@@ -127,7 +136,16 @@ Object* main::KeyboardFirstFocus(const std::vector<Object*>& controls)
     if (stateMenu != 0 && !menuLayers.empty() && menuLayers.back()) {
         // The menu's first row, not the close icon of its head.
         Object* rows = menuLayers.back()->Find("Area/ItemsArea");
-        if (Object* row = first([&](const Object& c) { return rows && Under(c, rows); })) {
+        auto inRows = [&](const Object& c) { return rows && Under(c, rows); };
+        // A form starts in its first field, a menu with a way on (the first start's languages) on
+        // that button, any other menu on its first row.
+        if (Object* field = first([&](const Object& c) { return inRows(c) && c.GetComponent<platform::InputField>(); })) {
+            return field;
+        }
+        if (Object* onwards = first([&](const Object& c) { return inRows(c) && ButtonText(c) == InterfaceText(kTextContinue); })) {
+            return onwards;
+        }
+        if (Object* row = first(inRows)) {
             return row;
         }
     }
@@ -217,11 +235,12 @@ void main::LessonKeys(const std::string& typed)
             }
         };
         if (gameMode == kWritingMode) {
-            // The first piece that shows the letter; accents count, case does not.
+            // The first piece that shows the letter; accents count, case does not. A piece still
+            // showing its last answer is on its way out, as the eye sees.
             auto piece = std::find_if(answers.begin(), answers.end(), [&](Object* button) {
-                const Object* label = button->Child("Text");
-                const auto* text = label ? label->GetComponent<platform::Text>() : nullptr;
-                return text && platform::text::EqualsIgnoreCaseInvariant(text->text, key);
+                const auto* feedback = button->GetComponent<GameButton>();
+                return (!feedback || feedback->state == 0)
+                    && platform::text::EqualsIgnoreCaseInvariant(ButtonText(*button), key);
             });
             if (piece != answers.end()) {
                 click(*piece);

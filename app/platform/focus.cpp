@@ -375,6 +375,7 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
         break;
     }
     SetFocus(scene, target);
+    chosen_ = true;
     PlaceRing(scene);
     return nullptr;
 }
@@ -454,6 +455,10 @@ void FocusManager::Refresh(Scene& scene)
             again = same != paths.end() ? controls[static_cast<size_t>(same - paths.begin())] : nullptr;
         }
         SetFocus(scene, again ? again : FirstFocus(controls));
+        chosen_ = again != nullptr;
+    } else if (!chosen_ && paths != layerPaths_) {
+        // Rows still arriving: until a key moves it, the focus follows the layer's first choice.
+        SetFocus(scene, FirstFocus(controls));
     }
     layerPaths_ = std::move(paths);
     PlaceRing(scene, true);

@@ -65,6 +65,8 @@ private:
     // A navigation key asked for the ring; digits and letters alone do not.
     bool ringWanted_ = false;
     ObjectRef focused_;
+    // A key moved the focus on this layer (so arriving rows no longer take it).
+    bool chosen_ = false;
     std::string focusedPath_;
     // The paths of the last controls seen: the same set again is the same layer rebuilt.
     std::vector<std::string> layerPaths_;
