@@ -38,6 +38,7 @@ std::string ControlList(FlowApp& app)
 struct KeyWalk {
     FlowApp& app;
     bool checkQuestionKeys = true;
+    int replays = 0;
 
     void Press(Key key, bool shift = false, int settle = 3)
     {
@@ -87,9 +88,9 @@ struct KeyWalk {
                 checkQuestionKeys = false;
                 platform::Object* question = app.driver->Find("Canvas/Game/Buttons/Button_question");
                 EXPECT_NE(question, nullptr);
-                int replays = 0;
+                replays = 0;
                 if (question) {
-                    question->GetComponent<platform::Button>()->AddListener([&replays] { ++replays; });
+                    question->GetComponent<platform::Button>()->AddListener([this] { ++replays; });
                 }
                 app.driver->Type("r");
                 EXPECT_EQ(replays, 1) << "R taps the question";
