@@ -37,7 +37,7 @@ const platform::Object* TopLayer(FlowApp& app)
 }
 
 // Every reachable control lies in the top layer, is shown, and the ring is on one of them.
-void ExpectKeyboardOwnedByTopLayer(FlowApp& app, const std::string& step)
+void ExpectKeyboardOwnedByTopLayer(FlowApp& app, const std::string& step, bool ring)
 {
     app.scene().RefreshLayout();
     const platform::Object* layer = TopLayer(app);
@@ -49,6 +49,10 @@ void ExpectKeyboardOwnedByTopLayer(FlowApp& app, const std::string& step)
         EXPECT_TRUE(control->activeInHierarchy()) << step << ": " << control->Path();
     }
     platform::Object* focused = app.driver->runtime().input().focus().focused();
+    if (!ring) {
+        EXPECT_EQ(focused, nullptr) << step;
+        return;
+    }
     ASSERT_NE(focused, nullptr) << step;
     EXPECT_NE(std::find(controls.begin(), controls.end(), focused), controls.end())
         << step << ": the ring is on " << focused->Path();
@@ -58,6 +62,7 @@ struct Step {
     std::string name;
     std::function<void(FlowApp&)> act;
     int state, menu, message;
+    bool ring = true;
 };
 
 TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
@@ -116,6 +121,15 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
         {"Escape: the question's cancel keeps the lesson", press(Key::Escape, 30), 135, 0, 0},
         {"the main menu over the lesson", [&](FlowApp& a) { press(Key::Home, 1)(a); press(Key::Enter)(a); }, 135, 100, 0},
         {"Escape: the menu closes, the lesson goes on", press(Key::Escape), 135, 0, 0},
+        {"Space presses the focused next button (I don't know)", press(Key::Space, 5), 136, 0, 0},
+        {"the next question", untilLesson, 135, 0, 0},
+        {"with the ring hidden by the pointer, Enter presses the next button",
+            [&](FlowApp& a) {
+                a.driver->Wheel({0, 0}, 1);
+                EXPECT_EQ(a.driver->runtime().input().focus().focused(), nullptr);
+                press(Key::Enter, 5)(a);
+            },
+            136, 0, 0, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -123,7 +137,7 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
         EXPECT_EQ(app.app->state, step.state);
         EXPECT_EQ(app.app->stateMenu, step.menu);
         EXPECT_EQ(app.app->stateMessage, step.message);
-        ExpectKeyboardOwnedByTopLayer(app, step.name);
+        ExpectKeyboardOwnedByTopLayer(app, step.name, step.ring);
     }
 }
 

@@ -94,6 +94,18 @@ struct KeyWalk {
                 }
                 app.driver->Type("r");
                 EXPECT_EQ(replays, 1) << "R taps the question";
+                // While the keyboard is in use each answer shows its digit, in display order.
+                int digit = 0;
+                for (platform::Object* control : platform::FocusManager::Controls(app.scene())) {
+                    if (control->name().rfind("Button_answer_", 0) != 0) {
+                        continue;
+                    }
+                    platform::Object* label = control->Child("KeyLabel");
+                    ASSERT_NE(label, nullptr) << control->Path();
+                    EXPECT_TRUE(label->activeInHierarchy());
+                    EXPECT_EQ(label->GetComponent<platform::Text>()->text, std::to_string(++digit));
+                }
+                EXPECT_GT(digit, 0);
                 EXPECT_EQ(c.state, 135);
                 EXPECT_EQ(c.stateMessage, 0);
                 app.driver->Type("F");
