@@ -101,7 +101,10 @@ struct KeyWalk {
                         continue;
                     }
                     platform::Object* label = control->Child("KeyLabel");
-                    ASSERT_NE(label, nullptr) << control->Path();
+                    EXPECT_NE(label, nullptr) << control->Path();
+                    if (!label) {
+                        continue;
+                    }
                     EXPECT_TRUE(label->activeInHierarchy());
                     EXPECT_EQ(label->GetComponent<platform::Text>()->text, std::to_string(++digit));
                 }
