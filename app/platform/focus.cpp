@@ -473,7 +473,7 @@ void FocusManager::PlaceRing(Scene& scene, bool shown)
     Object* control = focused_.get();
     shown = shown && inUse_ && ringWanted_ && control && control->activeInHierarchy() && !control->beingDestroyed();
     Vec2 size = scene.screenSize();
-    float thickness = std::max(2.0f, std::round(std::min(size.x, size.y) / 200));
+    float thickness = std::max(2.0f, std::round(std::min(size.x, size.y) / 160));
     RectTransform& rect = ring->rectTransform();
     rect.anchorMin = {0.5f, 0.5f};
     rect.anchorMax = {0.5f, 0.5f};
