@@ -463,5 +463,49 @@ TEST(ControlSession, TheLoopEndsWhenTheAnswersCannotBeWritten)
     EXPECT_EQ(rig.frame(), 1);
 }
 
+TEST(ControlSession, NavigationKeysMoveTheFocusThatInspectReports)
+{
+    SessionRig rig;
+    int ones = 0, twos = 0;
+    test::AddButton(*rig.probe, "One", {0, 50}, {120, 30}, &ones);
+    test::AddButton(*rig.probe, "Two", {0, 0}, {120, 30}, &twos);
+    Object& box = test::AddBox(*rig.probe, "Field", {0, -50}, {150, 30});
+    box.AddComponent<platform::Image>();
+    auto& field = box.AddComponent<platform::InputField>();
+    Object& text = box.CreateChild("Text");
+    text.rectTransform().StretchToParent();
+    field.textComponent = &text.AddComponent<platform::Text>();
+    rig.Run("frames 1");
+
+    EXPECT_TRUE(rig.Run("inspect")["focus"].IsNull()) << "no focus before a navigation key";
+    struct Step {
+        const char* line;
+        const char* focus;
+    };
+    const Step steps[] = {
+        {"key Down", "Probe/One"},
+        {"key Down", "Probe/Two"},
+        {"key Shift+Tab", "Probe/One"},
+        {"key PageDown", "Probe/Field"},
+        {"key up", "Probe/Two"},
+        {"key Space", "Probe/Two"},
+    };
+    for (const Step& step : steps) {
+        ExpectStateFields(rig.Run(step.line), *rig.controller);
+        EXPECT_EQ(rig.Run("inspect")["focus"].string, step.focus) << step.line;
+    }
+    EXPECT_EQ(twos, 1) << "Space pressed the focused button";
+    EXPECT_EQ(ones, 0);
+
+    // Digits and letters are typed, as the window's text input types them.
+    rig.Run("key Down");
+    EXPECT_EQ(rig.driver.scene().focusedField(), &field);
+    rig.Run("key 7");
+    rig.Run("key Q");
+    EXPECT_EQ(field.text(), "7Q");
+    rig.Run("click Probe/One");
+    EXPECT_TRUE(rig.Run("inspect")["focus"].IsNull()) << "the pointer hides the focus";
+}
+
 } // namespace
 } // namespace wordvane
