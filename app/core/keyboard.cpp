@@ -292,7 +292,7 @@ void main::AnswerKeyLabels(bool shown)
         }
         label->SetActive(true);
         auto* text = label->GetComponent<platform::Text>();
-        const float size = std::max(8.0f, std::floor(0.45f * style.fontSize * baseUnit));
+        const float size = std::max(8.0f, std::floor(0.5f * style.fontSize * baseUnit));
         text->text = std::to_string(index + 1);
         text->fontSize = static_cast<int>(size);
         text->color = style.fontColor;

@@ -109,6 +109,7 @@ struct KeyWalk {
                     EXPECT_EQ(label->GetComponent<platform::Text>()->text, std::to_string(++digit));
                 }
                 EXPECT_GT(digit, 0);
+                app.Shot("keyboard_answer_digits");
                 EXPECT_EQ(c.state, 135);
                 EXPECT_EQ(c.stateMessage, 0);
                 app.driver->Type("F");
