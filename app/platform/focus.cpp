@@ -10,6 +10,9 @@ namespace wordvane::platform {
 
 namespace {
 
+// Layers stack only a few deep (a message over a menu over a menu over a screen).
+constexpr size_t kCoveredKept = 8;
+
 struct Taker {
     Object* object;
     std::optional<Rect> clip;
@@ -448,8 +451,24 @@ void FocusManager::Refresh(Scene& scene)
     }
     Object* current = focused_.get();
     if (std::find(controls.begin(), controls.end(), current) == controls.end()) {
+        if (current && current->activeInHierarchy() && !current->beingDestroyed()
+            && std::none_of(covered_.begin(), covered_.end(), [&](const Covered& c) { return c.ref.get() == current; })) {
+            // Covered by a new layer, not gone: it takes the focus back when that layer closes.
+            covered_.push_back({current->ref(), current->Path()});
+            if (covered_.size() > kCoveredKept) {
+                covered_.erase(covered_.begin());
+            }
+        }
         Object* again = nullptr;
-        if (paths == layerPaths_) {
+        for (size_t i = covered_.size(); i-- > 0 && !again;) {
+            // A covered row that was built anew meanwhile answers by its path.
+            Object* earlier = covered_[i].ref ? covered_[i].ref.get() : scene.Find(covered_[i].path);
+            if (std::find(controls.begin(), controls.end(), earlier) != controls.end()) {
+                again = earlier;
+                covered_.resize(i);
+            }
+        }
+        if (!again && paths == layerPaths_) {
             // The same layer built anew (a value changed): the row of the same name keeps the focus.
             auto same = std::find(paths.begin(), paths.end(), focusedPath_);
             again = same != paths.end() ? controls[static_cast<size_t>(same - paths.begin())] : nullptr;

@@ -70,6 +70,12 @@ private:
     std::string focusedPath_;
     // The paths of the last controls seen: the same set again is the same layer rebuilt.
     std::vector<std::string> layerPaths_;
+    // Controls a newer layer covered, oldest first.
+    struct Covered {
+        ObjectRef ref;
+        std::string path;
+    };
+    std::vector<Covered> covered_;
     ObjectRef ring_;
     Color outer_ {0.1f, 0.1f, 0.1f, 1};
     Color inner_ {1, 1, 1, 1};

@@ -246,7 +246,7 @@ TEST(FlowKeyboard, EveryScreenMenuAndMessageWithKeysAlone)
     EXPECT_EQ(app.app->stateMenu, 100);
     platform::Object* profiles = app.ButtonWithText("Canvas/Menu/Menu_100", "Perfiles");
     ASSERT_NE(profiles, nullptr);
-    ASSERT_TRUE(keys.FocusOn(profiles->Path())) << ControlList(app);
+    ASSERT_TRUE(keys.FocusOn(profiles->Path(), Key::Up)) << "back on the settings row, Profiles lies above\n" << ControlList(app);
     keys.Press(Key::Enter, false, 45);
     ASSERT_EQ(app.app->stateMenu, 110);
 
