@@ -82,8 +82,10 @@ void main::KeyboardFrame()
     }
     platform::FocusManager& focus = input->focus();
     if (!keyboardHooked) {
-        focus.chooseFirst = [this](const std::vector<Object*>& controls) { return KeyboardFirstFocus(controls); };
-        focus.chooseDefault = [this](const std::vector<Object*>& controls) { return KeyboardDefault(controls); };
+        focus.chooseFirst
+            = [this](const std::vector<Object*>& controls) { return KeyboardFirstFocus(controls); };
+        focus.chooseDefault
+            = [this](const std::vector<Object*>& controls) { return KeyboardDefault(controls); };
         keyboardHooked = true;
     }
     if (keyboardSkin != gameSkin && !screenSkins.empty()) {
@@ -139,10 +141,13 @@ Object* main::KeyboardFirstFocus(const std::vector<Object*>& controls)
         auto inRows = [&](const Object& c) { return rows && Under(c, rows); };
         // A form starts in its first field, a menu with a way on (the first start's languages) on
         // that button, any other menu on its first row.
-        if (Object* field = first([&](const Object& c) { return inRows(c) && c.GetComponent<platform::InputField>(); })) {
+        if (Object* field
+            = first([&](const Object& c) { return inRows(c) && c.GetComponent<platform::InputField>(); })) {
             return field;
         }
-        if (Object* onwards = first([&](const Object& c) { return inRows(c) && ButtonText(c) == InterfaceText(kTextContinue); })) {
+        if (Object* onwards = first([&](const Object& c) {
+                return inRows(c) && ButtonText(c) == InterfaceText(kTextContinue);
+            })) {
             return onwards;
         }
         if (Object* row = first(inRows)) {
@@ -155,7 +160,9 @@ Object* main::KeyboardFirstFocus(const std::vector<Object*>& controls)
     if (Object* answer = first([](const Object& c) { return NameStartsWith(c, kAnswerPrefix); })) {
         return answer;
     }
-    if (Object* next = first([&](const Object& c) { return interfaceResultObj && c.parent() == interfaceResultObj && c.name() == "Continue"; })) {
+    if (Object* next = first([&](const Object& c) {
+            return interfaceResultObj && c.parent() == interfaceResultObj && c.name() == "Continue";
+        })) {
         return next;
     }
     // The first level or part that opens.
@@ -186,7 +193,8 @@ Object* main::KeyboardFirstFocus(const std::vector<Object*>& controls)
 Object* main::KeyboardDefault(const std::vector<Object*>& controls)
 {
     auto reachable = [&](Object* object) {
-        return object && std::find(controls.begin(), controls.end(), object) != controls.end() ? object : nullptr;
+        return object && std::find(controls.begin(), controls.end(), object) != controls.end() ? object
+                                                                                               : nullptr;
     };
     if (stateMessage != 0) {
         return reachable(MessageEscapeButton());
@@ -208,7 +216,8 @@ std::vector<Object*> main::AnswersInDisplayOrder() const
 {
     std::vector<Object*> answers;
     for (Object* control : platform::FocusManager::Controls(object().scene())) {
-        if (gameButtonsObj && control->parent() == gameButtonsObj && NameStartsWith(*control, kAnswerPrefix)) {
+        if (gameButtonsObj && control->parent() == gameButtonsObj
+            && NameStartsWith(*control, kAnswerPrefix)) {
             answers.push_back(control);
         }
     }

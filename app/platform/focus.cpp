@@ -218,7 +218,8 @@ std::vector<Object*> FocusManager::Controls(const Scene& scene)
         while (end < reachable.size() && reachable[end].bounds.center().y >= head.y) {
             ++end;
         }
-        std::stable_sort(reachable.begin() + static_cast<long>(start), reachable.begin() + static_cast<long>(end),
+        std::stable_sort(reachable.begin() + static_cast<long>(start),
+            reachable.begin() + static_cast<long>(end),
             [](const Candidate& a, const Candidate& b) { return a.bounds.x < b.bounds.x; });
         for (size_t i = start; i < end; ++i) {
             ordered.push_back(reachable[i].object);
@@ -452,7 +453,8 @@ void FocusManager::Refresh(Scene& scene)
     Object* current = focused_.get();
     if (std::find(controls.begin(), controls.end(), current) == controls.end()) {
         if (current && current->activeInHierarchy() && !current->beingDestroyed()
-            && std::none_of(covered_.begin(), covered_.end(), [&](const Covered& c) { return c.ref.get() == current; })) {
+            && std::none_of(
+                covered_.begin(), covered_.end(), [&](const Covered& c) { return c.ref.get() == current; })) {
             // Covered by a new layer, not gone: it takes the focus back when that layer closes.
             covered_.push_back({current->ref(), current->Path()});
             if (covered_.size() > kCoveredKept) {
@@ -490,7 +492,8 @@ void FocusManager::PlaceRing(Scene& scene, bool shown)
         return;
     }
     Object* control = focused_.get();
-    shown = shown && inUse_ && ringWanted_ && control && control->activeInHierarchy() && !control->beingDestroyed();
+    shown = shown && inUse_ && ringWanted_ && control && control->activeInHierarchy()
+        && !control->beingDestroyed();
     Vec2 size = scene.screenSize();
     float thickness = std::max(2.0f, std::round(std::min(size.x, size.y) / 160));
     RectTransform& rect = ring->rectTransform();

@@ -144,9 +144,9 @@ TEST(ControlSession, BadCommandsAnswerAnErrorAndChangeNothing)
     const std::vector<std::string> lines = {"", "   ", "bogus", "Frames 2", "frames", "frames -1",
         "frames two", "frames 1 2", "frames 1000001", "frames 0x10", "until-state", "until-state x",
         "until-state 5 -1", "until-state 5 1 2", "tree a b", "click", "click a b", "press 1", "move 1 x",
-        "release 1 2 3", "press nan 0", "move inf 0", "back now", "key", "key Spacebar", "key ab", "key !", "key Return Return",
-        "type", "resize 10", "resize 0 10", "resize 10 100000", "screenshot", "inspect all", "store x",
-        "quit now", "click Canvas/Nowhere", "tree Nowhere"};
+        "release 1 2 3", "press nan 0", "move inf 0", "back now", "key", "key Spacebar", "key ab", "key !",
+        "key Return Return", "type", "resize 10", "resize 0 10", "resize 10 100000", "screenshot",
+        "inspect all", "store x", "quit now", "click Canvas/Nowhere", "tree Nowhere"};
     for (const std::string& line : lines) {
         Json answer = rig.Run(line);
         EXPECT_EQ(answer["error"].kind, Json::Kind::String) << line;

@@ -52,7 +52,8 @@ TEST(EscapeKey, ClosesAMessageBoxOnlyThroughItsWayOut)
             };
         };
         app.Message("Question?", app.InterfaceText(c.first), close(&first),
-            c.second ? app.InterfaceText(c.second) : std::string(), c.second ? main::Action(close(&second)) : main::Action());
+            c.second ? app.InterfaceText(c.second) : std::string(),
+            c.second ? main::Action(close(&second)) : main::Action());
         rig.Settle(3);
         platform::InputEvent event(platform::InputEvent::Kind::KeyDown);
         event.key = c.key;

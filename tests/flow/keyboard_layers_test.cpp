@@ -93,13 +93,15 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
         };
     };
     auto untilLesson = [](FlowApp& a) {
-        ASSERT_TRUE(a.StepUntil([&] {
-            if (a.app->stateMessage != 0) {
-                a.Settle(20);
-                a.driver->PressKey(Key::Escape);
-            }
-            return a.app->state == 135 && a.app->questionState == 2 && a.app->stateMessage == 0;
-        }, 3000));
+        ASSERT_TRUE(a.StepUntil(
+            [&] {
+                if (a.app->stateMessage != 0) {
+                    a.Settle(20);
+                    a.driver->PressKey(Key::Escape);
+                }
+                return a.app->state == 135 && a.app->questionState == 2 && a.app->stateMessage == 0;
+            },
+            3000));
         a.Settle(5);
     };
     auto closeHints = [](FlowApp& a) {
@@ -112,18 +114,58 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
     const std::vector<Step> steps = {
         {"the first start's menu", press(Key::Down, 1), 35, 120, 0},
         {"first start: Escape does not skip the languages", press(Key::Escape), 35, 120, 0},
-        {"on to the part list", [&](FlowApp& a) { press(Key::Enter)(a); a.UntilState(105, 3000); a.Settle(); }, 105, 0, 0},
-        {"the main menu", [&](FlowApp& a) { press(Key::Home, 1)(a); press(Key::Enter)(a); }, 105, 100, 0},
+        {"on to the part list",
+            [&](FlowApp& a) {
+                press(Key::Enter)(a);
+                a.UntilState(105, 3000);
+                a.Settle();
+            },
+            105, 0, 0},
+        {"the main menu",
+            [&](FlowApp& a) {
+                press(Key::Home, 1)(a);
+                press(Key::Enter)(a);
+            },
+            105, 100, 0},
         {"settings over the main menu", clickText("Canvas/Menu/Menu_100", "Ajustes"), 105, 130, 0},
-        {"Escape: settings close, the ring is back on their row", press(Key::Escape), 105, 100, 0, true, "Menu_100/Area/ItemsArea/Viewport/Content/Item_2"},
-        {"Escape: the main menu closes, the ring is back on its button", press(Key::Escape), 105, 0, 0, true, "Canvas/List/Head/ButtonTitleIcon"},
-        {"down past the favourites to the first part", [&](FlowApp& a) { press(Key::Down, 1)(a); press(Key::Down, 1)(a); }, 105, 0, 0, true, "Button_part_0"},
-        {"a level", [&](FlowApp& a) { press(Key::Enter)(a); a.UntilState(115); a.Settle(); closeHints(a); press(Key::Enter)(a); a.UntilState(125); a.Settle(); closeHints(a); }, 125, 0, 0},
-        {"a lesson", [&](FlowApp& a) { press(Key::Enter, 1)(a); untilLesson(a); }, 135, 0, 0},
+        {"Escape: settings close, the ring is back on their row", press(Key::Escape), 105, 100, 0, true,
+            "Menu_100/Area/ItemsArea/Viewport/Content/Item_2"},
+        {"Escape: the main menu closes, the ring is back on its button", press(Key::Escape), 105, 0, 0, true,
+            "Canvas/List/Head/ButtonTitleIcon"},
+        {"down past the favourites to the first part",
+            [&](FlowApp& a) {
+                press(Key::Down, 1)(a);
+                press(Key::Down, 1)(a);
+            },
+            105, 0, 0, true, "Button_part_0"},
+        {"a level",
+            [&](FlowApp& a) {
+                press(Key::Enter)(a);
+                a.UntilState(115);
+                a.Settle();
+                closeHints(a);
+                press(Key::Enter)(a);
+                a.UntilState(125);
+                a.Settle();
+                closeHints(a);
+            },
+            125, 0, 0},
+        {"a lesson",
+            [&](FlowApp& a) {
+                press(Key::Enter, 1)(a);
+                untilLesson(a);
+            },
+            135, 0, 0},
         {"Escape asks before leaving the lesson", press(Key::Escape, 30), 135, 0, 1},
         {"Escape: the question's cancel keeps the lesson", press(Key::Escape, 30), 135, 0, 0},
-        {"the main menu over the lesson", [&](FlowApp& a) { press(Key::Home, 1)(a); press(Key::Enter)(a); }, 135, 100, 0},
-        {"Escape: the menu closes, the lesson goes on", press(Key::Escape), 135, 0, 0, true, "Canvas/Game/Head/ButtonTitleIcon"},
+        {"the main menu over the lesson",
+            [&](FlowApp& a) {
+                press(Key::Home, 1)(a);
+                press(Key::Enter)(a);
+            },
+            135, 100, 0},
+        {"Escape: the menu closes, the lesson goes on", press(Key::Escape), 135, 0, 0, true,
+            "Canvas/Game/Head/ButtonTitleIcon"},
         {"End: the next button", press(Key::End, 1), 135, 0, 0, true, "Canvas/Game/Buttons/Button_next"},
         {"Space presses the focused next button (I don't know)", press(Key::Space, 5), 136, 0, 0},
         {"the next question", untilLesson, 135, 0, 0},
@@ -145,7 +187,8 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
         if (!step.focus.empty()) {
             platform::Object* focused = app.driver->runtime().input().focus().focused();
             std::string path = focused ? focused->Path() : std::string();
-            EXPECT_TRUE(path.size() >= step.focus.size() && path.compare(path.size() - step.focus.size(), step.focus.size(), step.focus) == 0)
+            EXPECT_TRUE(path.size() >= step.focus.size()
+                && path.compare(path.size() - step.focus.size(), step.focus.size(), step.focus) == 0)
                 << "the ring is on " << path;
         }
     }

@@ -81,7 +81,8 @@ struct KeyWalk {
             app.scene().RefreshLayout();
             std::vector<platform::Object*> controls = platform::FocusManager::Controls(app.scene());
             auto shown = [&](const std::string& name) {
-                return std::any_of(controls.begin(), controls.end(), [&](platform::Object* o) { return o->name() == name; });
+                return std::any_of(
+                    controls.begin(), controls.end(), [&](platform::Object* o) { return o->name() == name; });
             };
             if (c.state == 135 && c.questionState == 2 && checkQuestionKeys) {
                 // R replays the question as tapping it does; F opens its menu, Escape closes it.
@@ -129,7 +130,6 @@ struct KeyWalk {
                         if (letter != " " && c.gameQuestion == question && c.state == 135) {
                             app.driver->Type(letter);
                             app.Settle(2);
-
                         }
                     }
                 } else {
@@ -139,7 +139,8 @@ struct KeyWalk {
                             answers.push_back(control->name());
                         }
                     }
-                    auto right = std::find(answers.begin(), answers.end(), "Button_answer_" + std::to_string(question));
+                    auto right = std::find(
+                        answers.begin(), answers.end(), "Button_answer_" + std::to_string(question));
                     if (right == answers.end() || right - answers.begin() >= 9) {
                         if (shown("Button_next")) {
                             Press(Key::Enter, false, 2);
@@ -151,8 +152,12 @@ struct KeyWalk {
                     app.driver->Type(std::to_string(right - answers.begin() + 1));
                 }
 
-                if (!app.StepUntil([&] { return c.state != 135 || c.gameProgress != progress || c.questionState != 2; }, 300)) {
-                    *why = "no progress after answering \"" + c.phrasesDest.at(static_cast<size_t>(question)) + "\" stage " + std::to_string(c.gameAnswerStage) + "\n" + app.Dump("Canvas/Game/Buttons");
+                if (!app.StepUntil(
+                        [&] { return c.state != 135 || c.gameProgress != progress || c.questionState != 2; },
+                        300)) {
+                    *why = "no progress after answering \"" + c.phrasesDest.at(static_cast<size_t>(question))
+                        + "\" stage " + std::to_string(c.gameAnswerStage) + "\n"
+                        + app.Dump("Canvas/Game/Buttons");
                     return false;
                 }
                 continue;
@@ -246,7 +251,8 @@ TEST(FlowKeyboard, EveryScreenMenuAndMessageWithKeysAlone)
     EXPECT_EQ(app.app->stateMenu, 100);
     platform::Object* profiles = app.ButtonWithText("Canvas/Menu/Menu_100", "Perfiles");
     ASSERT_NE(profiles, nullptr);
-    ASSERT_TRUE(keys.FocusOn(profiles->Path(), Key::Up)) << "back on the settings row, Profiles lies above\n" << ControlList(app);
+    ASSERT_TRUE(keys.FocusOn(profiles->Path(), Key::Up)) << "back on the settings row, Profiles lies above\n"
+                                                         << ControlList(app);
     keys.Press(Key::Enter, false, 45);
     ASSERT_EQ(app.app->stateMenu, 110);
 

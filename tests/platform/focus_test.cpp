@@ -48,8 +48,15 @@ TEST(Focus, ReachesOnlyControlsThePointerCouldReach)
         {"a button without any action",
             [](Object&, Object& c) { c.GetComponent<Button>()->RemoveAllListeners(); }, {"A", "B"}},
         {"a control moved off the screen",
-            [](Object&, Object& c) { c.rectTransform().anchoredPosition = {0, 400}; }, {"A", "B"}},
-        {"a control of no size", [](Object&, Object& c) { c.rectTransform().SetSize({0, 0}); }, {"A", "B"}},
+            [](Object&, Object& c) {
+                c.rectTransform().anchoredPosition = {0, 400};
+            },
+            {"A", "B"}},
+        {"a control of no size",
+            [](Object&, Object& c) {
+                c.rectTransform().SetSize({0, 0});
+            },
+            {"A", "B"}},
         {"a layer over the screen owns the keyboard",
             [&](Object& canvas, Object&) {
                 Object& cover = AddBox(canvas, "Cover", {0, 0}, {400, 300});
@@ -64,7 +71,9 @@ TEST(Focus, ReachesOnlyControlsThePointerCouldReach)
             },
             {"A", "B", "C"}},
         {"a blocking layer leaves nothing to focus",
-            [](Object& canvas, Object&) { AddBox(canvas, "Blocking", {0, 0}, {400, 300}).AddComponent<Image>(); },
+            [](Object& canvas, Object&) {
+                AddBox(canvas, "Blocking", {0, 0}, {400, 300}).AddComponent<Image>();
+            },
             {}},
         {"a control half covered at its centre is covered",
             [](Object& canvas, Object&) {
@@ -97,7 +106,8 @@ TEST(Focus, KeysMoveThroughAScrolledGridAndPressLikeAClick)
     for (int i = 0; i < 20; ++i) {
         float x = i % 2 == 0 ? -90 : 90;
         float y = 450 - 100 * static_cast<float>(i / 2);
-        AddButton(*view.content, "Row_" + std::to_string(i), {x, y}, {160, 60}, &clicks[static_cast<size_t>(i)]);
+        AddButton(
+            *view.content, "Row_" + std::to_string(i), {x, y}, {160, 60}, &clicks[static_cast<size_t>(i)]);
     }
     driver.Step();
     auto visible = [&](const std::string& name) {
@@ -167,7 +177,8 @@ TEST(Focus, ValueRowsStepAndFieldsSubmit)
     stepper.increase = right.ref();
     std::vector<InputField*> fields;
     for (int i = 0; i < 2; ++i) {
-        Object& box = AddBox(canvas, "Field_" + std::to_string(i), {0, 50 - 50 * static_cast<float>(i)}, {300, 36});
+        Object& box
+            = AddBox(canvas, "Field_" + std::to_string(i), {0, 50 - 50 * static_cast<float>(i)}, {300, 36});
         box.AddComponent<Image>();
         auto& field = box.AddComponent<InputField>();
         Object& text = box.CreateChild("Text");
@@ -179,7 +190,8 @@ TEST(Focus, ValueRowsStepAndFieldsSubmit)
     AddButton(canvas, "Other", {0, -110}, {120, 36}, &other);
     driver.Step();
 
-    EXPECT_EQ(Names(driver.scene()), (std::vector<std::string> {"Title", "Field_0", "Field_1", "Save", "Other"}))
+    EXPECT_EQ(
+        Names(driver.scene()), (std::vector<std::string> {"Title", "Field_0", "Field_1", "Save", "Other"}))
         << "a value row's arrows are no stops of their own";
     driver.PressKey(Key::Down);
     EXPECT_EQ(Focused(driver), "Title");
