@@ -489,11 +489,13 @@ void FocusManager::PlaceRing(Scene& scene, bool shown)
 {
     Object* ring = ring_.get();
     if (!ring) {
+        drawn_ = false;
         return;
     }
     Object* control = focused_.get();
     shown = shown && inUse_ && ringWanted_ && control && control->activeInHierarchy()
         && !control->beingDestroyed();
+    drawn_ = shown;
     Vec2 size = scene.screenSize();
     float thickness = std::max(2.0f, std::round(std::min(size.x, size.y) / 160));
     RectTransform& rect = ring->rectTransform();

@@ -40,7 +40,7 @@ public:
     // Digits and letters a screen takes count as keyboard use too (corner labels show).
     void MarkKeyboardUsed() { inUse_ = true; }
     bool keyboardInUse() const { return inUse_; }
-    bool ringShown() const { return inUse_ && ringWanted_ && focused_.get() != nullptr; }
+    bool ringShown() const { return inUse_ && ringWanted_ && drawn_ && focused_.get() != nullptr; }
     // The control the ring is on; null while the ring is hidden.
     Object* focused() const { return ringShown() ? focused_.get() : nullptr; }
 
@@ -64,6 +64,8 @@ private:
     bool inUse_ = false;
     // A navigation key asked for the ring; digits and letters alone do not.
     bool ringWanted_ = false;
+    // The ring is on screen (not while a sliding layer holds the keyboard).
+    bool drawn_ = false;
     ObjectRef focused_;
     // A key moved the focus on this layer (so arriving rows no longer take it).
     bool chosen_ = false;

@@ -121,6 +121,28 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
                 a.Settle();
             },
             105, 0, 0},
+        {"landscape: Right goes to the other column, Left comes back",
+            [&](FlowApp& a) {
+                a.driver->Resize(960, 540);
+                a.Settle();
+                press(Key::Down, 1)(a);
+                press(Key::Down, 1)(a);
+                auto& focus = a.driver->runtime().input().focus();
+                platform::Object* before = focus.focused();
+                ASSERT_NE(before, nullptr);
+                press(Key::Right, 1)(a);
+                platform::Object* after = focus.focused();
+                ASSERT_NE(after, nullptr);
+                platform::Rect from = before->rectTransform().CanvasBounds();
+                platform::Rect to = after->rectTransform().CanvasBounds();
+                EXPECT_GT(to.x, from.xMax()) << before->Path() << " -> " << after->Path();
+                EXPECT_NEAR(to.center().y, from.center().y, from.height / 2);
+                press(Key::Left, 1)(a);
+                EXPECT_EQ(focus.focused(), before);
+                a.driver->Resize(540, 960);
+                a.Settle();
+            },
+            105, 0, 0},
         {"the main menu",
             [&](FlowApp& a) {
                 press(Key::Home, 1)(a);
