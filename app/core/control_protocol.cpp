@@ -92,14 +92,20 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-std::optional<platform::Key> KeyByName(std::string_view name)
+struct NamedKey {
+    platform::Key key = platform::Key::Back;
+    bool shift = false;
+};
+
+std::optional<NamedKey> KeyByName(std::string_view name)
 {
     struct Named {
         const char* name;
         platform::Key key;
+        bool shift = false;
     };
     static const Named kKeys[] = {
-        {"Escape", platform::Key::Back},
+        {"Escape", platform::Key::Escape},
         {"Back", platform::Key::Back},
         {"Return", platform::Key::Enter},
         {"Enter", platform::Key::Enter},
@@ -110,14 +116,30 @@ std::optional<platform::Key> KeyByName(std::string_view name)
         {"Home", platform::Key::Home},
         {"End", platform::Key::End},
         {"Tab", platform::Key::Tab},
+        {"Shift+Tab", platform::Key::Tab, true},
+        {"Up", platform::Key::Up},
+        {"Down", platform::Key::Down},
+        {"PageUp", platform::Key::PageUp},
+        {"PageDown", platform::Key::PageDown},
+        {"Space", platform::Key::Space},
         {"F9", platform::Key::Screenshot},
     };
     for (const Named& entry : kKeys) {
         if (EqualsIgnoringCase(name, entry.name)) {
-            return entry.key;
+            return NamedKey {entry.key, entry.shift};
         }
     }
     return std::nullopt;
+}
+
+// A digit or a letter key types its character, as the window's text input does.
+bool IsCharacterKey(std::string_view name)
+{
+    if (name.size() != 1) {
+        return false;
+    }
+    char c = name[0];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // --- Answer pieces ---
@@ -428,11 +450,16 @@ std::string ControlSession::Back(const Arguments& arguments)
 
 std::string ControlSession::KeyPress(const Arguments& arguments)
 {
-    std::optional<platform::Key> key = arguments.size() == 1 ? KeyByName(arguments[0]) : std::nullopt;
-    if (!key) {
-        return Usage("key Escape|Return|Backspace|Delete|Left|Right|Home|End|Tab|F9");
+    if (arguments.size() == 1 && IsCharacterKey(arguments[0])) {
+        driver_.Type(arguments[0]);
+        return StateAnswer(controller_);
     }
-    driver_.PressKey(*key);
+    std::optional<NamedKey> key = arguments.size() == 1 ? KeyByName(arguments[0]) : std::nullopt;
+    if (!key) {
+        return Usage("key Escape|Back|Return|Space|Backspace|Delete|Up|Down|Left|Right|Home|End|PageUp|"
+                     "PageDown|Tab|Shift+Tab|F9|0-9|a-z");
+    }
+    driver_.PressKey(key->key, key->shift);
     return StateAnswer(controller_);
 }
 
@@ -511,6 +538,12 @@ std::string ControlSession::Inspect(const Arguments& arguments)
     json.Key("stateMenu").Int(c.stateMenu);
     json.Key("stateMessage").Int(c.stateMessage);
     json.Key("gameTime").Float(c.gameTime);
+    json.Key("focus");
+    if (const Object* focused = driver_.runtime().input().focus().focused()) {
+        json.String(focused->Path());
+    } else {
+        json.Null();
+    }
     json.Key("gameUser").Int(c.gameUser);
     json.Key("gameLangSrc").Int(c.gameLangSrc);
     json.Key("gameLangDest").Int(c.gameLangDest);

@@ -125,6 +125,7 @@ void main::Update()
             ScreenUpdate(true);
         }
         Gestures();
+        KeyboardFrame();
         if (!BackKey()) {
             RunHandler();
         }

@@ -405,6 +405,7 @@ public:
     // --- Operations ---
 
 #include "core/core_operations.inc"
+#include "core/keyboard_operations.inc"
 #include "learning/learning_operations.inc"
 #include "online/online_operations.inc"
 #include "play/play_operations.inc"

@@ -116,6 +116,12 @@ bool main::BackKey()
         return false;
     }
     if (stateMessage != 0) {
+        // A phone's back key waits for the box's answer; the desktop's Escape takes its way out.
+        if (Object* out = services.input->escapePressed() ? MessageEscapeButton() : nullptr) {
+            if (auto* button = out->GetComponent<platform::Button>()) {
+                button->Click();
+            }
+        }
         return true;
     }
     if (stateMenu != 0) {

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <cmath>
+#include <optional>
 
 namespace wordvane::platform {
 
@@ -26,20 +27,6 @@ bool RealVideo()
     return name != "dummy" && name != "offscreen" && name != "evdev";
 }
 
-bool TakesPointer(const Object& object)
-{
-    if (object.GetComponent<Button>() || object.GetComponent<InputField>()) {
-        return true;
-    }
-    if (auto* image = object.GetComponent<Image>(); image && image->enabled && image->raycastTarget) {
-        return true;
-    }
-    if (auto* text = object.GetComponent<Text>(); text && text->enabled && text->raycastTarget) {
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::string Input::ClipboardText()
@@ -59,6 +46,20 @@ void Input::SetClipboardText(const std::string& text)
         SDL_SetClipboardText(text.c_str());
     }
     LocalClipboard() = text;
+}
+
+bool Input::TakesPointer(const Object& object)
+{
+    if (object.GetComponent<Button>() || object.GetComponent<InputField>()) {
+        return true;
+    }
+    if (auto* image = object.GetComponent<Image>(); image && image->enabled && image->raycastTarget) {
+        return true;
+    }
+    if (auto* text = object.GetComponent<Text>(); text && text->enabled && text->raycastTarget) {
+        return true;
+    }
+    return false;
 }
 
 Object* Input::HitTest(const Scene& scene, Vec2 canvasPoint)
@@ -91,7 +92,7 @@ Object* Input::ClickTarget(Object* hit)
 
 void Input::ProcessFrame(Scene& scene)
 {
-    pressed_ = released_ = back_ = screenshotKey_ = false;
+    pressed_ = released_ = back_ = escape_ = screenshotKey_ = false;
     typed_.clear();
     // Hit tests must see the positions that were drawn last.
     scene.RefreshLayout();
@@ -100,6 +101,7 @@ void Input::ProcessFrame(Scene& scene)
     for (const InputEvent& event : events) {
         switch (event.kind) {
         case InputEvent::Kind::PointerDown:
+            focus_.PointerUsed(scene);
             PointerDown(scene, event.position);
             break;
         case InputEvent::Kind::PointerUp:
@@ -109,6 +111,7 @@ void Input::ProcessFrame(Scene& scene)
             PointerMove(scene, event.position);
             break;
         case InputEvent::Kind::Wheel:
+            focus_.PointerUsed(scene);
             Wheel(scene, event.position, event.wheel);
             break;
         case InputEvent::Kind::KeyDown:
@@ -217,9 +220,16 @@ void Input::PointerUp(Scene& scene, Vec2 position)
     if (!button || !button->interactable) {
         return;
     }
-    lastClickPath_ = target->Path();
+    ClickButton(*target);
+}
+
+void Input::ClickButton(Object& target)
+{
+    lastClickPath_ = target.Path();
     ++clicks_;
-    button->Click();
+    if (Button* button = target.GetComponent<Button>()) {
+        button->Click();
+    }
 }
 
 void Input::Wheel(Scene& scene, Vec2 position, float steps)
@@ -235,6 +245,10 @@ void Input::Wheel(Scene& scene, Vec2 position, float steps)
 void Input::KeyDown(Scene& scene, const InputEvent& event)
 {
     switch (event.key) {
+    case Key::Escape:
+        escape_ = true;
+        back_ = true;
+        return;
     case Key::Back:
         back_ = true;
         return;
@@ -243,6 +257,9 @@ void Input::KeyDown(Scene& scene, const InputEvent& event)
         return;
     default:
         break;
+    }
+    if (FocusKey(scene, event)) {
+        return;
     }
     InputField* field = scene.focusedField();
     if (!field) {
@@ -280,6 +297,62 @@ void Input::KeyDown(Scene& scene, const InputEvent& event)
     default:
         break;
     }
+}
+
+bool Input::FocusKey(Scene& scene, const InputEvent& event)
+{
+    using Command = FocusManager::Command;
+    // Editing keys stay with a field that has the caret.
+    bool editing = scene.focusedField() != nullptr;
+    std::optional<Command> command;
+    switch (event.key) {
+    case Key::Tab:
+        command = event.shift ? Command::Previous : Command::Next;
+        break;
+    case Key::Up:
+        command = Command::Up;
+        break;
+    case Key::Down:
+        command = Command::Down;
+        break;
+    case Key::PageUp:
+        command = Command::PageUp;
+        break;
+    case Key::PageDown:
+        command = Command::PageDown;
+        break;
+    case Key::Home:
+    case Key::End:
+        if (!editing) {
+            command = event.key == Key::Home ? Command::First : Command::Last;
+        }
+        break;
+    case Key::Left:
+    case Key::Right:
+        if (!editing) {
+            command = event.key == Key::Left ? Command::Left : Command::Right;
+        }
+        break;
+    case Key::Enter:
+        command = Command::Activate;
+        break;
+    case Key::Space:
+        // A field takes the blank as text.
+        if (!editing) {
+            command = Command::Activate;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!command) {
+        return false;
+    }
+    bool taken = false;
+    if (Object* target = focus_.Run(scene, *command, &taken)) {
+        ClickButton(*target);
+    }
+    return taken;
 }
 
 } // namespace wordvane::platform

@@ -1,6 +1,7 @@
 #pragma once
 // Input state of one frame and the routing of pointer and keys into the scene.
 
+#include "platform/focus.h"
 #include "platform/geometry.h"
 #include "platform/scene.h"
 
@@ -9,7 +10,27 @@
 
 namespace wordvane::platform {
 
-enum class Key { Back, Screenshot, Backspace, Delete, Left, Right, Home, End, Enter, Tab, SelectAll, Paste };
+// Escape is the desktop's back key: it also closes a message box, which a phone's back key leaves.
+enum class Key {
+    Back,
+    Screenshot,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Home,
+    End,
+    Enter,
+    Tab,
+    SelectAll,
+    Paste,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Space,
+    Escape,
+};
 
 struct InputEvent {
     enum class Kind { PointerDown, PointerUp, PointerMove, Wheel, KeyDown, Text, Paste };
@@ -34,6 +55,8 @@ public:
     bool pointerHeld() const { return held_; }
     Vec2 pointerPosition() const { return position_; }
     bool backPressed() const { return back_; }
+    // The back press came from Escape.
+    bool escapePressed() const { return escape_; }
     bool screenshotKeyPressed() const { return screenshotKey_; }
     // Text typed this frame (UTF-8).
     const std::string& typedText() const { return typed_; }
@@ -52,6 +75,10 @@ public:
     static Object* HitTest(const Scene& scene, Vec2 canvasPoint);
     // The button that receives a click on this hit: the hit itself or its nearest button ancestor.
     static Object* ClickTarget(Object* hit);
+    // Buttons, input fields and images or texts marked as raycast targets.
+    static bool TakesPointer(const Object& object);
+
+    FocusManager& focus() { return focus_; }
 
     // The system clipboard when a real video driver runs; otherwise an in-process one.
     static std::string ClipboardText();
@@ -63,12 +90,15 @@ private:
     void PointerMove(Scene& scene, Vec2 position);
     void Wheel(Scene& scene, Vec2 position, float steps);
     void KeyDown(Scene& scene, const InputEvent& event);
+    bool FocusKey(Scene& scene, const InputEvent& event);
+    void ClickButton(Object& target);
 
     std::vector<InputEvent> queue_;
     bool pressed_ = false;
     bool released_ = false;
     bool held_ = false;
     bool back_ = false;
+    bool escape_ = false;
     bool screenshotKey_ = false;
     Vec2 position_ {};
     std::string typed_;
@@ -81,6 +111,7 @@ private:
     bool dragging_ = false;
     std::string lastClickPath_;
     int clicks_ = 0;
+    FocusManager focus_;
 };
 
 } // namespace wordvane::platform

@@ -215,7 +215,7 @@ void Runtime::PollEvents()
                 if (event.key.repeat) {
                     continue;
                 }
-                input.key = Key::Back;
+                input.key = event.key.keysym.sym == SDLK_ESCAPE ? Key::Escape : Key::Back;
                 break;
             case SDLK_F9:
                 if (event.key.repeat) {
@@ -247,6 +247,21 @@ void Runtime::PollEvents()
                 break;
             case SDLK_TAB:
                 input.key = Key::Tab;
+                break;
+            case SDLK_UP:
+                input.key = Key::Up;
+                break;
+            case SDLK_DOWN:
+                input.key = Key::Down;
+                break;
+            case SDLK_PAGEUP:
+                input.key = Key::PageUp;
+                break;
+            case SDLK_PAGEDOWN:
+                input.key = Key::PageDown;
+                break;
+            case SDLK_SPACE:
+                input.key = Key::Space;
                 break;
             case SDLK_v:
                 if (!control) {

@@ -1,5 +1,6 @@
 #include "ui/widgets_templates.h"
 
+#include "platform/focus.h"
 #include "platform/render.h"
 
 #include <memory>
@@ -117,6 +118,10 @@ void BuildSelect(
     Object& rightArrow = root.CreateChild("Right");
     BuildPictureButton(rightArrow, std::move(right));
     place(rightArrow, {1, 0.5f});
+    // Left and Right on the row's focus press its arrows.
+    auto& stepper = root.AddComponent<platform::FocusStepper>();
+    stepper.decrease = leftArrow.ref();
+    stepper.increase = rightArrow.ref();
 }
 
 } // namespace

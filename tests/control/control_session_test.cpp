@@ -144,9 +144,9 @@ TEST(ControlSession, BadCommandsAnswerAnErrorAndChangeNothing)
     const std::vector<std::string> lines = {"", "   ", "bogus", "Frames 2", "frames", "frames -1",
         "frames two", "frames 1 2", "frames 1000001", "frames 0x10", "until-state", "until-state x",
         "until-state 5 -1", "until-state 5 1 2", "tree a b", "click", "click a b", "press 1", "move 1 x",
-        "release 1 2 3", "press nan 0", "move inf 0", "back now", "key", "key Space", "key Return Return",
-        "type", "resize 10", "resize 0 10", "resize 10 100000", "screenshot", "inspect all", "store x",
-        "quit now", "click Canvas/Nowhere", "tree Nowhere"};
+        "release 1 2 3", "press nan 0", "move inf 0", "back now", "key", "key Spacebar", "key ab", "key !",
+        "key Return Return", "type", "resize 10", "resize 0 10", "resize 10 100000", "screenshot",
+        "inspect all", "store x", "quit now", "click Canvas/Nowhere", "tree Nowhere"};
     for (const std::string& line : lines) {
         Json answer = rig.Run(line);
         EXPECT_EQ(answer["error"].kind, Json::Kind::String) << line;
@@ -461,6 +461,50 @@ TEST(ControlSession, TheLoopEndsWhenTheAnswersCannotBeWritten)
     EXPECT_EQ(RunControlLoop(rig.session, in, full), 1);
     std::fclose(full);
     EXPECT_EQ(rig.frame(), 1);
+}
+
+TEST(ControlSession, NavigationKeysMoveTheFocusThatInspectReports)
+{
+    SessionRig rig;
+    int ones = 0, twos = 0;
+    test::AddButton(*rig.probe, "One", {0, 50}, {120, 30}, &ones);
+    test::AddButton(*rig.probe, "Two", {0, 0}, {120, 30}, &twos);
+    Object& box = test::AddBox(*rig.probe, "Field", {0, -50}, {150, 30});
+    box.AddComponent<platform::Image>();
+    auto& field = box.AddComponent<platform::InputField>();
+    Object& text = box.CreateChild("Text");
+    text.rectTransform().StretchToParent();
+    field.textComponent = &text.AddComponent<platform::Text>();
+    rig.Run("frames 1");
+
+    EXPECT_TRUE(rig.Run("inspect")["focus"].IsNull()) << "no focus before a navigation key";
+    struct Step {
+        const char* line;
+        const char* focus;
+    };
+    const Step steps[] = {
+        {"key Down", "Probe/One"},
+        {"key Down", "Probe/Two"},
+        {"key Shift+Tab", "Probe/One"},
+        {"key PageDown", "Probe/Field"},
+        {"key up", "Probe/Two"},
+        {"key Space", "Probe/Two"},
+    };
+    for (const Step& step : steps) {
+        ExpectStateFields(rig.Run(step.line), *rig.controller);
+        EXPECT_EQ(rig.Run("inspect")["focus"].string, step.focus) << step.line;
+    }
+    EXPECT_EQ(twos, 1) << "Space pressed the focused button";
+    EXPECT_EQ(ones, 0);
+
+    // Digits and letters are typed, as the window's text input types them.
+    rig.Run("key Down");
+    EXPECT_EQ(rig.driver.scene().focusedField(), &field);
+    rig.Run("key 7");
+    rig.Run("key Q");
+    EXPECT_EQ(field.text(), "7Q");
+    rig.Run("click Probe/One");
+    EXPECT_TRUE(rig.Run("inspect")["focus"].IsNull()) << "the pointer hides the focus";
 }
 
 } // namespace

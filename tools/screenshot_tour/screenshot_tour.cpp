@@ -303,6 +303,38 @@ private:
         }
     }
 
+    // --- Keyboard focus ---
+
+    // The focus ring on the part list, the side menu and a value row of the settings, reached by
+    // keys alone; a pointer touch hides the ring again for the rest of the tour.
+    void FocusShots()
+    {
+        auto key = [this](platform::Key pressed, int settle) {
+            a().driver().PressKey(pressed);
+            a().Step(settle);
+        };
+        key(platform::Key::Down, 2);
+        Shot("focus_part_list");
+        key(platform::Key::Home, 2);
+        key(platform::Key::Enter, kSettleFrames);
+        if (a().app().stateMenu != 100) {
+            Missing("focus_menu_100", "Enter on the menu button did not open the menu");
+            return;
+        }
+        key(platform::Key::Down, 2);
+        Shot("focus_menu_100");
+        key(platform::Key::Down, 2);
+        key(platform::Key::Enter, kSettleFrames);
+        if (a().app().stateMenu != 100) {
+            key(platform::Key::Down, 2);
+            Shot("focus_menu_" + std::to_string(a().app().stateMenu) + "_row");
+            key(platform::Key::Escape, kSettleFrames);
+        }
+        key(platform::Key::Escape, kSettleFrames);
+        a().driver().Wheel({0, 0}, 0);
+        a().Step(2);
+    }
+
     void LessonShots(int mode, const std::string& name)
     {
         Press("mode_" + std::to_string(mode), kListContent + "Button_mode_" + std::to_string(mode));
@@ -430,6 +462,7 @@ private:
         a().Step(kSettleFrames);
         ShootMessage("hint_part_list");
         Shot("part_list");
+        FocusShots();
         Menus();
         SyncMessages();
 
