@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 #include "service.h"
 #include "storage/settings_keys.h"
+#include "support/closed_port.h"
 
 #include <atomic>
 #include <chrono>
@@ -194,10 +195,12 @@ TEST_F(SyncService, ProgressMovesBetweenTwoDevicesBothWays)
     EXPECT_EQ(second.GetInt("iter"), 31);
 
     // Nothing left to move: the next run finishes without a transfer.
-    EXPECT_EQ(second->syncData.state = 0, 0);
+    const std::string keptRecords = second.Get(storage::LevelRecordsName(0, 0));
+    second->syncData.state = 0;
     EXPECT_EQ(second.Run(), 1);
     EXPECT_TRUE(second->syncData.items[0].empty());
     EXPECT_TRUE(second->syncData.items[1].empty());
+    EXPECT_EQ(second.Get(storage::LevelRecordsName(0, 0)), keptRecords);
 
     // Progress on the second device goes up and comes down on the first.
     second.StoreLevel(1, Records({Record(40, 41, 0, {9, 9, 9})}), 2);
@@ -578,7 +581,7 @@ class SyncLevelsTable : public ::testing::TestWithParam<LevelsCase> { };
 TEST_P(SyncLevelsTable, BuildsBothLists)
 {
     const LevelsCase& c = GetParam();
-    Device device("http://127.0.0.1:9/");
+    Device device(test::ClosedLoopbackUrl() + "/");
     device.StoreLevel(0, Records({Record(1, 0, 0, {})}), 1);
     device.StoreLevel(2, Records({Record(7, 6, 0, {})}), 1);
     device.StoreLevel(185, Records({Record(0, 2, 0, {})}), 1);
@@ -611,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SyncLevelsTable,
 
 TEST(SyncCounters, LevelCounterIsComputedOnceFromTheRecords)
 {
-    Device device("http://127.0.0.1:9/");
+    Device device(test::ClosedLoopbackUrl() + "/");
     device->SavesSaveString(storage::LevelRecordsName(0, 4),
         main::ObjectToString(Records({Record(3, 17, 0, {}), Record(12, 0, 0, {})})), true);
     EXPECT_FALSE(device->SavesHasKey(storage::LevelIterName(0, 4), true));
@@ -627,7 +630,7 @@ TEST(SyncCounters, LevelCounterIsComputedOnceFromTheRecords)
 
 TEST(SyncCounters, FavouritesCounterIsTheNumberBeforeTheSeparator)
 {
-    Device device("http://127.0.0.1:9/");
+    Device device(test::ClosedLoopbackUrl() + "/");
     const std::vector<std::pair<std::string, int>> cases {
         {"14=000A", 14}, {"0=", 0}, {"-3=000A", 0}, {"x=000A", 0}, {"14", 0}, {"1=2=3", 0}, {"", 0}};
     for (const auto& [text, expected] : cases) {
