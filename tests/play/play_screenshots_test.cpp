@@ -60,8 +60,8 @@ TEST(PlayScreenshots, QuestionInEveryModeOrientationAndSkin)
                 // The bottom left corner shows the skin's background, and the skins differ there.
                 const platform::Vec2 corner {-screen.width / 2.0f + 2, -screen.height / 2.0f + 2};
                 const test::Rgba background = test::ReadCanvasPixel(rig.driver.runtime(), corner);
-                EXPECT_TRUE(test::Near(background,
-                    Rgba(rig.app->screenSkins[static_cast<size_t>(skin)].gameBackgroundColor)))
+                EXPECT_TRUE(test::Near(
+                    background, Rgba(rig.app->screenSkins[static_cast<size_t>(skin)].gameBackgroundColor)))
                     << shot << ": " << test::Describe(background);
                 if (skin == 0) {
                     lightBackground = background;
@@ -69,8 +69,7 @@ TEST(PlayScreenshots, QuestionInEveryModeOrientationAndSkin)
                     EXPECT_FALSE(test::Near(background, *lightBackground)) << shot;
                 }
                 // The picture holds the drawn frame, in image coordinates.
-                EXPECT_TRUE(test::Near(
-                    test::ReadPngPixel(path, 2, screen.height - 3), background, 2))
+                EXPECT_TRUE(test::Near(test::ReadPngPixel(path, 2, screen.height - 3), background, 2))
                     << path;
 
                 const platform::Rect whole {
@@ -85,12 +84,12 @@ TEST(PlayScreenshots, QuestionInEveryModeOrientationAndSkin)
                     const platform::Rect bounds = button->rectTransform().CanvasBounds();
                     EXPECT_TRUE(Inside(bounds, whole)) << shot << ": answer " << id << " leaves the screen";
                     // Its centre is drawn over the background, not left blank.
-                    const test::Rgba centre = test::ReadCanvasPixel(
-                        rig.driver.runtime(), bounds.center());
+                    const test::Rgba centre = test::ReadCanvasPixel(rig.driver.runtime(), bounds.center());
                     EXPECT_FALSE(test::Near(centre, background, 2))
                         << shot << ": answer " << id << " is not drawn";
                     for (const platform::Rect& other : answers) {
-                        EXPECT_FALSE(Overlap(bounds, other)) << shot << ": answer " << id << " covers another";
+                        EXPECT_FALSE(Overlap(bounds, other))
+                            << shot << ": answer " << id << " covers another";
                     }
                     answers.push_back(bounds);
                 }
