@@ -127,6 +127,31 @@ struct Device {
     }
 };
 
+// Frames, polled then stepped as the host does, until the machine ends; between two frames the
+// transfer runs until its answer is in, as a slow frame would let it. Each frame must handle the
+// answer it finds and send the next request itself. 0 when the machine fails or never ends.
+int FramesToSync(Device& device, std::vector<int>* itemsDonePerFrame = nullptr)
+{
+    for (int frame = 1; frame <= 1000; ++frame) {
+        device.http.Poll();
+        const int result = device->Sync();
+        if (itemsDonePerFrame) {
+            itemsDonePerFrame->push_back(device->syncData.reqNum);
+        }
+        if (result != 0) {
+            return result == 1 ? frame : 0;
+        }
+        for (int wait = 0; wait < 5000 && device.http.RunningCount() > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            device.http.Poll();
+        }
+        if (device.http.RunningCount() != 0) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 // --- Against the real service ---
 
 class SyncService : public ::testing::Test {
@@ -155,6 +180,66 @@ protected:
     fs::path folder_;
     std::unique_ptr<service::Service> service_;
 };
+
+// One frame sends the list request, one handles the list and sends the first item, and every later
+// frame handles one item's answer and sends the next: never a frame without a request in flight.
+TEST_F(SyncService, EveryFrameHandlesAnAnswerAndSendsTheNextRequest)
+{
+    constexpr int kLevels = 5;
+    Device first(SiteUrl());
+    first.SignIn(kLogin, kPassword);
+    for (int level = 0; level < kLevels; ++level) {
+        first.StoreLevel(level, Records({Record(10 + level, 9, 0, {1, 0, 1})}), 1);
+    }
+    // A new account is made first; its request is the first of the counted frames.
+    ASSERT_EQ(first.Run(), -11);
+    first->GameSyncAdd();
+    std::vector<int> uploaded;
+    const int uploadFrames = FramesToSync(first, &uploaded);
+    ASSERT_NE(uploadFrames, 0);
+    EXPECT_EQ(first->syncData.items[1].size(), static_cast<size_t>(kLevels));
+    EXPECT_LE(uploadFrames, 2 + kLevels);
+
+    Device second(SiteUrl());
+    second.SignIn(kLogin, kPassword);
+    std::vector<int> downloaded;
+    const int downloadFrames = FramesToSync(second, &downloaded);
+    ASSERT_NE(downloadFrames, 0);
+    EXPECT_EQ(second->syncData.items[0].size(), static_cast<size_t>(kLevels));
+    EXPECT_LE(downloadFrames, 2 + kLevels);
+    for (int level = 0; level < kLevels; ++level) {
+        EXPECT_EQ(second.Get(storage::LevelRecordsName(0, level)), first.Get(storage::LevelRecordsName(0, level)))
+            << level;
+    }
+    // From the third frame on, each frame finished one more item.
+    for (const std::vector<int>* done : {&uploaded, &downloaded}) {
+        for (size_t frame = 2; frame + 1 < done->size(); ++frame) {
+            EXPECT_EQ((*done)[frame], (*done)[frame - 1] + 1) << "frame " << frame + 1;
+        }
+    }
+}
+
+// While a request is in flight the app runs at its full frame rate, as during an animation.
+TEST_F(SyncService, FullFrameRateWhileARequestIsInFlight)
+{
+    Device device(SiteUrl());
+    device.SignIn(kLogin, kPassword);
+    int rate = 0;
+    device->services.setTargetFrameRate = [&rate](int framesPerSecond) { rate = framesPerSecond; };
+    // No animation boosts the rate.
+    device->gameTime = 10;
+    device->boostTime = 0;
+    device->SetFrameRate();
+    EXPECT_EQ(rate, device->minFrameRate);
+    device.http.Poll();
+    ASSERT_EQ(device->Sync(), 0);
+    ASSERT_EQ(device->syncData.state, 2) << "the item list was asked for";
+    device->SetFrameRate();
+    EXPECT_EQ(rate, device->maxFrameRate);
+    EXPECT_EQ(device.Run(), -11);
+    device->SetFrameRate();
+    EXPECT_EQ(rate, device->minFrameRate);
+}
 
 TEST_F(SyncService, ProgressMovesBetweenTwoDevicesBothWays)
 {
