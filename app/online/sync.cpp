@@ -97,7 +97,9 @@ void main::SyncReq(const std::string& url, const std::vector<std::string>& vals,
     }
     syncRequestTask = std::make_shared<SyncRequestTask>();
     syncRequestTask->request = services.http->Post(std::move(post));
-    // Sent now rather than at the next frame's poll, so the answer can be there by then.
+    // Sent now rather than at the next frame's poll, so the answer can be there by then. A new
+    // connection needs one round to connect and another to send.
+    services.http->Poll();
     services.http->Poll();
     SyncReqPoll();
 }
