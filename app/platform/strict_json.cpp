@@ -7,7 +7,6 @@ namespace wordvane::platform {
 
 namespace {
 
-// Members keep the order of the document, so that the first unknown name is the one reported.
 // Hand-edited files are flat; deeper nesting is a mistake, not data.
 constexpr int kMaxDepth = 32;
 
@@ -15,6 +14,7 @@ struct Refused {
     std::string message;
 };
 
+// Members keep the order of the document, so that a caller reports the first unknown name.
 JsonValue Convert(const nlohmann::ordered_json& value)
 {
     JsonValue out;
