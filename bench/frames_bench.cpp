@@ -1,10 +1,10 @@
-// Frame costs beside an empty frame: a lesson frame while the answer buttons slide in, and an idle
-// part list frame. The app runs as RunApp assembles it against a small course on loopback.
-
-#include <benchmark/benchmark.h>
+// Frame costs beside an empty frame: a lesson frame in which the answer buttons move, and an idle
+// part list frame (kept: its real cost is the window's, measured under a real window elsewhere).
+// The app runs as RunApp assembles it against a small course on loopback.
 
 #include "journeys/journey_app.h"
 
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -100,7 +100,37 @@ void BM_IdleListFrame(benchmark::State& state)
 }
 BENCHMARK(BM_IdleListFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(600);
 
-// Only the frames in which a new question's answer buttons are still sliding in are timed.
+// Centres of the answer buttons on screen, in tree order.
+std::vector<platform::Vec2> AnswerPlaces(journeys::JourneyApp& a)
+{
+    std::vector<platform::Vec2> places;
+    platform::Object* buttons = a.Find("Canvas/Game/Buttons");
+    if (!buttons) {
+        return places;
+    }
+    for (const auto& child : buttons->children()) {
+        if (child->name().rfind("Button_answer_", 0) == 0 && child->activeInHierarchy()) {
+            places.push_back(child->rectTransform().CanvasBounds().center());
+        }
+    }
+    return places;
+}
+
+bool SamePlaces(const std::vector<platform::Vec2>& a, const std::vector<platform::Vec2>& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].x != b[i].x || a[i].y != b[i].y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Only frames in which the answer buttons of a new question really move are timed, question after
+// question; each of them must have drawn (not kept the frame before).
 void BM_LessonFrameButtonsSliding(benchmark::State& state)
 {
     Session session = PartList();
@@ -113,48 +143,63 @@ void BM_LessonFrameButtonsSliding(benchmark::State& state)
     }
     journeys::JourneyApp& a = *session.app;
     main& app = a.app();
+    platform::Renderer& renderer = a.driver().runtime().renderer();
     const double empty = EmptyFrameSeconds(540, 960);
     const double cleared = ClearedFrameSeconds(540, 960);
-    constexpr int kSlidingFrames = 12;
-    int framesOfThisQuestion = kSlidingFrames;
+    constexpr int kMovingFrames = 240;
+    int timed = 0;
+    int undrawn = 0;
+    int questions = 0;
     double total = 0;
     for (auto _ : state) {
-        if (framesOfThisQuestion >= kSlidingFrames) {
-            state.PauseTiming();
-            // Next question: answer, then wait until its buttons are made and start to move.
-            a.DismissHints();
-            a.WaitAsked();
-            const int progress = app.gameProgress;
-            if (app.state == 135) {
+        for (int guard = 0; timed < kMovingFrames && guard < 40000; ++guard) {
+            if (app.state == 135 && app.questionState < 2 && app.stateMessage == 0) {
+                const std::vector<platform::Vec2> before = AnswerPlaces(a);
+                const std::uint64_t drawnBefore = renderer.frame();
+                const auto start = Clock::now();
+                a.driver().Step();
+                const double seconds = Since(start);
+                const std::vector<platform::Vec2> after = AnswerPlaces(a);
+                if (!after.empty() && !SamePlaces(before, after)) {
+                    total += seconds;
+                    ++timed;
+                    undrawn += renderer.frame() == drawnBefore ? 1 : 0;
+                }
+            } else if (app.state == 135 && app.questionState == 2 && app.stateMessage == 0) {
+                // The question waits: answer it, so the next one slides in.
                 a.driver().Click(a.RightAnswerPath());
-                a.StepUntil([&app, progress] { return app.gameProgress > progress || app.state != 135; }, 600);
-            }
-            if (app.state != 135) {
+                ++questions;
+            } else if (app.state == 140 || app.state == 145) {
                 // The lesson ended: play it again from the mode list.
+                a.WaitState(145, 600);
                 a.Press("Canvas/Result/Continue");
                 a.StepUntil([&app] { return app.state == 125; }, 600);
                 a.Press(journeys::kListContent + "Button_mode_1");
-                a.StepUntil([&app] { return app.state == 135; }, 6000);
+            } else if (app.stateMessage != 0) {
+                a.DismissHints(1);
+            } else {
+                a.Step();
             }
-            a.StepUntil([&app] { return app.questionState < 2 || app.state != 135; }, 600);
-            a.DismissHints();
-            framesOfThisQuestion = 0;
-            state.ResumeTiming();
         }
-        auto start = Clock::now();
-        a.Step(1);
-        const double seconds = Since(start);
-        state.SetIterationTime(seconds);
-        total += seconds;
-        ++framesOfThisQuestion;
+        state.SetIterationTime(timed > 0 ? total / timed : 0);
     }
-    const double frame = total / static_cast<double>(state.iterations());
+    if (timed < kMovingFrames) {
+        state.SkipWithError(("only " + std::to_string(timed) + " frames with moving answers").c_str());
+        return;
+    }
+    if (undrawn != 0) {
+        state.SkipWithError((std::to_string(undrawn) + " timed frames kept the frame before").c_str());
+        return;
+    }
+    const double frame = total / timed;
+    state.counters["moving_frames"] = timed;
+    state.counters["questions"] = questions;
     state.counters["empty_frame_ms"] = empty * 1000;
     state.counters["ratio_to_empty"] = frame / empty;
     state.counters["cleared_frame_ms"] = cleared * 1000;
     state.counters["ratio_to_cleared"] = frame / cleared;
 }
-BENCHMARK(BM_LessonFrameButtonsSliding)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(240);
+BENCHMARK(BM_LessonFrameButtonsSliding)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

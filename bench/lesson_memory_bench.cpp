@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "journeys/journey_app.h"
+#include "support/closed_port.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,7 +114,7 @@ void BM_ThirtyQuestionLessonPeakMemory(benchmark::State& state)
             auto store = platform::SettingsStore::Open(folder + "/data/settings.db");
             store->SetInt(storage::ProfileKey(0, storage::kNameLesson), 2);
         }
-        WriteLine(toChild[1], course.ok() ? course.BaseUrl() : "http://127.0.0.1:9");
+        WriteLine(toChild[1], course.ok() ? course.BaseUrl() : test::ClosedLoopbackUrl());
         WriteLine(toChild[1], folder);
         const std::string answer = ReadLine(fromChild[0]);
         close(toChild[1]);

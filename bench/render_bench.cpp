@@ -1,9 +1,12 @@
-// Draw time of a 300-object screen headless at 540 x 960, beside an empty frame's clear and present.
+// Draw time of a 300-object screen headless at 540 x 960, beside an empty frame's clear and present
+// (ratio_to_cleared).
 
 #include "platform/headless_driver.h"
 #include "platform/render.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 using namespace wordvane::platform;
@@ -73,6 +76,19 @@ void BuildRows(Scene& scene)
     }
 }
 
+// An empty frame cleared and presented, in seconds (mean of `frames`): the baseline.
+double ClearedFrameSeconds(int frames = 500)
+{
+    HeadlessDriver driver(540, 960);
+    Renderer& renderer = driver.runtime().renderer();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        renderer.Clear();
+        renderer.Present();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
 void DrawScene300(benchmark::State& state)
 {
     HeadlessDriver driver(540, 960);
@@ -83,15 +99,26 @@ void DrawScene300(benchmark::State& state)
     BuildRows(driver.scene());
     driver.Step(); // text textures are made once, as in a running app
     Renderer& renderer = driver.runtime().renderer();
+    const double cleared = ClearedFrameSeconds();
+    const std::uint64_t drawnBefore = renderer.frame();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         // Every frame drawn in full, as when something moves; an unchanged frame would be kept.
         renderer.Invalidate();
         renderer.Draw(driver.scene());
         renderer.Present();
     }
+    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    if (renderer.frame() - drawnBefore != static_cast<std::uint64_t>(state.iterations())) {
+        state.SkipWithError("a timed frame was kept instead of drawn");
+        return;
+    }
     int objects = 0;
     driver.scene().VisitDrawOrder([&](Object&, const Rect*) { ++objects; });
     state.counters["objects"] = objects;
+    state.counters["cleared_frame_ms"] = cleared * 1000;
+    state.counters["ratio_to_cleared"] = frame / cleared;
 }
 
 void ClearAndPresentEmptyFrame(benchmark::State& state)

@@ -1,5 +1,7 @@
 // The service's costly answers beside a no-op endpoint on the same server, over loopback HTTP:
-// the state of an account holding 1000 items, and pack downloads.
+// the state of an account holding 1000 items, and pack downloads (ratio_to_noop). One keep-alive
+// connection, so these are per-request costs; how the service scales with many connections is
+// measured separately.
 
 #include "account_store.h"
 #include "catalog.h"
@@ -10,6 +12,7 @@
 #include "sqlite_db.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <httplib.h>
@@ -114,6 +117,40 @@ void Check(benchmark::State& state, const httplib::Result& result)
         state.SkipWithError("request failed");
 }
 
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The no-op endpoint's time per request over one keep-alive connection, measured once.
+double NoopSeconds()
+{
+    static const double seconds = [] {
+        auto client = KeepAliveClient();
+        httplib::Params form {{"login", kLogin}, {"token", kToken}};
+        constexpr int kRequests = 500;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRequests; ++i) {
+            auto result = client->Post("/bench/noop", form);
+            if (!result || result->status != 200)
+                return -1.0;
+        }
+        return Since(start) / kRequests;
+    }();
+    return seconds;
+}
+
+void ReportRatio(benchmark::State& state, double seconds)
+{
+    const double noop = NoopSeconds();
+    if (noop <= 0 || state.iterations() == 0) {
+        state.SkipWithError("the no-op endpoint failed");
+        return;
+    }
+    state.counters["noop_us"] = noop * 1e6;
+    state.counters["ratio_to_noop"] = seconds / static_cast<double>(state.iterations()) / noop;
+}
+
 } // namespace
 
 // Baseline: the same credential form posted to an endpoint that does nothing.
@@ -130,12 +167,14 @@ static void BM_UserStateWith1000Items(benchmark::State& state)
 {
     auto client = KeepAliveClient();
     httplib::Params form {{"login", kLogin}, {"token", kToken}};
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto result = client->Post("/wordvanemulti/user/state", form);
         Check(state, result);
         if (result && result->body.rfind("ok|0=1&100=2&", 0) != 0)
             state.SkipWithError("unexpected state answer");
     }
+    ReportRatio(state, Since(start));
 }
 BENCHMARK(BM_UserStateWith1000Items)->UseRealTime();
 
@@ -144,12 +183,14 @@ static void BM_PackDownload(benchmark::State& state)
     auto client = KeepAliveClient();
     const std::string path = "/wordvanemulti/base/" + std::string(platform::kDefaultApplicationId) + "/"
         + std::to_string(kPackId);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto result = client->Post(path.c_str(), httplib::Params {});
         Check(state, result);
         if (result && result->body.size() != Shared().packBytes)
             state.SkipWithError("short pack");
     }
+    ReportRatio(state, Since(start));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Shared().packBytes));
 }
 BENCHMARK(BM_PackDownload)->UseRealTime();

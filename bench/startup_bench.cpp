@@ -1,26 +1,54 @@
-// Start-up to the first drawn frame: the whole app as RunApp assembles it (store, fonts, styles,
-// interface texts, the intro), beside a bare host that draws one empty frame.
-
-#include <benchmark/benchmark.h>
+// Start-up to the first drawn frame, two ways:
+// - in process: the whole app as RunApp assembles it (store, fonts, styles, interface texts, the
+//   intro) beside bare SDL started without a display and drawing one frame;
+// - as processes: `wordvane --headless --frames 1` beside a bare SDL C program doing the same.
 
 #include "journeys/journey_app.h"
+#include "support/closed_port.h"
 
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
 using namespace wordvane;
+using Clock = std::chrono::steady_clock;
 
-// A bare headless host created and drawing one empty frame, in seconds (mean of `runs`).
-double BareHostSeconds(int runs = 20)
+double Since(Clock::time_point start)
 {
-    auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// SDL's video started without a display, a software renderer drawing one cleared frame, and SDL
+// stopped again: what any headless SDL program pays. Seconds, mean of `runs`; negative on failure.
+double BareSdlSeconds(int runs = 20)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const auto start = Clock::now();
     for (int i = 0; i < runs; ++i) {
-        platform::HeadlessDriver driver(540, 960, journeys::kFrameStep);
-        driver.Step(1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+            return -1;
+        }
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (!renderer) {
+            return -1;
+        }
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    return Since(start) / runs;
 }
 
 void BM_StartupToFirstFrame(benchmark::State& state)
@@ -28,31 +56,100 @@ void BM_StartupToFirstFrame(benchmark::State& state)
     setenv("WORDVANE_RESOURCES", WORDVANE_SOURCE_DIR "/app/resources", 0);
     const journeys::fs::path folder = journeys::MakeTempFolder("wordvane-bench-startup");
     // Nothing listens there: the intro's info request fails at once and is not timed anyway.
-    const std::string site = "http://127.0.0.1:9";
-    const double bare = BareHostSeconds();
+    const std::string site = test::ClosedLoopbackUrl();
+    const double bare = BareSdlSeconds();
+    if (bare <= 0) {
+        state.SkipWithError("bare SDL could not start");
+        return;
+    }
     double total = 0;
     for (auto _ : state) {
         // After the first, each start is a later one of the same profile, as on a phone.
-        auto start = std::chrono::steady_clock::now();
+        auto start = Clock::now();
         journeys::JourneyApp app((folder / "data").string(), (folder / "cache").string(), site, "fr");
         if (!app.ok()) {
             state.SkipWithError(app.error().c_str());
             break;
         }
-        app.Step(1);
-        benchmark::DoNotOptimize(app.app().state);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        app.driver().Step();
+        const double seconds = Since(start);
+        if (app.driver().runtime().renderer().frame() == 0) {
+            state.SkipWithError("the first frame was not drawn");
+            break;
+        }
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    state.counters["bare_host_ms"] = bare * 1000;
+    state.counters["bare_sdl_ms"] = bare * 1000;
     if (state.iterations() > 0) {
-        state.counters["ratio_to_bare_host"] = total / static_cast<double>(state.iterations()) / bare;
+        state.counters["ratio_to_bare_sdl"] = total / static_cast<double>(state.iterations()) / bare;
     }
     std::error_code ignored;
     journeys::fs::remove_all(folder, ignored);
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// Runs a program to its end; its wall time in seconds, negative when it failed.
+double ProcessSeconds(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The app's diagnostics are not part of what is measured.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double seconds = Since(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void BM_ProcessToFirstFrame(benchmark::State& state)
+{
+    setenv("WORDVANE_RESOURCES", WORDVANE_SOURCE_DIR "/app/resources", 0);
+    const journeys::fs::path folder = journeys::MakeTempFolder("wordvane-bench-process");
+    const std::string bin = std::string(WORDVANE_BINARY_DIR) + "/bin/";
+    const std::vector<std::string> app = {bin + "wordvane", "--headless", "--frames", "1", "--data-dir",
+        (folder / "data").string(), "--cache-dir", (folder / "cache").string(), "--site-url",
+        test::ClosedLoopbackUrl(), "--lang", "fr"};
+    const std::vector<std::string> bare = {bin + "bare_sdl_frame"};
+    // One start makes the store, so that every timed one is a later start.
+    if (ProcessSeconds(app) < 0 || ProcessSeconds(bare) < 0) {
+        state.SkipWithError("wordvane or bare_sdl_frame did not run to its end");
+        return;
+    }
+    double appTotal = 0;
+    double bareTotal = 0;
+    for (auto _ : state) {
+        const double appSeconds = ProcessSeconds(app);
+        const double bareSeconds = ProcessSeconds(bare);
+        if (appSeconds < 0 || bareSeconds < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(appSeconds);
+        appTotal += appSeconds;
+        bareTotal += bareSeconds;
+    }
+    if (state.iterations() > 0) {
+        state.counters["bare_sdl_process_ms"] = bareTotal / static_cast<double>(state.iterations()) * 1000;
+        state.counters["ratio_to_bare_sdl_process"] = appTotal / bareTotal;
+    }
+    std::error_code ignored;
+    journeys::fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_ProcessToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace
 

@@ -13,6 +13,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   dict-freedict-eng-spa dict-freedict-eng-rus dict-freedict-eng-fra dict-freedict-eng-por
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev
   python3
 )
 # Extra packages for one command only (the fuzzers' clang), named by the caller.

@@ -135,7 +135,10 @@ void main::Update()
 
 void main::SetFrameRate()
 {
-    int rate = gameTime <= boostTime ? maxFrameRate : minFrameRate;
+    // A transfer in flight is answered at the next frame at the earliest, so it runs as fast as an
+    // animation does.
+    const bool transferring = SyncReqRunning() || downloadRequestTask != nullptr;
+    int rate = gameTime <= boostTime || transferring ? maxFrameRate : minFrameRate;
     if (services.setTargetFrameRate) {
         services.setTargetFrameRate(rate);
     }

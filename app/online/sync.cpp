@@ -97,6 +97,10 @@ void main::SyncReq(const std::string& url, const std::vector<std::string>& vals,
     }
     syncRequestTask = std::make_shared<SyncRequestTask>();
     syncRequestTask->request = services.http->Post(std::move(post));
+    // Sent now rather than at the next frame's poll, so the answer can be there by then. A new
+    // connection needs one round to connect and another to send.
+    services.http->Poll();
+    services.http->Poll();
     SyncReqPoll();
 }
 
@@ -130,6 +134,22 @@ void main::SyncReqDrop()
 // --- Sync machine ---
 
 int main::Sync()
+{
+    // Still one request at a time, but no frame is lost between two: the answer is handled and the
+    // next request sent in the frame the answer arrives, and steps that wait for nothing run on at once.
+    constexpr int kStepsPerFrame = 16;
+    int result = 0;
+    for (int step = 0; step < kStepsPerFrame && result == 0; ++step) {
+        const int before = syncData.state;
+        result = SyncStep();
+        if (syncData.state == before) {
+            break;
+        }
+    }
+    return result;
+}
+
+int main::SyncStep()
 {
     SyncReqPoll();
     if (syncData.state == 15) {

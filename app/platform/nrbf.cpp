@@ -224,11 +224,14 @@ StreamWriter WriteMessage(const NrbfPhraseList& list)
     }
 
     // The byte lists. Arrays get their ids as their lists are written; every list without storage
-    // shares the runtime's one empty array.
+    // shares the runtime's one empty array. Looking up an object already written spends an id unless
+    // it is the object looked up just before: returning to the shared empty array after another array
+    // therefore skips one id, and every later array is numbered one higher.
     std::vector<const DotNetList<uint8_t>*> arraysToWrite;
     std::vector<int32_t> arrayIds;
     int32_t nextId = firstByteListId + 2 * count;
     int32_t emptyArrayId = 0;
+    int32_t previousArrayId = 0;
     for (int32_t i = 0; i < 2 * count; ++i) {
         const NrbfPhraseRecord& record = list[i / 2];
         const DotNetList<uint8_t>& bytes = (i % 2 == 0) ? record.learn : record.listen;
@@ -236,6 +239,9 @@ StreamWriter WriteMessage(const NrbfPhraseList& list)
         int32_t arrayId = 0;
         if (bytes.Capacity() == 0 && emptyArrayId != 0) {
             arrayId = emptyArrayId;
+            if (previousArrayId != emptyArrayId) {
+                ++nextId;
+            }
         } else {
             arrayId = nextId++;
             if (bytes.Capacity() == 0) {
@@ -263,6 +269,7 @@ StreamWriter WriteMessage(const NrbfPhraseList& list)
         out.Reference(arrayId);
         out.Int32(bytes.Count());
         out.Int32(bytes.Version());
+        previousArrayId = arrayId;
     }
 
     for (size_t i = 0; i < arraysToWrite.size(); ++i) {
@@ -308,6 +315,8 @@ struct Object {
     std::vector<Value> values;
     uint8_t primitiveType = 0;
     std::vector<uint8_t> raw;
+    // Where its record starts, for messages about the graph.
+    size_t offset = 0;
 };
 
 // Size in bytes of a fixed-size primitive; 0 for the ones this graph can never hold in a fixed size.
@@ -337,9 +346,9 @@ size_t PrimitiveSize(uint8_t type)
 }
 
 // Object-array slots, over the whole stream, that the input need not back with bytes of their own:
-// null runs cover the free slots of a list's capacity in a few bytes. Far above the capacity of any
-// stored level (a few dozen records).
-constexpr size_t kMaxUnbackedSlots = 4096;
+// null runs cover the free slots of a list's capacity in a few bytes. Room for one list of the largest
+// capacity; more needs input bytes to justify it.
+constexpr size_t kMaxUnbackedSlots = kNrbfMaxCapacity;
 
 // Inline objects nest members in members; real streams are at most a few levels deep.
 constexpr int kMaxDepth = 8;
@@ -358,12 +367,21 @@ public:
         int32_t headerId = 0;
         int32_t major = 0;
         int32_t minor = 0;
-        if (!U8(type) || type != kSerializedStreamHeader || !I32(rootId_) || !I32(headerId) || !I32(major)
-            || !I32(minor) || major != 1 || minor != 0) {
+        if (!U8(type)) {
             return false;
+        }
+        if (type != kSerializedStreamHeader) {
+            return Fail("no stream header", 0);
+        }
+        if (!I32(rootId_) || !I32(headerId) || !I32(major) || !I32(minor)) {
+            return false;
+        }
+        if (major != 1 || minor != 0) {
+            return Fail("format version " + std::to_string(major) + "." + std::to_string(minor), 9);
         }
         // Every record consumes at least one byte, so this ends with the input at the latest.
         while (true) {
+            const size_t start = pos_;
             if (!U8(type)) {
                 return false;
             }
@@ -377,7 +395,7 @@ public:
                 continue;
             }
             int32_t id = 0;
-            if (!ObjectRecord(type, 0, id)) {
+            if (!ObjectRecord(type, start, 0, id)) {
                 return false;
             }
         }
@@ -391,13 +409,24 @@ public:
         return found == objects_.end() ? nullptr : &found->second;
     }
 
+    // The first failure wins: callers that fail because a callee failed keep its message.
+    bool Fail(const std::string& what, size_t at)
+    {
+        if (error_.what.empty()) {
+            error_ = {what, at};
+        }
+        return false;
+    }
+    bool Fail(const std::string& what) { return Fail(what, pos_); }
+    const NrbfError& Error() const { return error_; }
+
 private:
     size_t Remaining() const { return end_ - pos_; }
 
     bool U8(uint8_t& value)
     {
         if (Remaining() < 1) {
-            return false;
+            return Fail("the message ends early");
         }
         value = data_[pos_++];
         return true;
@@ -406,7 +435,7 @@ private:
     bool I32(int32_t& value)
     {
         if (Remaining() < 4) {
-            return false;
+            return Fail("the message ends early");
         }
         uint32_t bits = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8
             | uint32_t(data_[pos_ + 2]) << 16 | uint32_t(data_[pos_ + 3]) << 24;
@@ -418,14 +447,15 @@ private:
     // Names are never interpreted, only stepped over.
     bool SkipString()
     {
+        const size_t start = pos_;
         uint32_t length = 0;
         for (int shift = 0;; shift += 7) {
             uint8_t part = 0;
-            if (shift > 28 || !U8(part)) {
+            if (!U8(part)) {
                 return false;
             }
             if (shift == 28 && part > 0x07) {
-                return false;
+                return Fail("a string length longer than five bytes", start);
             }
             length |= uint32_t(part & 0x7F) << shift;
             if ((part & 0x80) == 0) {
@@ -433,7 +463,7 @@ private:
             }
         }
         if (length > Remaining()) {
-            return false;
+            return Fail("a string of " + std::to_string(length) + " bytes past the end", start);
         }
         pos_ += length;
         return true;
@@ -441,47 +471,59 @@ private:
 
     bool Library()
     {
+        const size_t start = pos_;
         int32_t id = 0;
-        if (!I32(id) || id == 0 || !SkipString()) {
+        if (!I32(id)) {
             return false;
         }
-        return libraries_.insert(id).second;
+        if (id == 0) {
+            return Fail("a library without an id", start);
+        }
+        if (!SkipString()) {
+            return false;
+        }
+        return libraries_.insert(id).second || Fail("library id " + std::to_string(id) + " twice", start);
     }
 
-    bool KnownLibrary(int32_t id) const { return libraries_.count(id) != 0; }
+    bool KnownLibrary(int32_t id, size_t at)
+    {
+        return libraries_.count(id) != 0 || Fail("unknown library " + std::to_string(id), at);
+    }
 
     bool Register(int32_t id, Object object)
     {
+        const size_t at = object.offset;
         if (id == 0) {
-            return false;
+            return Fail("an object without an id", at);
         }
-        return objects_.emplace(id, std::move(object)).second;
+        return objects_.emplace(id, std::move(object)).second
+            || Fail("object id " + std::to_string(id) + " twice", at);
     }
 
-    bool ObjectRecord(uint8_t type, int depth, int32_t& id)
+    bool ObjectRecord(uint8_t type, size_t start, int depth, int32_t& id)
     {
         if (depth > kMaxDepth) {
-            return false;
+            return Fail("objects nested too deep", start);
         }
         switch (type) {
         case kClassWithId:
-            return ClassWithId(depth, id);
+            return ClassWithId(start, depth, id);
         case kSystemClassWithMembersAndTypes:
-            return ClassWithMembersAndTypes(false, depth, id);
+            return ClassWithMembersAndTypes(false, start, depth, id);
         case kClassWithMembersAndTypes:
-            return ClassWithMembersAndTypes(true, depth, id);
+            return ClassWithMembersAndTypes(true, start, depth, id);
         case kBinaryArray:
-            return BinaryArray(depth, id);
+            return BinaryArray(start, depth, id);
         case kArraySinglePrimitive:
-            return ArraySinglePrimitive(id);
+            return ArraySinglePrimitive(start, id);
         case kArraySingleObject:
-            return ArraySingleObject(depth, id);
+            return ArraySingleObject(start, depth, id);
         default:
-            return false;
+            return Fail("record type " + std::to_string(type) + " where an object was expected", start);
         }
     }
 
-    bool ClassWithId(int depth, int32_t& id)
+    bool ClassWithId(size_t start, int depth, int32_t& id)
     {
         int32_t metadataId = 0;
         if (!I32(id) || !I32(metadataId)) {
@@ -489,17 +531,21 @@ private:
         }
         auto found = layouts_.find(metadataId);
         if (found == layouts_.end()) {
-            return false;
+            return Fail("object " + std::to_string(id) + " reuses the layout of unknown object "
+                    + std::to_string(metadataId),
+                start);
         }
-        return ClassValues(found->second, depth, id);
+        return ClassValues(found->second, start, depth, id);
     }
 
-    bool ClassWithMembersAndTypes(bool withLibrary, int depth, int32_t& id)
+    bool ClassWithMembersAndTypes(bool withLibrary, size_t start, int depth, int32_t& id)
     {
         int32_t memberCount = 0;
-        if (!I32(id) || !SkipString() || !I32(memberCount) || memberCount < 0
-            || static_cast<size_t>(memberCount) > Remaining()) {
+        if (!I32(id) || !SkipString() || !I32(memberCount)) {
             return false;
+        }
+        if (memberCount < 0 || static_cast<size_t>(memberCount) > Remaining()) {
+            return Fail("a class of " + std::to_string(memberCount) + " members", start);
         }
         auto layout = std::make_shared<ClassLayout>();
         layout->members.resize(static_cast<size_t>(memberCount));
@@ -509,8 +555,11 @@ private:
             }
         }
         for (MemberType& member : layout->members) {
-            if (!U8(member.binaryType) || member.binaryType > kTypePrimitiveArray) {
+            if (!U8(member.binaryType)) {
                 return false;
+            }
+            if (member.binaryType > kTypePrimitiveArray) {
+                return Fail("member type " + std::to_string(member.binaryType), pos_ - 1);
             }
         }
         for (MemberType& member : layout->members) {
@@ -520,15 +569,15 @@ private:
         }
         if (withLibrary) {
             int32_t libraryId = 0;
-            if (!I32(libraryId) || !KnownLibrary(libraryId)) {
+            if (!I32(libraryId) || !KnownLibrary(libraryId, pos_ - 4)) {
                 return false;
             }
         }
         if (layouts_.count(id) != 0) {
-            return false;
+            return Fail("object id " + std::to_string(id) + " twice", start);
         }
         layouts_.emplace(id, layout);
-        return ClassValues(layout, depth, id);
+        return ClassValues(layout, start, depth, id);
     }
 
     bool AdditionalTypeInfo(MemberType& member)
@@ -536,23 +585,28 @@ private:
         switch (member.binaryType) {
         case kTypePrimitive:
         case kTypePrimitiveArray:
-            return U8(member.primitiveType) && PrimitiveSize(member.primitiveType) != 0;
+            if (!U8(member.primitiveType)) {
+                return false;
+            }
+            return PrimitiveSize(member.primitiveType) != 0
+                || Fail("primitive type " + std::to_string(member.primitiveType), pos_ - 1);
         case kTypeSystemClass:
             return SkipString();
         case kTypeClass: {
             int32_t libraryId = 0;
-            return SkipString() && I32(libraryId) && KnownLibrary(libraryId);
+            return SkipString() && I32(libraryId) && KnownLibrary(libraryId, pos_ - 4);
         }
         default:
             return true;
         }
     }
 
-    bool ClassValues(const std::shared_ptr<const ClassLayout>& layout, int depth, int32_t id)
+    bool ClassValues(const std::shared_ptr<const ClassLayout>& layout, size_t start, int depth, int32_t id)
     {
         Object object;
         object.kind = Object::Kind::Class;
         object.layout = layout;
+        object.offset = start;
         object.values.resize(layout->members.size());
         for (size_t i = 0; i < layout->members.size(); ++i) {
             const MemberType& member = layout->members[i];
@@ -568,8 +622,11 @@ private:
     bool Primitive(uint8_t type, Value& value)
     {
         size_t size = PrimitiveSize(type);
-        if (size == 0 || Remaining() < size) {
-            return false;
+        if (size == 0) {
+            return Fail("primitive type " + std::to_string(type));
+        }
+        if (Remaining() < size) {
+            return Fail("the message ends early");
         }
         uint64_t bits = 0;
         for (size_t i = 0; i < size; ++i) {
@@ -586,6 +643,7 @@ private:
     bool ReferenceValue(int depth, Value& value)
     {
         while (true) {
+            const size_t start = pos_;
             uint8_t type = 0;
             if (!U8(type)) {
                 return false;
@@ -605,22 +663,23 @@ private:
                 return true;
             }
             value.kind = Value::Kind::Reference;
-            return ObjectRecord(type, depth + 1, value.id);
+            return ObjectRecord(type, start, depth + 1, value.id);
         }
     }
 
-    bool ObjectElements(int32_t length, int depth, Object& object)
+    bool ObjectElements(int32_t length, size_t start, int depth, Object& object)
     {
         // All object arrays together get one slot per input byte plus a modest allowance, so a few
         // bytes cannot ask for gigabytes of empty slots.
-        if (length < 0 || static_cast<size_t>(length) > slotBudget_) {
-            return false;
+        if (length < 0 || length > kNrbfMaxCapacity || static_cast<size_t>(length) > slotBudget_) {
+            return Fail("an object array of " + std::to_string(length) + " slots", start);
         }
         slotBudget_ -= static_cast<size_t>(length);
         object.kind = Object::Kind::ObjectArray;
         object.values.resize(static_cast<size_t>(length));
         size_t slot = 0;
         while (slot < object.values.size()) {
+            const size_t at = pos_;
             uint8_t type = 0;
             if (!U8(type)) {
                 return false;
@@ -634,8 +693,11 @@ private:
                 nulls = run;
             } else if (type == kObjectNullMultiple) {
                 int32_t run = 0;
-                if (!I32(run) || run < 0) {
+                if (!I32(run)) {
                     return false;
+                }
+                if (run < 0) {
+                    return Fail("a negative run of nulls", at);
                 }
                 nulls = static_cast<size_t>(run);
             } else if (type == kObjectNull) {
@@ -655,25 +717,33 @@ private:
             } else {
                 Value& value = object.values[slot++];
                 value.kind = Value::Kind::Reference;
-                if (!ObjectRecord(type, depth + 1, value.id)) {
+                if (!ObjectRecord(type, at, depth + 1, value.id)) {
                     return false;
                 }
                 continue;
             }
             // A zero run would make no progress; a run past the end is not an array of this length.
             if (nulls == 0 || nulls > object.values.size() - slot) {
-                return false;
+                return Fail("a run of " + std::to_string(nulls) + " nulls where "
+                        + std::to_string(object.values.size() - slot) + " slots are left",
+                    at);
             }
             slot += nulls; // the slots are null already
         }
         return true;
     }
 
-    bool PrimitiveElements(int32_t length, uint8_t type, Object& object)
+    bool PrimitiveElements(int32_t length, uint8_t type, size_t start, Object& object)
     {
         size_t size = PrimitiveSize(type);
-        if (length < 0 || size == 0 || static_cast<size_t>(length) > Remaining() / size) {
-            return false;
+        if (size == 0) {
+            return Fail("an array of primitive type " + std::to_string(type), start);
+        }
+        if (length < 0 || length > kNrbfMaxCapacity) {
+            return Fail("an array of " + std::to_string(length) + " values", start);
+        }
+        if (static_cast<size_t>(length) > Remaining() / size) {
+            return Fail("an array of " + std::to_string(length) + " values past the end", start);
         }
         size_t bytes = static_cast<size_t>(length) * size;
         object.kind = Object::Kind::PrimitiveArray;
@@ -683,39 +753,53 @@ private:
         return true;
     }
 
-    bool BinaryArray(int depth, int32_t& id)
+    bool BinaryArray(size_t start, int depth, int32_t& id)
     {
         uint8_t arrayType = 0;
         int32_t rank = 0;
         int32_t length = 0;
         MemberType element;
+        if (!I32(id) || !U8(arrayType) || !I32(rank)) {
+            return false;
+        }
         // Only single-dimension arrays starting at 0 occur in this graph.
-        if (!I32(id) || !U8(arrayType) || arrayType != 0 || !I32(rank) || rank != 1 || !I32(length)
-            || !U8(element.binaryType) || element.binaryType > kTypePrimitiveArray
-            || !AdditionalTypeInfo(element)) {
+        if (arrayType != 0 || rank != 1) {
+            return Fail(
+                "an array of kind " + std::to_string(arrayType) + " and rank " + std::to_string(rank), start);
+        }
+        if (!I32(length) || !U8(element.binaryType)) {
+            return false;
+        }
+        if (element.binaryType > kTypePrimitiveArray) {
+            return Fail("element type " + std::to_string(element.binaryType), pos_ - 1);
+        }
+        if (!AdditionalTypeInfo(element)) {
             return false;
         }
         Object object;
+        object.offset = start;
         bool ok = element.binaryType == kTypePrimitive
-            ? PrimitiveElements(length, element.primitiveType, object)
-            : ObjectElements(length, depth, object);
+            ? PrimitiveElements(length, element.primitiveType, start, object)
+            : ObjectElements(length, start, depth, object);
         return ok && Register(id, std::move(object));
     }
 
-    bool ArraySinglePrimitive(int32_t& id)
+    bool ArraySinglePrimitive(size_t start, int32_t& id)
     {
         int32_t length = 0;
         uint8_t type = 0;
         Object object;
-        return I32(id) && I32(length) && U8(type) && PrimitiveElements(length, type, object)
+        object.offset = start;
+        return I32(id) && I32(length) && U8(type) && PrimitiveElements(length, type, start, object)
             && Register(id, std::move(object));
     }
 
-    bool ArraySingleObject(int depth, int32_t& id)
+    bool ArraySingleObject(size_t start, int depth, int32_t& id)
     {
         int32_t length = 0;
         Object object;
-        return I32(id) && I32(length) && ObjectElements(length, depth, object)
+        object.offset = start;
+        return I32(id) && I32(length) && ObjectElements(length, start, depth, object)
             && Register(id, std::move(object));
     }
 
@@ -724,6 +808,7 @@ private:
     size_t pos_ = 0;
     size_t slotBudget_ = end_ + kMaxUnbackedSlots;
     int32_t rootId_ = 0;
+    NrbfError error_;
     std::unordered_set<int32_t> libraries_;
     std::unordered_map<int32_t, std::shared_ptr<const ClassLayout>> layouts_;
     std::unordered_map<int32_t, Object> objects_;
@@ -742,9 +827,10 @@ bool IsReferenceType(const MemberType& member)
         && member.binaryType != kTypeStringArray;
 }
 
+// Failures name the object, at the offset of its record, or of the record that refers to a missing one.
 class GraphReader {
 public:
-    explicit GraphReader(const Parser& parser)
+    explicit GraphReader(Parser& parser)
         : parser_(parser)
     {
     }
@@ -752,7 +838,11 @@ public:
     std::optional<NrbfPhraseList> RootList()
     {
         ListShape shape;
-        if (!List(parser_.RootId(), shape) || shape.items->kind != Object::Kind::ObjectArray) {
+        if (!List(parser_.RootId(), "the record list", 0, shape)) {
+            return std::nullopt;
+        }
+        if (shape.items->kind != Object::Kind::ObjectArray) {
+            Fail("the record list holds no object array", *shape.items);
             return std::nullopt;
         }
         const std::vector<Value>& slots = shape.items->values;
@@ -761,11 +851,16 @@ public:
             bool inUse = i < static_cast<size_t>(shape.count);
             if (!inUse) {
                 if (slots[i].kind != Value::Kind::Null) {
+                    Fail("free slot " + std::to_string(i) + " of the record list is not null", *shape.items);
                     return std::nullopt;
                 }
                 continue;
             }
-            if (slots[i].kind != Value::Kind::Reference || !Record(slots[i].id, records[i])) {
+            if (slots[i].kind != Value::Kind::Reference) {
+                Fail("slot " + std::to_string(i) + " of the record list is null", *shape.items);
+                return std::nullopt;
+            }
+            if (!Record(slots[i].id, i, shape.items->offset, records[i])) {
                 return std::nullopt;
             }
         }
@@ -779,62 +874,90 @@ private:
         int32_t version = 0;
     };
 
-    // Each object may be used once, except arrays without elements (the runtime shares its empty array).
-    bool Claim(int32_t id, const Object& object)
+    bool Fail(const std::string& what, const Object& object) { return parser_.Fail(what, object.offset); }
+    bool Missing(const std::string& what, int32_t id, size_t from)
     {
-        bool isEmptyArray = object.kind != Object::Kind::Class && object.values.empty() && object.raw.empty();
-        return claimed_.insert(id).second || isEmptyArray;
+        return parser_.Fail(what + " is missing object " + std::to_string(id), from);
     }
 
-    const Object* Class(int32_t id, size_t memberCount)
+    // Each object may be used once, except arrays without elements (the runtime shares its empty array).
+    bool Claim(int32_t id, const Object& object, const std::string& what)
+    {
+        bool isEmptyArray = object.kind != Object::Kind::Class && object.values.empty() && object.raw.empty();
+        return claimed_.insert(id).second || isEmptyArray
+            || Fail(what + " shares object " + std::to_string(id) + " with another", object);
+    }
+
+    const Object* Class(int32_t id, size_t memberCount, const std::string& what, size_t from)
     {
         const Object* object = parser_.Find(id);
-        if (object == nullptr || object->kind != Object::Kind::Class || object->values.size() != memberCount
-            || !Claim(id, *object)) {
+        if (object == nullptr) {
+            Missing(what, id, from);
             return nullptr;
         }
-        return object;
+        if (object->kind != Object::Kind::Class || object->values.size() != memberCount) {
+            Fail(what + " is not a class of " + std::to_string(memberCount) + " members", *object);
+            return nullptr;
+        }
+        return Claim(id, *object, what) ? object : nullptr;
     }
 
     // A list object: its item array, count and modification counter.
-    bool List(int32_t id, ListShape& shape)
+    bool List(int32_t id, const std::string& what, size_t from, ListShape& shape)
     {
-        const Object* list = Class(id, 3);
+        const Object* list = Class(id, 3, what, from);
         if (list == nullptr) {
             return false;
         }
         const std::vector<MemberType>& members = list->layout->members;
-        if (!IsReferenceType(members[0]) || !IsInt32(members[1]) || !IsInt32(members[2])
-            || list->values[0].kind != Value::Kind::Reference) {
-            return false;
+        if (!IsReferenceType(members[0]) || !IsInt32(members[1]) || !IsInt32(members[2])) {
+            return Fail(what + " does not have the members of a list", *list);
+        }
+        if (list->values[0].kind != Value::Kind::Reference) {
+            return Fail(what + " has no item array", *list);
         }
         const Object* items = parser_.Find(list->values[0].id);
-        if (items == nullptr || items->kind == Object::Kind::Class || !Claim(list->values[0].id, *items)) {
+        if (items == nullptr) {
+            return Missing(what, list->values[0].id, list->offset);
+        }
+        if (items->kind == Object::Kind::Class) {
+            return Fail(what + " has a class for its item array", *list);
+        }
+        if (!Claim(list->values[0].id, *items, what)) {
             return false;
         }
         shape.items = items;
         shape.count = static_cast<int32_t>(list->values[1].number);
         shape.version = static_cast<int32_t>(list->values[2].number);
         size_t length = items->kind == Object::Kind::ObjectArray ? items->values.size() : items->raw.size();
-        return shape.count >= 0 && static_cast<size_t>(shape.count) <= length;
+        return (shape.count >= 0 && static_cast<size_t>(shape.count) <= length)
+            || Fail(what + " counts " + std::to_string(shape.count) + " items in a capacity of "
+                    + std::to_string(length),
+                *list);
     }
 
-    bool ByteList(const Value& value, DotNetList<uint8_t>& out)
+    bool ByteList(const Value& value, const std::string& what, size_t from, DotNetList<uint8_t>& out)
     {
         ListShape shape;
-        if (value.kind != Value::Kind::Reference || !List(value.id, shape)
-            || shape.items->kind != Object::Kind::PrimitiveArray
-            || shape.items->primitiveType != kPrimitiveByte) {
+        if (value.kind != Value::Kind::Reference) {
+            return parser_.Fail(what + " is null", from);
+        }
+        if (!List(value.id, what, from, shape)) {
             return false;
+        }
+        if (shape.items->kind != Object::Kind::PrimitiveArray
+            || shape.items->primitiveType != kPrimitiveByte) {
+            return Fail(what + " does not hold bytes", *shape.items);
         }
         // Bytes past the count stay as read, so the list writes back exactly as it came.
         out = DotNetList<uint8_t>::FromStored(shape.items->raw, shape.count, shape.version);
         return true;
     }
 
-    bool Record(int32_t id, NrbfPhraseRecord& record)
+    bool Record(int32_t id, size_t slot, size_t from, NrbfPhraseRecord& record)
     {
-        const Object* object = Class(id, 6);
+        const std::string what = "record " + std::to_string(slot);
+        const Object* object = Class(id, 6, what, from);
         if (object == nullptr) {
             return false;
         }
@@ -843,16 +966,17 @@ private:
         if (!IsInt32(members[0]) || !IsInt32(members[1]) || !IsReferenceType(members[2])
             || !IsReferenceType(members[3]) || members[4].binaryType != kTypePrimitive
             || members[4].primitiveType != kPrimitiveByte || !IsInt32(members[5])) {
-            return false;
+            return Fail(what + " does not have the members of a phrase record", *object);
         }
         record.questionIter = static_cast<int32_t>(values[0].number);
         record.answerIter = static_cast<int32_t>(values[1].number);
         record.state = static_cast<uint8_t>(values[4].number);
         record.btime = static_cast<int32_t>(values[5].number);
-        return ByteList(values[2], record.learn) && ByteList(values[3], record.listen);
+        return ByteList(values[2], what + "'s reading history", object->offset, record.learn)
+            && ByteList(values[3], what + "'s listening history", object->offset, record.listen);
     }
 
-    const Parser& parser_;
+    Parser& parser_;
     std::unordered_set<int32_t> claimed_;
 };
 
@@ -871,16 +995,23 @@ std::vector<uint8_t> NrbfWritePhraseListBuffer(const NrbfPhraseList& list)
     return buffer;
 }
 
-std::optional<NrbfPhraseList> NrbfReadPhraseList(const uint8_t* bytes, size_t size)
+std::optional<NrbfPhraseList> NrbfReadPhraseList(const uint8_t* bytes, size_t size, NrbfError* error)
 {
     if (bytes == nullptr) {
+        if (error) {
+            *error = {"no bytes", 0};
+        }
         return std::nullopt;
     }
     Parser parser(bytes, size);
-    if (!parser.Parse()) {
-        return std::nullopt;
+    std::optional<NrbfPhraseList> list;
+    if (parser.Parse()) {
+        list = GraphReader(parser).RootList();
     }
-    return GraphReader(parser).RootList();
+    if (!list && error) {
+        *error = parser.Error();
+    }
+    return list;
 }
 
 } // namespace wordvane::platform

@@ -1,9 +1,9 @@
 #include "storage/records_json.h"
 
-#include <cctype>
+#include "platform/strict_json.h"
+
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <initializer_list>
 #include <vector>
 
 namespace wordvane::storage {
@@ -47,159 +47,7 @@ std::string RecordsToJson(const platform::NrbfPhraseList& list)
 
 namespace {
 
-struct Json {
-    enum class Kind { Number, String, Array, Object, Other } kind = Kind::Other;
-    int64_t number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::map<std::string, Json> members;
-};
-
-class Parser {
-public:
-    explicit Parser(std::string_view text)
-        : text_(text)
-    {
-    }
-
-    std::optional<Json> Document()
-    {
-        std::optional<Json> value = Value(0);
-        Blank();
-        if (value && pos_ != text_.size()) {
-            return Fail("unexpected text after the document");
-        }
-        return value;
-    }
-    std::string error;
-
-private:
-    std::optional<Json> Fail(const std::string& message)
-    {
-        if (error.empty()) {
-            error = message + " at offset " + std::to_string(pos_);
-        }
-        return std::nullopt;
-    }
-    void Blank()
-    {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
-            ++pos_;
-        }
-    }
-    bool Take(char c)
-    {
-        Blank();
-        if (pos_ < text_.size() && text_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-    std::optional<Json> Value(int depth)
-    {
-        if (depth > 8) {
-            return Fail("nesting too deep");
-        }
-        Blank();
-        if (pos_ >= text_.size()) {
-            return Fail("unexpected end");
-        }
-        const char c = text_[pos_];
-        if (c == '{') {
-            ++pos_;
-            Json object;
-            object.kind = Json::Kind::Object;
-            if (Take('}')) {
-                return object;
-            }
-            do {
-                Blank();
-                std::optional<Json> key = String();
-                if (!key || !Take(':')) {
-                    return Fail("expected a member name and ':'");
-                }
-                std::optional<Json> member = Value(depth + 1);
-                if (!member) {
-                    return std::nullopt;
-                }
-                object.members[key->text] = std::move(*member);
-            } while (Take(','));
-            if (!Take('}')) {
-                return Fail("expected '}'");
-            }
-            return object;
-        }
-        if (c == '[') {
-            ++pos_;
-            Json array;
-            array.kind = Json::Kind::Array;
-            if (Take(']')) {
-                return array;
-            }
-            do {
-                std::optional<Json> item = Value(depth + 1);
-                if (!item) {
-                    return std::nullopt;
-                }
-                array.items.push_back(std::move(*item));
-            } while (Take(','));
-            if (!Take(']')) {
-                return Fail("expected ']'");
-            }
-            return array;
-        }
-        if (c == '"') {
-            return String();
-        }
-        return Number();
-    }
-    std::optional<Json> String()
-    {
-        if (pos_ >= text_.size() || text_[pos_] != '"') {
-            return Fail("expected a string");
-        }
-        ++pos_;
-        Json value;
-        value.kind = Json::Kind::String;
-        while (pos_ < text_.size() && text_[pos_] != '"') {
-            if (text_[pos_] == '\\') {
-                return Fail("escapes are not used in record files");
-            }
-            value.text += text_[pos_++];
-        }
-        if (pos_ >= text_.size()) {
-            return Fail("unterminated string");
-        }
-        ++pos_;
-        return value;
-    }
-    std::optional<Json> Number()
-    {
-        const size_t start = pos_;
-        if (pos_ < text_.size() && text_[pos_] == '-') {
-            ++pos_;
-        }
-        int64_t value = 0;
-        size_t digits = 0;
-        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
-            value = value * 10 + (text_[pos_++] - '0');
-            if (++digits > 10) {
-                return Fail("number too long");
-            }
-        }
-        if (digits == 0) {
-            return Fail("expected a value");
-        }
-        Json number;
-        number.kind = Json::Kind::Number;
-        number.number = text_[start] == '-' ? -value : value;
-        return number;
-    }
-
-    std::string_view text_;
-    size_t pos_ = 0;
-};
+using platform::JsonValue;
 
 // Capacity of a list built by adding count items one by one.
 int32_t GrownCapacity(int32_t count)
@@ -211,31 +59,53 @@ int32_t GrownCapacity(int32_t count)
     return capacity;
 }
 
-bool Int(const Json& object, const char* name, int64_t low, int64_t high, int64_t def, int64_t& out,
-    std::string& error)
+// Every member must be one this format defines: a misspelt name would otherwise be ignored.
+bool OnlyKnownKeys(const JsonValue& object, std::initializer_list<std::string_view> known,
+    const std::string& where, std::string& error)
 {
-    const auto found = object.members.find(name);
-    if (found == object.members.end()) {
-        out = def;
-        return true;
+    for (const auto& member : object.members) {
+        bool found = false;
+        for (std::string_view name : known) {
+            found = found || member.first == name;
+        }
+        if (!found) {
+            error = "unknown key \"" + member.first + "\" in " + where;
+            return false;
+        }
     }
-    if (found->second.kind != Json::Kind::Number || found->second.number < low
-        || found->second.number > high) {
-        error = std::string("\"") + name + "\" must be a number from " + std::to_string(low) + " to "
-            + std::to_string(high);
-        return false;
-    }
-    out = found->second.number;
     return true;
 }
 
-template <class T>
-bool Shape(const Json& object, int32_t count, int32_t& capacity, int32_t& version, std::string& error)
+bool Int(const JsonValue& object, const char* name, int64_t low, int64_t high, int64_t def, int64_t& out,
+    const std::string& where, std::string& error)
 {
+    const JsonValue* found = object.Member(name);
+    if (found == nullptr) {
+        out = def;
+        return true;
+    }
+    if (found->kind != JsonValue::Kind::Integer || found->integer < low || found->integer > high) {
+        error = std::string("\"") + name + "\" in " + where + " must be a whole number from "
+            + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
+    out = found->integer;
+    return true;
+}
+
+// Capacity and counter of a list of count items; a capacity the record reader would refuse is refused.
+bool Shape(const JsonValue& object, int32_t count, int32_t& capacity, int32_t& version,
+    const std::string& where, std::string& error)
+{
+    if (count > platform::kNrbfMaxCapacity) {
+        error = where + " holds " + std::to_string(count) + " items, more than "
+            + std::to_string(platform::kNrbfMaxCapacity);
+        return false;
+    }
     int64_t cap = 0;
     int64_t ver = 0;
-    if (!Int(object, "capacity", count, 1 << 24, GrownCapacity(count), cap, error)
-        || !Int(object, "version", INT32_MIN, INT32_MAX, count, ver, error)) {
+    if (!Int(object, "capacity", count, platform::kNrbfMaxCapacity, GrownCapacity(count), cap, where, error)
+        || !Int(object, "version", INT32_MIN, INT32_MAX, count, ver, where, error)) {
         return false;
     }
     capacity = static_cast<int32_t>(cap);
@@ -243,91 +113,114 @@ bool Shape(const Json& object, int32_t count, int32_t& capacity, int32_t& versio
     return true;
 }
 
-std::optional<platform::DotNetList<uint8_t>> Bytes(const Json& record, const char* name, std::string& error)
+std::optional<platform::DotNetList<uint8_t>> Bytes(
+    const JsonValue& record, const char* name, const std::string& recordName, std::string& error)
 {
-    const auto found = record.members.find(name);
-    if (found == record.members.end()) {
+    const JsonValue* object = record.Member(name);
+    if (object == nullptr) {
         return platform::DotNetList<uint8_t> {};
     }
-    const Json& object = found->second;
-    const auto items = object.members.find("items");
-    if (object.kind != Json::Kind::Object || items == object.members.end()
-        || items->second.kind != Json::Kind::Array) {
-        error = std::string("\"") + name + "\" needs an \"items\" array";
+    const std::string where = std::string("\"") + name + "\" of " + recordName;
+    const JsonValue* items = object->kind == JsonValue::Kind::Object ? object->Member("items") : nullptr;
+    if (items == nullptr || items->kind != JsonValue::Kind::Array) {
+        error = where + " needs an \"items\" array";
+        return std::nullopt;
+    }
+    if (!OnlyKnownKeys(*object, {"items", "capacity", "version"}, where, error)) {
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
-    for (const Json& item : items->second.items) {
-        if (item.kind != Json::Kind::Number || item.number < 0 || item.number > 255) {
-            error = std::string("\"") + name + "\" items must be bytes from 0 to 255";
+    for (const JsonValue& item : items->items) {
+        if (item.kind != JsonValue::Kind::Integer || item.integer < 0 || item.integer > 255) {
+            error = where + ": items must be bytes from 0 to 255";
             return std::nullopt;
         }
-        bytes.push_back(static_cast<uint8_t>(item.number));
+        bytes.push_back(static_cast<uint8_t>(item.integer));
+        if (bytes.size() > static_cast<size_t>(platform::kNrbfMaxCapacity)) {
+            break; // Shape refuses it with the count
+        }
     }
     const int32_t count = static_cast<int32_t>(bytes.size());
     int32_t capacity = 0;
     int32_t version = 0;
-    if (!Shape<uint8_t>(object, count, capacity, version, error)) {
+    if (!Shape(*object, count, capacity, version, where, error)) {
         return std::nullopt;
     }
     bytes.resize(static_cast<size_t>(capacity), 0);
     return platform::DotNetList<uint8_t>::FromStored(std::move(bytes), count, version);
 }
 
+std::optional<platform::NrbfPhraseRecord> Record(const JsonValue& item, size_t index, std::string& error)
+{
+    const std::string where = "record " + std::to_string(index);
+    if (item.kind != JsonValue::Kind::Object) {
+        error = where + " must be an object";
+        return std::nullopt;
+    }
+    if (!OnlyKnownKeys(
+            item, {"questionIter", "answerIter", "state", "btime", "learn", "listen"}, where, error)) {
+        return std::nullopt;
+    }
+    platform::NrbfPhraseRecord record;
+    int64_t questionIter = 0;
+    int64_t answerIter = 0;
+    int64_t state = 0;
+    int64_t btime = 0;
+    if (!Int(item, "questionIter", INT32_MIN, INT32_MAX, 0, questionIter, where, error)
+        || !Int(item, "answerIter", INT32_MIN, INT32_MAX, 0, answerIter, where, error)
+        || !Int(item, "state", 0, 255, 0, state, where, error)
+        || !Int(item, "btime", INT32_MIN, INT32_MAX, 0, btime, where, error)) {
+        return std::nullopt;
+    }
+    record.questionIter = static_cast<int32_t>(questionIter);
+    record.answerIter = static_cast<int32_t>(answerIter);
+    record.state = static_cast<uint8_t>(state);
+    record.btime = static_cast<int32_t>(btime);
+    std::optional<platform::DotNetList<uint8_t>> learn = Bytes(item, "learn", where, error);
+    std::optional<platform::DotNetList<uint8_t>> listen
+        = learn ? Bytes(item, "listen", where, error) : std::nullopt;
+    if (!learn || !listen) {
+        return std::nullopt;
+    }
+    record.learn = std::move(*learn);
+    record.listen = std::move(*listen);
+    return record;
+}
+
 } // namespace
 
 std::optional<platform::NrbfPhraseList> RecordsFromJson(std::string_view json, std::string& error)
 {
-    Parser parser(json);
-    const std::optional<Json> document = parser.Document();
+    const std::optional<JsonValue> document = platform::ParseStrictJson(json, error);
     if (!document) {
-        error = parser.error;
         return std::nullopt;
     }
-    const auto records = document->members.find("records");
-    if (document->kind != Json::Kind::Object || records == document->members.end()
-        || records->second.kind != Json::Kind::Array) {
+    const JsonValue* records
+        = document->kind == JsonValue::Kind::Object ? document->Member("records") : nullptr;
+    if (records == nullptr || records->kind != JsonValue::Kind::Array) {
         error = "the document needs a \"records\" array";
         return std::nullopt;
     }
+    if (!OnlyKnownKeys(*document, {"capacity", "version", "records"}, "the document", error)) {
+        return std::nullopt;
+    }
+    if (records->items.size() > static_cast<size_t>(platform::kNrbfMaxCapacity)) {
+        error = "the document holds " + std::to_string(records->items.size()) + " records, more than "
+            + std::to_string(platform::kNrbfMaxCapacity);
+        return std::nullopt;
+    }
     std::vector<platform::NrbfPhraseRecord> slots;
-    for (const Json& item : records->second.items) {
-        if (item.kind != Json::Kind::Object) {
-            error = "every record must be an object";
+    for (size_t i = 0; i < records->items.size(); ++i) {
+        std::optional<platform::NrbfPhraseRecord> record = Record(records->items[i], i, error);
+        if (!record) {
             return std::nullopt;
         }
-        platform::NrbfPhraseRecord record;
-        int64_t value = 0;
-        if (!Int(item, "questionIter", INT32_MIN, INT32_MAX, 0, value, error)) {
-            return std::nullopt;
-        }
-        record.questionIter = static_cast<int32_t>(value);
-        if (!Int(item, "answerIter", INT32_MIN, INT32_MAX, 0, value, error)) {
-            return std::nullopt;
-        }
-        record.answerIter = static_cast<int32_t>(value);
-        if (!Int(item, "state", 0, 255, 0, value, error)) {
-            return std::nullopt;
-        }
-        record.state = static_cast<uint8_t>(value);
-        if (!Int(item, "btime", INT32_MIN, INT32_MAX, 0, value, error)) {
-            return std::nullopt;
-        }
-        record.btime = static_cast<int32_t>(value);
-        std::optional<platform::DotNetList<uint8_t>> learn = Bytes(item, "learn", error);
-        std::optional<platform::DotNetList<uint8_t>> listen
-            = learn ? Bytes(item, "listen", error) : std::nullopt;
-        if (!learn || !listen) {
-            return std::nullopt;
-        }
-        record.learn = std::move(*learn);
-        record.listen = std::move(*listen);
-        slots.push_back(std::move(record));
+        slots.push_back(std::move(*record));
     }
     const int32_t count = static_cast<int32_t>(slots.size());
     int32_t capacity = 0;
     int32_t version = 0;
-    if (!Shape<platform::NrbfPhraseRecord>(*document, count, capacity, version, error)) {
+    if (!Shape(*document, count, capacity, version, "the document", error)) {
         return std::nullopt;
     }
     slots.resize(static_cast<size_t>(capacity));

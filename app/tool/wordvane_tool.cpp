@@ -86,9 +86,10 @@ int Records(const std::vector<std::string>& args)
             std::cerr << "an empty text is a level without records\n";
             return 0;
         }
-        const auto list = wordvane::storage::StringToObject(input);
+        std::string error;
+        const auto list = wordvane::storage::StringToObject(input, error);
         if (!list) {
-            std::cerr << "not a stored list of phrase records\n";
+            std::cerr << error << "\n";
             return 1;
         }
         std::cout << wordvane::storage::RecordsToJson(*list);

@@ -1,4 +1,5 @@
 #include "core/application.h"
+#include "support/closed_port.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(RunApp, RunsHeadlessWithItsStoreInTheGivenDataFolder)
     std::string data = folder + "/data";
     std::string cache = folder + "/cache";
     std::vector<std::string> arguments = {"wordvane", "--headless", "--frames", "5", "--data-dir", data,
-        "--cache-dir", cache, "--site-url", "http://127.0.0.1:9"};
+        "--cache-dir", cache, "--site-url", test::ClosedLoopbackUrl()};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());

@@ -92,7 +92,9 @@ TEST(LevelStore, SavingSummarisesRoundsHalvesToEvenAndUnlocks)
     const Case cases[] = {
         {"12.5 rounds down to even", {{0.25f, 0.0f}, {0.25f, 0.0f}}, 12, false},
         {"19.5 rounds up to even and unlocks", {{0.39f, 0.0f}, {0.39f, 0.0f}}, 20, true},
+        {"19 stays below", {{0.38f, 0.0f}}, 19, false},
         {"exactly 20 unlocks", {{0.4f, 0.0f}, {0.2f, 0.2f}}, 20, true},
+        {"21 unlocks", {{0.42f, 0.0f}}, 21, true},
         {"one pair is not divided", {{0.3f, 0.1f}}, 20, true},
         {"all excluded", std::vector<Vec2>(30, {1.0f, 1.0f}), 100, true},
     };
@@ -190,6 +192,31 @@ TEST(LevelStore, OverviewKeepsALevelLockedBehindALockedLevelAtTwenty)
     c->DictionaryLevelOverview(4);
     EXPECT_EQ(c->levelStates[4].state, 0);
     EXPECT_FALSE(c.store->HasKey("0_0_level_4"));
+}
+
+TEST(LevelStore, OverviewOpensALevelBehindAnOpenLevelAtTwentyOrMore)
+{
+    struct Case {
+        int previousTotal;
+        int previousState;
+        bool opens;
+    };
+    const Case cases[] = {
+        {19, 0, false}, {19, 1, false}, {19, 2, false},
+        {20, 0, false}, {20, 1, true}, {20, 2, true},
+        {21, 0, false}, {21, 1, true}, {21, 2, true},
+    };
+    for (const Case& k : cases) {
+        TestController c;
+        c->DictionaryLevelsReset();
+        c->levelStates[3] = {k.previousTotal / 100.0f, 0.0f, k.previousTotal, k.previousState};
+        c->DictionaryLevelOverview(4);
+        const std::string name =
+            "previous total " + std::to_string(k.previousTotal) + ", state " + std::to_string(k.previousState);
+        EXPECT_EQ(c->levelStates[4].state, k.opens ? 1 : 0) << name;
+        EXPECT_EQ(c.store->HasKey("0_0_level_4"), k.opens) << name;
+        EXPECT_EQ(c.store->HasKey("0_0_level_4_iter"), k.opens) << name;
+    }
 }
 
 TEST(LevelStore, FavouritesLessonIsSavedBackIntoItsLevelsAndCompletesThem)

@@ -114,9 +114,7 @@ TEST_F(SyncPanel, WithoutCredentialsTheMessageComesAtOnce)
 {
     main& app = rig.app();
     app.GameSyncInit();
-    // The machine sees the missing login on its first step and reports it on the next.
-    app.GameSync();
-    EXPECT_EQ(app.state, 65);
+    // The machine sees the missing login on its first step and reports it in the same frame.
     app.GameSync();
     EXPECT_EQ(app.state, 69);
     EXPECT_EQ(app.syncData.state, -10);

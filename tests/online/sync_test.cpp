@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 #include "service.h"
 #include "storage/settings_keys.h"
+#include "support/closed_port.h"
 
 #include <atomic>
 #include <chrono>
@@ -126,6 +127,31 @@ struct Device {
     }
 };
 
+// Frames, polled then stepped as the host does, until the machine ends; between two frames the
+// transfer runs until its answer is in, as a slow frame would let it. Each frame must handle the
+// answer it finds and send the next request itself. 0 when the machine fails or never ends.
+int FramesToSync(Device& device, std::vector<int>* itemsDonePerFrame = nullptr)
+{
+    for (int frame = 1; frame <= 1000; ++frame) {
+        device.http.Poll();
+        const int result = device->Sync();
+        if (itemsDonePerFrame) {
+            itemsDonePerFrame->push_back(device->syncData.reqNum);
+        }
+        if (result != 0) {
+            return result == 1 ? frame : 0;
+        }
+        for (int wait = 0; wait < 5000 && device.http.RunningCount() > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            device.http.Poll();
+        }
+        if (device.http.RunningCount() != 0) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 // --- Against the real service ---
 
 class SyncService : public ::testing::Test {
@@ -154,6 +180,66 @@ protected:
     fs::path folder_;
     std::unique_ptr<service::Service> service_;
 };
+
+// One frame sends the list request, one handles the list and sends the first item, and every later
+// frame handles one item's answer and sends the next: never a frame without a request in flight.
+TEST_F(SyncService, EveryFrameHandlesAnAnswerAndSendsTheNextRequest)
+{
+    constexpr int kLevels = 5;
+    Device first(SiteUrl());
+    first.SignIn(kLogin, kPassword);
+    for (int level = 0; level < kLevels; ++level) {
+        first.StoreLevel(level, Records({Record(10 + level, 9, 0, {1, 0, 1})}), 1);
+    }
+    // A new account is made first; its request is the first of the counted frames.
+    ASSERT_EQ(first.Run(), -11);
+    first->GameSyncAdd();
+    std::vector<int> uploaded;
+    const int uploadFrames = FramesToSync(first, &uploaded);
+    ASSERT_NE(uploadFrames, 0);
+    EXPECT_EQ(first->syncData.items[1].size(), static_cast<size_t>(kLevels));
+    EXPECT_LE(uploadFrames, 2 + kLevels);
+
+    Device second(SiteUrl());
+    second.SignIn(kLogin, kPassword);
+    std::vector<int> downloaded;
+    const int downloadFrames = FramesToSync(second, &downloaded);
+    ASSERT_NE(downloadFrames, 0);
+    EXPECT_EQ(second->syncData.items[0].size(), static_cast<size_t>(kLevels));
+    EXPECT_LE(downloadFrames, 2 + kLevels);
+    for (int level = 0; level < kLevels; ++level) {
+        EXPECT_EQ(second.Get(storage::LevelRecordsName(0, level)), first.Get(storage::LevelRecordsName(0, level)))
+            << level;
+    }
+    // From the third frame on, each frame finished one more item.
+    for (const std::vector<int>* done : {&uploaded, &downloaded}) {
+        for (size_t frame = 2; frame + 1 < done->size(); ++frame) {
+            EXPECT_EQ((*done)[frame], (*done)[frame - 1] + 1) << "frame " << frame + 1;
+        }
+    }
+}
+
+// While a request is in flight the app runs at its full frame rate, as during an animation.
+TEST_F(SyncService, FullFrameRateWhileARequestIsInFlight)
+{
+    Device device(SiteUrl());
+    device.SignIn(kLogin, kPassword);
+    int rate = 0;
+    device->services.setTargetFrameRate = [&rate](int framesPerSecond) { rate = framesPerSecond; };
+    // No animation boosts the rate.
+    device->gameTime = 10;
+    device->boostTime = 0;
+    device->SetFrameRate();
+    EXPECT_EQ(rate, device->minFrameRate);
+    device.http.Poll();
+    ASSERT_EQ(device->Sync(), 0);
+    ASSERT_EQ(device->syncData.state, 2) << "the item list was asked for";
+    device->SetFrameRate();
+    EXPECT_EQ(rate, device->maxFrameRate);
+    EXPECT_EQ(device.Run(), -11);
+    device->SetFrameRate();
+    EXPECT_EQ(rate, device->minFrameRate);
+}
 
 TEST_F(SyncService, ProgressMovesBetweenTwoDevicesBothWays)
 {
@@ -194,10 +280,12 @@ TEST_F(SyncService, ProgressMovesBetweenTwoDevicesBothWays)
     EXPECT_EQ(second.GetInt("iter"), 31);
 
     // Nothing left to move: the next run finishes without a transfer.
-    EXPECT_EQ(second->syncData.state = 0, 0);
+    const std::string keptRecords = second.Get(storage::LevelRecordsName(0, 0));
+    second->syncData.state = 0;
     EXPECT_EQ(second.Run(), 1);
     EXPECT_TRUE(second->syncData.items[0].empty());
     EXPECT_TRUE(second->syncData.items[1].empty());
+    EXPECT_EQ(second.Get(storage::LevelRecordsName(0, 0)), keptRecords);
 
     // Progress on the second device goes up and comes down on the first.
     second.StoreLevel(1, Records({Record(40, 41, 0, {9, 9, 9})}), 2);
@@ -578,7 +666,7 @@ class SyncLevelsTable : public ::testing::TestWithParam<LevelsCase> { };
 TEST_P(SyncLevelsTable, BuildsBothLists)
 {
     const LevelsCase& c = GetParam();
-    Device device("http://127.0.0.1:9/");
+    Device device(test::ClosedLoopbackUrl() + "/");
     device.StoreLevel(0, Records({Record(1, 0, 0, {})}), 1);
     device.StoreLevel(2, Records({Record(7, 6, 0, {})}), 1);
     device.StoreLevel(185, Records({Record(0, 2, 0, {})}), 1);
@@ -611,7 +699,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SyncLevelsTable,
 
 TEST(SyncCounters, LevelCounterIsComputedOnceFromTheRecords)
 {
-    Device device("http://127.0.0.1:9/");
+    Device device(test::ClosedLoopbackUrl() + "/");
     device->SavesSaveString(storage::LevelRecordsName(0, 4),
         main::ObjectToString(Records({Record(3, 17, 0, {}), Record(12, 0, 0, {})})), true);
     EXPECT_FALSE(device->SavesHasKey(storage::LevelIterName(0, 4), true));
@@ -627,7 +715,7 @@ TEST(SyncCounters, LevelCounterIsComputedOnceFromTheRecords)
 
 TEST(SyncCounters, FavouritesCounterIsTheNumberBeforeTheSeparator)
 {
-    Device device("http://127.0.0.1:9/");
+    Device device(test::ClosedLoopbackUrl() + "/");
     const std::vector<std::pair<std::string, int>> cases {
         {"14=000A", 14}, {"0=", 0}, {"-3=000A", 0}, {"x=000A", 0}, {"14", 0}, {"1=2=3", 0}, {"", 0}};
     for (const auto& [text, expected] : cases) {

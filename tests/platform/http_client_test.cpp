@@ -1,4 +1,5 @@
 #include "platform/http_client.h"
+#include "support/closed_port.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -549,7 +550,7 @@ TEST_F(HttpClientTest, ARequestNobodyHoldsIsAbortedByTheNextPoll)
 
 TEST_F(HttpClientTest, AnUnwritableTargetIsADataProcessingErrorAtOnce)
 {
-    HttpPost post = Download("http://127.0.0.1:9/never");
+    HttpPost post = Download(wordvane::test::ClosedLoopbackUrl() + "/never");
     post.targetPath = folder_ + "missing-folder/1200.dat";
     auto request = client_.Post(post);
     EXPECT_TRUE(request->Done());

@@ -1,3 +1,4 @@
+#include "platform/crypto.h"
 #include "platform/nrbf.h"
 #include "support/phrase_list_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using wordvane::platform::DotNetList;
+using wordvane::platform::NrbfError;
 using wordvane::platform::NrbfPhraseList;
 using wordvane::platform::NrbfPhraseRecord;
 using wordvane::platform::NrbfReadPhraseList;
@@ -194,6 +196,35 @@ NrbfPhraseList ListWith(int32_t count, int32_t capacity, const std::vector<int32
             = Stored(std::vector<uint8_t>(static_cast<size_t>(listenCapacity), 0), listenCapacity / 2, 0);
     }
     return NrbfPhraseList::FromStored(std::move(records), count, 1);
+}
+
+// Five records, the first two with a reading history and no listening history; the fourth has
+// neither. Learn lists are grown by adding, so capacity 4 and a counter equal to the count.
+NrbfPhraseList ReadingWithoutListening()
+{
+    const std::vector<std::vector<uint8_t>> learn = {{1, 0, 1}, {1, 1}, {0}, {}, {1}};
+    NrbfPhraseList list;
+    for (int32_t i = 0; i < 5; ++i) {
+        NrbfPhraseRecord record;
+        record.questionIter = 2 * i + 1;
+        record.answerIter = 2 * i + 2;
+        record.btime = 100 + i;
+        record.state = i == 3 ? 1 : 0;
+        for (uint8_t b : learn[static_cast<size_t>(i)]) {
+            record.learn.Add(b);
+        }
+        if (i == 2) {
+            record.listen.Add(1);
+        }
+        list.Add(record);
+    }
+    return list;
+}
+
+size_t Find(const Bytes& haystack, const Bytes& needle)
+{
+    auto found = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end());
+    return found == haystack.end() ? std::string::npos : static_cast<size_t>(found - haystack.begin());
 }
 
 } // namespace
@@ -478,4 +509,173 @@ TEST(Nrbf, RandomBytesAreRejected)
         }
         EXPECT_FALSE(Read(noise).has_value());
     }
+}
+
+// Records 4-8, byte lists 9-18 (learn, listen of each record), arrays from 19. The empty array gets 20
+// at list 10; list 12 comes back to it after array 21, which spends 22, so list 13 gets 23. List 15
+// comes back after 24 and spends 25; list 16 follows an empty list and spends nothing, so list 17
+// gets 26; list 18 spends 27, which nothing uses.
+TEST(Nrbf, ReturningToTheSharedEmptyArrayAfterAnotherSpendsAnId)
+{
+    const Bytes byteLists = Concat({
+        Hex("04 09000000 7D"),
+        Text(Names {}.byteList),
+        Hex("03000000 06"),
+        Text("_items"),
+        Hex("05"),
+        Text("_size"),
+        Hex("08"),
+        Text("_version"),
+        Hex("07 00 00 02 08 08"),
+        Hex("09 13000000 03000000 03000000"), // list 9: array 19
+        Hex("01 0A000000 09000000 09 14000000 00000000 00000000"), // list 10: the empty array, 20
+        Hex("01 0B000000 09000000 09 15000000 02000000 02000000"), // list 11: 21
+        Hex("01 0C000000 09000000 09 14000000 00000000 00000000"), // list 12: empty again, 22 spent
+        Hex("01 0D000000 09000000 09 17000000 01000000 01000000"), // list 13: 23
+        Hex("01 0E000000 09000000 09 18000000 01000000 01000000"), // list 14: 24
+        Hex("01 0F000000 09000000 09 14000000 00000000 00000000"), // list 15: empty, 25 spent
+        Hex("01 10000000 09000000 09 14000000 00000000 00000000"), // list 16: empty, nothing spent
+        Hex("01 11000000 09000000 09 1A000000 01000000 01000000"), // list 17: 26
+        Hex("01 12000000 09000000 09 14000000 00000000 00000000"), // list 18: empty, 27 spent
+        Hex("0F 13000000 04000000 02 01 00 01 00"),
+        Hex("0F 14000000 00000000 02"),
+        Hex("0F 15000000 04000000 02 01 01 00 00"),
+        Hex("0F 17000000 04000000 02 00 00 00 00"),
+        Hex("0F 18000000 04000000 02 01 00 00 00"),
+        Hex("0F 1A000000 04000000 02 01 00 00 00"),
+        Hex("0B"),
+    });
+    const NrbfPhraseList list = ReadingWithoutListening();
+    const Bytes message = NrbfWritePhraseList(list);
+    const size_t at = Find(message, Hex("04 09000000 7D"));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(Bytes(message.begin() + static_cast<long>(at), message.end()), byteLists);
+
+    // The checked-in stored text is this list, and it decodes and encodes back to itself.
+    const Bytes file = ReadNrbfFixture("reading_without_listening.txt");
+    std::string text(file.begin(), file.end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    const auto stored = wordvane::platform::Base64Decode(text);
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_GE(stored->size(), message.size());
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), stored->begin()));
+    const std::optional<NrbfPhraseList> read = Read(*stored);
+    ASSERT_TRUE(read.has_value());
+    ExpectSameList(*read, list);
+    EXPECT_EQ(NrbfWritePhraseListBuffer(*read), *stored);
+}
+
+// Any list the app can hold writes, reads back as itself, and writes the same bytes again.
+TEST(Nrbf, RandomListsWriteReadAndWriteTheSameBytes)
+{
+    std::mt19937 random(20261225);
+    auto below = [&random](uint32_t bound) { return static_cast<int32_t>(random() % bound); };
+    auto history = [&]() {
+        const int32_t capacities[] = {0, 0, 0, 4, 4, 8, 16, 32, 1 + below(64)};
+        const int32_t capacity = capacities[below(9)];
+        std::vector<uint8_t> slots(static_cast<size_t>(capacity));
+        const int32_t count = capacity == 0 ? 0 : below(static_cast<uint32_t>(capacity) + 1);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            // Past the count: zeros mostly, stale bytes sometimes.
+            const bool inUse = static_cast<int32_t>(i) < count;
+            slots[i] = inUse    ? static_cast<uint8_t>(below(2))
+                : below(4) == 0 ? static_cast<uint8_t>(random())
+                                : 0;
+        }
+        return Stored(std::move(slots), count, below(3) == 0 ? static_cast<int32_t>(random()) : count);
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t count = below(41);
+        const int32_t capacity = count + (below(3) == 0 ? below(40) : 0);
+        std::vector<NrbfPhraseRecord> records(static_cast<size_t>(capacity));
+        for (int32_t i = 0; i < count; ++i) {
+            NrbfPhraseRecord& record = records[static_cast<size_t>(i)];
+            record.questionIter = static_cast<int32_t>(random());
+            record.answerIter = static_cast<int32_t>(random());
+            record.state = static_cast<uint8_t>(below(256));
+            record.btime = static_cast<int32_t>(random());
+            record.learn = history();
+            record.listen = history();
+        }
+        const NrbfPhraseList list = NrbfPhraseList::FromStored(std::move(records), count, below(1000));
+        const Bytes message = NrbfWritePhraseList(list);
+        const std::optional<NrbfPhraseList> back = Read(message);
+        ASSERT_TRUE(back.has_value());
+        ExpectSameList(*back, list);
+        ASSERT_EQ(NrbfWritePhraseList(*back), message);
+        EXPECT_EQ(NrbfWritePhraseListBuffer(*back), NrbfWritePhraseListBuffer(list));
+    }
+}
+
+TEST(Nrbf, RefusalsSayWhatWasWrongAndWhere)
+{
+    const Bytes good = HandMessage(Names {});
+    struct Case {
+        std::string needle;
+        std::string replacement;
+        std::string what;
+        // Where the reader stopped, as a needle of the undamaged message; empty: the end.
+        std::string where;
+    };
+    const Case cases[] = {
+        {"00 01000000 FFFFFFFF 01000000", "00 01000000 FFFFFFFF 02000000", "format version 2.0",
+            "01000000 00000000 0C"},
+        {"09 07000000 00", "09 70000000 00", "record 0's listening history is missing object 112",
+            "05 04000000 11"},
+        {"0F 0B000000 20000000", "0F 0B000000 FFFFFF00", "an array of 16777215 values",
+            "0F 0B000000 20000000"},
+        {"09 0C000000 03000000", "09 0C000000 05000000",
+            "record 1's reading history counts 5 items in a capacity of 4", "01 08000000 06000000"},
+        {"02 08 02000000 07000000", "02 08 07000000 07000000", "unknown library 7",
+            "02000000 07000000 09000000"},
+        {"09 04000000 09 05000000", "09 04000000 09 04000000", "record 1 shares object 4 with another",
+            "05 04000000 11"},
+        {"0D 02", "0D 03", "a run of 3 nulls where 2 slots are left", "0D 02"},
+        {"02 01 00 05 00 0B", "02 01 00 05 00 0C", "the message ends early", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = good;
+        const Bytes needle = Hex(c.needle);
+        const size_t pos = Find(good, needle);
+        ASSERT_NE(pos, std::string::npos);
+        damaged.erase(damaged.begin() + static_cast<long>(pos),
+            damaged.begin() + static_cast<long>(pos + needle.size()));
+        const Bytes replacement = Hex(c.replacement);
+        damaged.insert(damaged.begin() + static_cast<long>(pos), replacement.begin(), replacement.end());
+        NrbfError error;
+        EXPECT_FALSE(NrbfReadPhraseList(damaged.data(), damaged.size(), &error).has_value());
+        EXPECT_EQ(error.what, c.what);
+        const size_t expected = c.where.empty() ? damaged.size() : Find(good, Hex(c.where));
+        EXPECT_EQ(error.offset, expected);
+    }
+}
+
+// Every list the writer can be given within the bound reads back; one slot more is refused.
+TEST(Nrbf, CapacitiesUpToTheBoundReadBackAndBeyondAreRefused)
+{
+    NrbfPhraseRecord record;
+    record.learn = Stored(std::vector<uint8_t>(wordvane::platform::kNrbfMaxCapacity, 0), 1, 1);
+    std::vector<NrbfPhraseRecord> slots(wordvane::platform::kNrbfMaxCapacity);
+    slots[0] = record;
+    const NrbfPhraseList widest = NrbfPhraseList::FromStored(slots, 1, 1);
+    const std::optional<NrbfPhraseList> back = Read(NrbfWritePhraseList(widest));
+    ASSERT_TRUE(back.has_value());
+    ExpectSameList(*back, widest);
+
+    slots.emplace_back();
+    NrbfError error;
+    const Bytes tooWide = NrbfWritePhraseList(NrbfPhraseList::FromStored(slots, 1, 1));
+    EXPECT_FALSE(NrbfReadPhraseList(tooWide.data(), tooWide.size(), &error).has_value());
+    EXPECT_EQ(error.what, "an object array of 4097 slots");
+
+    record.learn = Stored(std::vector<uint8_t>(wordvane::platform::kNrbfMaxCapacity + 1, 0), 1, 1);
+    NrbfPhraseList longHistory;
+    longHistory.Add(record);
+    const Bytes tooLong = NrbfWritePhraseList(longHistory);
+    EXPECT_FALSE(NrbfReadPhraseList(tooLong.data(), tooLong.size(), &error).has_value());
+    EXPECT_EQ(error.what, "an array of 4097 values");
 }

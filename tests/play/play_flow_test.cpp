@@ -1,4 +1,5 @@
 #include "play_rig.h"
+#include "support/closed_port.h"
 
 namespace wordvane::testing {
 namespace {
@@ -442,7 +443,7 @@ TEST(PlayFlow, LoadingFailuresStopWithTheirMessageAndALeaveButton)
         {"translation refused",
             [](PlayRig& rig) {
                 rig.store->DeleteKey(storage::TranslationKey(0, kNative));
-                rig.app->dictionaryUrl = "http://127.0.0.1:1/dictionary/";
+                rig.app->dictionaryUrl = test::ClosedLoopbackUrl() + "/dictionary/";
             },
             0, 1, [](main& app) { return "[1] " + app.InterfaceText(127); }},
         {"no favourites", [](PlayRig&) {}, 991, 1, [](main& app) { return app.InterfaceText(69); }},

@@ -454,12 +454,13 @@ TEST(Menu, EveryRowFitsItsPanelInEveryLanguage)
 
 // --- Screenshots for review ---
 
-// Writes every menu in portrait and landscape, light and dark, to WORDVANE_MENU_SHOTS or
-// /tmp/menu-shots, and checks that each panel is drawn in its skin's colour.
+// Writes every menu in portrait and landscape, light and dark, to WORDVANE_MENU_SHOTS (kept) or
+// the test's own temporary folder (removed), and checks that each panel is drawn in its skin's colour.
 TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
 {
     const char* configured = std::getenv("WORDVANE_MENU_SHOTS");
-    const std::filesystem::path folder = configured ? configured : "/tmp/menu-shots";
+    const test::TempDir own;
+    const std::filesystem::path folder = configured && *configured ? configured : own.path();
     std::filesystem::create_directories(folder);
 
     struct Shot {
@@ -539,7 +540,8 @@ TEST(MenuScreenshots, EveryMenuInBothOrientationsAndSkins)
 TEST(MenuScreenshots, MessageBoxesInBothOrientationsAndSkins)
 {
     const char* configured = std::getenv("WORDVANE_MENU_SHOTS");
-    const std::filesystem::path folder = configured ? configured : "/tmp/menu-shots";
+    const test::TempDir own;
+    const std::filesystem::path folder = configured && *configured ? configured : own.path();
     std::filesystem::create_directories(folder);
     // WORDVANE_SHOT_LANGS (e.g. "0,1,2,3,6") adds the four hints in each of those native languages.
     struct Box {
