@@ -55,6 +55,8 @@ DictdEntry ParseEntry(const std::string& text)
             entry.pronunciation = head.substr(slash + 2, close - slash - 2);
     }
     for (size_t i = 1; i < lines.size(); ++i) {
+        entry.body += lines[i];
+        entry.body += '\n';
         std::string line = Trim(lines[i]);
         // Senses are numbered "1. …", "2. …" when there are several.
         size_t digits = 0;
