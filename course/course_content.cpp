@@ -887,7 +887,7 @@ std::vector<std::string> SpellingVariants(const std::string& word)
 {
     std::vector<std::string> variants;
     auto swapTail = [&](const char* from, const char* to) {
-        if (EndsWith(word, from) && word.size() > std::strlen(from) + 2)
+        if (EndsWith(word, from) && word.size() > std::strlen(from) + 1)
             variants.push_back(word.substr(0, word.size() - std::strlen(from)) + to);
     };
     auto swapInside = [&](const char* from, const char* to) {

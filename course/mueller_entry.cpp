@@ -131,7 +131,8 @@ std::string CleanPiece(std::string piece)
     kept = Trim(kept);
     // "тот, кто …" starts a description, not a word.
     if (kept == "\xD1\x82\xD0\xBE\xD1\x82" || kept == "\xD1\x82\xD0\xBE" || kept == "\xD0\xBA\xD1\x82\xD0\xBE"
-        || kept == "\xD1\x87\xD1\x82\xD0\xBE")
+        || kept == "\xD1\x87\xD1\x82\xD0\xBE" || kept.rfind("\xD0\xBA\xD1\x82\xD0\xBE ", 0) == 0
+        || kept.rfind("\xD1\x87\xD1\x82\xD0\xBE ", 0) == 0)
         return {};
     if (kept.empty() || kept.find_first_of("._~\"'=!?:/\\<>[]{}|#;") != std::string::npos
         || HasLatinLetterOrDigit(kept) || std::count(kept.begin(), kept.end(), ' ') > 2)
