@@ -544,12 +544,6 @@ struct Candidate {
     std::map<std::string, std::string> translations;
 };
 
-int FrequencyBand(int count, int topCount)
-{
-    double ratio = static_cast<double>(std::max(topCount, 1)) / std::max(count, 1);
-    return 1 + static_cast<int>(std::floor(std::log(ratio) / std::log(kBandRatio)));
-}
-
 int WordClassOrder(char wordClass)
 {
     switch (wordClass) {
@@ -833,6 +827,17 @@ std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered
 }
 
 } // namespace
+
+int FrequencyBand(int count, int topCount)
+{
+    double ratio = static_cast<double>(std::max(topCount, 1)) / std::max(count, 1);
+    return 1 + static_cast<int>(std::floor(std::log(ratio) / std::log(kBandRatio)));
+}
+
+bool IsCoreWord(const std::string& word)
+{
+    return std::find(std::begin(kCommonWords), std::end(kCommonWords), word) != std::end(kCommonWords);
+}
 
 const std::vector<CoursePhrase>& WrittenPhrases()
 {

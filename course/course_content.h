@@ -52,6 +52,13 @@ struct CourseSources {
     MachineTranslations* machine = nullptr; // fills what the dictionaries lack
 };
 
+// The frequency band of a word used count times, where the most used word has topCount: 1 for
+// the most used, one more for every step down by the band ratio.
+int FrequencyBand(int count, int topCount);
+
+// Whether the word is one of the everyday words that follow the written phrases.
+bool IsCoreWord(const std::string& word);
+
 // The phrases written for the first levels, with their translations.
 const std::vector<CoursePhrase>& WrittenPhrases();
 
