@@ -4,6 +4,7 @@
 
 #include "course_catalog.h"
 #include "pack_writer.h"
+#include "source_text.h"
 #include "platform/crypto.h"
 #include "platform/pack_format.h"
 #include "speech_synth.h"
@@ -199,17 +200,6 @@ std::string RowsHash(const std::vector<TranslationRow>& rows)
     return platform::Md5Hex(text);
 }
 
-bool ReadText(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
-}
-
 bool WriteListing(const std::string& path, const std::vector<CourseLevel>& levels)
 {
     std::string text;
@@ -246,7 +236,7 @@ bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::strin
 {
     std::string text;
     const std::string path = dataDir + "/" + kListingFile;
-    if (!ReadText(path, text)) {
+    if (!ReadWholeFile(path, text)) {
         error = "cannot read " + path + " (build the course first)";
         return false;
     }
@@ -345,7 +335,7 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     if (!frequencies)
         return fail(loadError + " (the wordnet-base package)");
     std::string blockText;
-    if (!ReadText(options.blockListFile, blockText))
+    if (!ReadWholeFile(options.blockListFile, blockText))
         return fail("cannot read the block list " + options.blockListFile);
 
     const std::string localCache = options.dataDir + "/translation-cache.tsv";

@@ -1,6 +1,7 @@
 #include "course_content.h"
 
 #include "mueller_entry.h"
+#include "source_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -432,14 +433,6 @@ constexpr int kMinimumCount = 1;
 // Neighbouring frequency bands differ by this factor of use.
 constexpr double kBandRatio = 1.35;
 
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
-
 std::vector<std::string> SplitAlternatives(const std::string& joined)
 {
     std::vector<std::string> pieces;
@@ -519,7 +512,7 @@ std::string StripFirst(const std::string& text, std::initializer_list<const char
 // no generation marks ("#", "@").
 std::string MachineWord(const std::string& raw, const std::string& code)
 {
-    std::string text = FoldCase(Trim(raw));
+    std::string text = FoldCase(TrimBlanks(raw));
     while (!text.empty() && (text.back() == '.' || text.back() == ','))
         text.pop_back();
     if (text.find_first_of("*#@") != std::string::npos)
@@ -530,7 +523,7 @@ std::string MachineWord(const std::string& raw, const std::string& code)
         text = StripFirst(text, {"pour ", "le ", "la ", "les ", "l'"});
     else if (code == "pt")
         text = StripFirst(text, {"para ", "o ", "a ", "os ", "as "});
-    text = Trim(text);
+    text = TrimBlanks(text);
     return CleanAlternative(text) && WordCount(text) <= 2 ? text : std::string();
 }
 
@@ -577,7 +570,7 @@ std::vector<std::string> DictionaryAlternatives(const CourseSources& sources, co
         if (native.code != code || native.dictionary == nullptr)
             continue;
         for (const std::string& alternative : native.dictionary->Translations(text, 12)) {
-            std::string folded = Trim(alternative);
+            std::string folded = TrimBlanks(alternative);
             if (CleanAlternative(folded) && std::find(clean.begin(), clean.end(), folded) == clean.end())
                 clean.push_back(folded);
         }
@@ -720,7 +713,7 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
             if (machineEs[at[k]].empty())
                 continue;
             // With its article, so that French and Portuguese keep the noun a noun.
-            std::string withArticle = FoldCase(Trim(spanish[k]));
+            std::string withArticle = FoldCase(TrimBlanks(spanish[k]));
             while (!withArticle.empty() && withArticle.back() == '.')
                 withArticle.pop_back();
             pivot.push_back(StripFirst(withArticle, {"para "}));
@@ -881,7 +874,7 @@ std::set<std::string> ParseBlockList(const std::string& text)
         size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.resize(hash);
-        line = Trim(line);
+        line = TrimBlanks(line);
         if (!line.empty())
             blocked.insert(FoldCase(line));
     }

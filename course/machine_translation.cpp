@@ -1,5 +1,7 @@
 #include "machine_translation.h"
 
+#include "source_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,14 +19,6 @@ namespace {
 bool Clean(const std::string& text)
 {
     return !text.empty() && text.find_first_of("\t\r\n[]\\^$@") == std::string::npos;
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \n");
-    if (begin == std::string::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(" \n") - begin + 1);
 }
 
 void WriteAll(int fd, const std::string& data)
@@ -111,7 +105,7 @@ std::optional<std::vector<std::string>> RunApertium(
         size_t end = output.find("\n\n", start);
         if (end == std::string::npos)
             end = output.size();
-        answers.push_back(Trim(output.substr(start, end - start)));
+        answers.push_back(TrimBlanks(output.substr(start, end - start)));
         start = end + 2;
         while (start < output.size() && output[start] == '\n')
             ++start;

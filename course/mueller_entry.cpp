@@ -1,18 +1,12 @@
 #include "mueller_entry.h"
 
+#include "source_text.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace wordvane::course {
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
 
 // One line of text, brackets (pronunciations) and braces (cross references) removed.
 std::string Flatten(const std::string& body)
@@ -35,7 +29,7 @@ std::string Flatten(const std::string& body)
             flat += out;
         }
     }
-    return Trim(flat);
+    return TrimBlanks(flat);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -61,7 +55,7 @@ std::vector<std::string> LeadingLabels(std::string& text)
 {
     std::vector<std::string> labels;
     for (;;) {
-        text = Trim(text);
+        text = TrimBlanks(text);
         if (text.empty())
             break;
         if (text[0] == '_') {
@@ -128,7 +122,7 @@ std::string CleanPiece(std::string piece)
         }
         start = end + 1;
     }
-    kept = Trim(kept);
+    kept = TrimBlanks(kept);
     // "тот, кто …" starts a description, not a word.
     if (kept == "\xD1\x82\xD0\xBE\xD1\x82" || kept == "\xD1\x82\xD0\xBE" || kept == "\xD0\xBA\xD1\x82\xD0\xBE"
         || kept == "\xD1\x87\xD1\x82\xD0\xBE" || kept.rfind("\xD0\xBA\xD1\x82\xD0\xBE ", 0) == 0
@@ -201,7 +195,7 @@ MuellerSense MuellerMainSense(const std::string& body, char wordClass)
     sense.labels = labels;
 
     if (block.rfind("=", 0) == 0) {
-        std::string target = Trim(block.substr(1));
+        std::string target = TrimBlanks(block.substr(1));
         size_t end = target.find_first_of(" ;,");
         sense.seeAlso = target.substr(0, end);
         return sense;

@@ -1,7 +1,8 @@
 #include "word_frequency.h"
 
+#include "source_text.h"
+
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace wordvane::course {
@@ -64,14 +65,12 @@ std::unordered_map<std::string, WordFrequency> ParseWordFrequencies(const std::s
 std::optional<std::unordered_map<std::string, WordFrequency>> LoadWordFrequencies(
     const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
         error = "cannot read " + path;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseWordFrequencies(text.str());
+    return ParseWordFrequencies(text);
 }
 
 } // namespace wordvane::course
