@@ -354,6 +354,11 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     std::vector<CourseLevel> levels = BuildCourseContent(sources, options.levels);
     if (!machine.lastError().empty() && options.progress)
         *options.progress << "wordvane-course: " << machine.lastError() << std::endl;
+    // Kept even when the build stops below: what the translator said stays true.
+    std::error_code cacheDirError;
+    std::filesystem::create_directories(options.dataDir, cacheDirError);
+    if (machine.changed() && !machine.Save(localCache))
+        return fail("cannot write " + localCache);
     if (static_cast<int>(levels.size()) < options.levels)
         return fail("the dictionaries hold phrases for only " + std::to_string(levels.size()) + " levels");
     if (options.editContent)
@@ -462,10 +467,8 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
             return fail(workerError);
     }
 
-    // Pass 4: the dictionary the service answers from, the listing, the translator's cache,
-    // and packs of levels no longer built.
-    if (machine.changed() && !machine.Save(localCache))
-        return fail("cannot write " + localCache);
+    // Pass 4: the dictionary the service answers from, the listing, and packs of levels no
+    // longer built.
     if (!WriteListing(options.dataDir + "/" + kListingFile, levels))
         return fail(std::string("cannot write ") + kListingFile);
     std::vector<TranslationRow> rows = TranslationRows(levels);

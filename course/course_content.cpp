@@ -523,6 +523,8 @@ std::string MachineWord(const std::string& raw, const std::string& code)
         text = StripFirst(text, {"pour ", "le ", "la ", "les ", "l'"});
     else if (code == "pt")
         text = StripFirst(text, {"para ", "o ", "a ", "os ", "as "});
+    else if (code == "en")
+        text = StripFirst(text, {"to ", "the ", "a ", "an "});
     text = TrimBlanks(text);
     return CleanAlternative(text) && WordCount(text) <= 2 ? text : std::string();
 }
@@ -578,21 +580,29 @@ std::vector<std::string> DictionaryAlternatives(const CourseSources& sources, co
     return clean;
 }
 
-// The dictionary's alternatives, the machine's word first when the dictionary agrees with it;
-// the machine's word alone when the dictionary has none. At most three.
-std::string Combine(std::vector<std::string> dictionary, const std::string& machine, bool machineAllowed)
+// The dictionary's alternatives the translator knows, the machine's word first when the
+// dictionary agrees with it; the machine's word alone when it knows none of them; the unknown
+// ones only when there is nothing else. At most three.
+std::string Combine(std::vector<std::string> known, const std::vector<std::string>& unknown,
+    const std::string& machine, bool machineAllowed)
 {
-    if (!machine.empty()) {
-        auto agreed = std::find_if(dictionary.begin(), dictionary.end(),
+    auto agreeing = [&machine](std::vector<std::string>& list) {
+        auto agreed = std::find_if(list.begin(), list.end(),
             [&](const std::string& alternative) { return FoldCase(alternative) == machine; });
-        if (agreed != dictionary.end())
-            std::rotate(dictionary.begin(), agreed, agreed + 1);
-        else if (dictionary.empty() && machineAllowed)
-            dictionary.push_back(machine);
+        if (!machine.empty() && agreed != list.end())
+            std::rotate(list.begin(), agreed, agreed + 1);
+        return !machine.empty() && agreed != list.end();
+    };
+    if (!agreeing(known) && known.empty()) {
+        std::vector<std::string> rest = unknown;
+        if (agreeing(rest) || machine.empty() || !machineAllowed)
+            known = rest;
+        else
+            known = {machine};
     }
-    if (dictionary.size() > 3)
-        dictionary.resize(3);
-    return JoinAlternatives(dictionary);
+    if (known.size() > 3)
+        known.resize(3);
+    return JoinAlternatives(known);
 }
 
 // A main translation equal to the phrase itself answers its own question: another alternative
@@ -691,6 +701,12 @@ std::vector<Candidate> RankedCandidates(const CourseSources& sources, std::set<s
     return ranked;
 }
 
+// The translator pair that reads a native language: its "*" marks words it does not know.
+const char* KnownWordsPair(const std::string& code)
+{
+    return code == "es" ? "spa-eng" : code == "fr" ? "fr-es" : "pt-es";
+}
+
 void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& candidates)
 {
     // The machine's words for every single-word candidate, in three batched runs.
@@ -727,6 +743,74 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         }
     }
 
+    // The dictionaries' alternatives, each checked against the translator's word list: freedict
+    // holds words run together ("billetedeviaje") and misspellings ("dificil"). The translator
+    // does not know every real word either, so an unknown one is only a last resort.
+    std::map<std::string, std::vector<std::vector<std::string>>> dictionary;
+    std::map<std::string, std::vector<std::vector<std::string>>> doubtfulByCode;
+    for (const char* code : {"es", "fr", "pt"}) {
+        std::vector<std::vector<std::string>>& lists = dictionary[code];
+        lists.resize(candidates.size());
+        std::vector<std::string> flat;
+        const std::vector<std::string>& machine
+            = code == std::string("es") ? machineEs : code == std::string("fr") ? machineFr : machinePt;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            lists[i] = DictionaryAlternatives(sources, code, candidates[i].text);
+            flat.insert(flat.end(), lists[i].begin(), lists[i].end());
+            if (!machine[i].empty())
+                flat.push_back(machine[i]);
+        }
+        if (sources.machine == nullptr)
+            continue;
+        std::sort(flat.begin(), flat.end());
+        flat.erase(std::unique(flat.begin(), flat.end()), flat.end());
+        std::vector<std::string> analysed = sources.machine->Translate(KnownWordsPair(code), flat);
+        std::set<std::string> unknown;
+        for (size_t k = 0; k < flat.size(); ++k) {
+            // No answer at all (the translator is missing) says nothing about the word.
+            if (analysed[k].find('*') != std::string::npos)
+                unknown.insert(flat[k]);
+        }
+        // What each alternative means, read back: into English for Spanish, into Spanish for
+        // French and Portuguese (the translator's pivot).
+        const std::string back = std::string(code) == "es" ? "en" : "es";
+        std::map<std::string, std::string> meaning;
+        for (size_t k = 0; k < flat.size(); ++k)
+            meaning[flat[k]] = MachineWord(analysed[k], back);
+        std::vector<std::vector<std::string>>& doubtful = doubtfulByCode[code];
+        doubtful.resize(candidates.size());
+        for (size_t i = 0; i < lists.size(); ++i) {
+            auto split = std::stable_partition(lists[i].begin(), lists[i].end(),
+                [&](const std::string& alternative) { return unknown.count(alternative) == 0; });
+            doubtful[i].assign(split, lists[i].end());
+            lists[i].erase(split, lists[i].end());
+            // Alternatives that read back as the word itself go first ("cabina" reads back as
+            // "booth", not "stand").
+            std::set<std::string> same;
+            if (back == "en") {
+                same.insert(candidates[i].text);
+            } else {
+                same.insert(machineEs[i]);
+                for (const std::string& spanish : dictionary["es"][i])
+                    same.insert(FoldCase(spanish));
+                same.erase(std::string());
+            }
+            auto confirmed = std::stable_partition(lists[i].begin(), lists[i].end(),
+                [&](const std::string& alternative) { return same.count(meaning[alternative]) != 0; });
+            // None does: the dictionary's entry is another sense or word class ("here" as
+            // "tenga"), and the translator's word leads if it reads back as the word itself
+            // (not "quick" as "rápidamente", which reads back as "quickly").
+            const std::string& word = machine[i];
+            if (confirmed == lists[i].begin() && !word.empty() && same.count(meaning[word]) != 0
+                && WordCount(candidates[i].text) == 1) {
+                auto present = std::find_if(lists[i].begin(), lists[i].end(),
+                    [&](const std::string& alternative) { return FoldCase(alternative) == word; });
+                if (present == lists[i].end())
+                    lists[i].insert(lists[i].begin(), word);
+            }
+        }
+    }
+
     for (size_t i = 0; i < candidates.size(); ++i) {
         Candidate& candidate = candidates[i];
         // The translator mangles phrases ("look at"): it only fills in single words.
@@ -734,10 +818,14 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         std::vector<std::string> russian = candidate.russian;
         if (russian.empty())
             russian = DictionaryAlternatives(sources, "ru", candidate.text);
-        std::string ru = Combine(russian, {}, false);
-        std::string es = Combine(DictionaryAlternatives(sources, "es", candidate.text), machineEs[i], machineAllowed);
-        std::string fr = Combine(DictionaryAlternatives(sources, "fr", candidate.text), machineFr[i], machineAllowed);
-        std::string pt = Combine(DictionaryAlternatives(sources, "pt", candidate.text), machinePt[i], machineAllowed);
+        auto doubtful = [&](const char* code) {
+            auto it = doubtfulByCode.find(code);
+            return it == doubtfulByCode.end() ? std::vector<std::string>() : it->second[i];
+        };
+        std::string ru = Combine(russian, {}, {}, false);
+        std::string es = Combine(dictionary["es"][i], doubtful("es"), machineEs[i], machineAllowed);
+        std::string fr = Combine(dictionary["fr"][i], doubtful("fr"), machineFr[i], machineAllowed);
+        std::string pt = Combine(dictionary["pt"][i], doubtful("pt"), machinePt[i], machineAllowed);
         for (auto [code, translation] : {std::pair {"ru", &ru}, {"es", &es}, {"fr", &fr}, {"pt", &pt}}) {
             if (!translation->empty())
                 candidate.translations[code] = *translation;

@@ -198,6 +198,36 @@ TEST(CourseContent, WordsComeByFrequencyWithoutWhatALearnerShouldNotMeet)
     EXPECT_LT(levelOf["stone"], levelOf["rock"]);
 }
 
+TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
+{
+    SmallSources small;
+    // "ticket": a word run together and the real one; "here": only another sense ("tenga");
+    // "quick": the translator's adverb must not win over the adjective; "castle": no
+    // dictionary has it in French.
+    small.Word("ticket", 300, "билет", "billetedeviaje, billete", "billet", "bilhete");
+    small.Word("here", 300, "здесь", "tenga", "ici", "aqui", 'r');
+    small.Word("quick", 300, "быстрый", "rápido", "rapide", "rápido", 'a');
+    small.Word("castle", 300, "замок", "castillo", "", "castelo");
+    for (int i = 0; i < 30; ++i) {
+        const std::string w = "fill" + Letters(i);
+        small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w);
+    }
+    CourseSources sources = small.Make();
+    MachineTranslations machine;
+    sources.machine = &machine;
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    std::vector<CourseLevel> course = BuildCourseContent(sources, written + 1);
+    ASSERT_EQ(course.size(), static_cast<size_t>(written + 1)) << machine.lastError();
+    std::map<std::string, std::map<std::string, std::string>> translations;
+    for (const CoursePhrase& phrase : course.back().phrases)
+        translations[phrase.text] = phrase.translations;
+    EXPECT_EQ(MainTranslation(translations["ticket"]["es"]), "billete");
+    EXPECT_EQ(MainTranslation(translations["here"]["es"]), "aquí");
+    EXPECT_EQ(MainTranslation(translations["quick"]["es"]), "rápido");
+    // Not in the French dictionary: the translator, through Spanish, gives the word.
+    EXPECT_EQ(translations["castle"]["fr"], "château");
+}
+
 TEST(CourseContent, TooFewPhrasesGiveFewerLevels)
 {
     SmallSources small;
