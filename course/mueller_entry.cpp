@@ -134,6 +134,38 @@ std::string CleanPiece(std::string piece)
     return kept;
 }
 
+// The word-class block of one homonym: the one labelled with wordClass, else the first;
+// matches tells which.
+std::string ClassBlock(const std::string& text, char wordClass, bool& matches)
+{
+    auto isClass = [wordClass](const std::string& label) {
+        return std::any_of(std::begin(kClassLabels), std::end(kClassLabels),
+            [&](const auto& pair) { return pair[0][0] == wordClass && label == pair[1]; });
+    };
+    std::vector<size_t> starts = BlockStarts(text);
+    matches = false;
+    if (starts.empty()) {
+        // One block: its labels come first ("_n. 1) ...").
+        std::string rest = text;
+        for (const std::string& label : LeadingLabels(rest))
+            matches = matches || isClass(label);
+        return text;
+    }
+    size_t chosen = 0;
+    for (size_t b = 0; b < starts.size() && !matches; ++b) {
+        size_t end = b + 1 < starts.size() ? starts[b + 1] : text.size();
+        std::string candidate = text.substr(starts[b], end - starts[b]);
+        size_t labelStart = candidate.find(". ") + 2;
+        if (isClass(candidate.substr(labelStart, candidate.find(' ', labelStart) - labelStart))) {
+            chosen = b;
+            matches = true;
+        }
+    }
+    size_t end = chosen + 1 < starts.size() ? starts[chosen + 1] : text.size();
+    std::string block = text.substr(starts[chosen], end - starts[chosen]);
+    return block.substr(block.find(". ") + 2);
+}
+
 } // namespace
 
 bool AvoidedUsageLabel(const std::string& label)
@@ -151,34 +183,35 @@ MuellerSense MuellerMainSense(const std::string& body, char wordClass)
 {
     MuellerSense sense;
     std::string text = Flatten(body);
-    // Homonyms are numbered "_I", "_II": the first one is the common word.
-    for (const char* roman : {" _II ", " _III "}) {
-        size_t next = text.find(roman);
-        if (next != std::string::npos)
-            text.resize(next);
-    }
-    if (text.rfind("_I ", 0) == 0)
-        text = text.substr(3);
-
-    std::vector<size_t> starts = BlockStarts(text);
-    std::string block = text;
-    if (!starts.empty()) {
-        size_t chosen = 0;
-        for (size_t b = 0; b < starts.size(); ++b) {
-            size_t end = b + 1 < starts.size() ? starts[b + 1] : text.size();
-            std::string candidate = text.substr(starts[b], end - starts[b]);
-            size_t labelStart = candidate.find(". ") + 2;
-            std::string label = candidate.substr(labelStart, candidate.find(' ', labelStart) - labelStart);
-            bool matches = std::any_of(std::begin(kClassLabels), std::end(kClassLabels),
-                [&](const auto& pair) { return pair[0][0] == wordClass && label == pair[1]; });
-            if (matches) {
-                chosen = b;
-                break;
-            }
+    // Homonyms are numbered "_I", "_II" ("leave": _I permission, _II to go away): the first
+    // that has the word class, else the first.
+    std::vector<std::string> homonyms;
+    for (size_t at = 0;;) {
+        size_t next = std::string::npos;
+        for (const char* roman : {" _II ", " _III ", " _IV "}) {
+            size_t found = text.find(roman, at);
+            if (found != std::string::npos && found < next)
+                next = found;
         }
-        size_t end = chosen + 1 < starts.size() ? starts[chosen + 1] : text.size();
-        block = text.substr(starts[chosen], end - starts[chosen]);
-        block = block.substr(block.find(". ") + 2);
+        homonyms.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos)
+            break;
+        at = text.find(' ', next + 2) + 1;
+    }
+    std::string block;
+    bool found = false;
+    for (std::string& homonym : homonyms) {
+        if (homonym.rfind("_I ", 0) == 0)
+            homonym = homonym.substr(3);
+        bool matches = false;
+        std::string chosen = ClassBlock(homonym, wordClass, matches);
+        if (block.empty() && !found)
+            block = chosen;
+        if (matches) {
+            block = chosen;
+            found = true;
+            break;
+        }
     }
 
     std::vector<std::string> labels = LeadingLabels(block);

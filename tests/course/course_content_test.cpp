@@ -259,6 +259,10 @@ TEST(MuellerEntry, TheFirstSenseOfTheWordClassGivesTheMainWords)
         {"   [kʌlə] _ам. = colour\n", 'n', {}, "colour", false},
         {"   [weɪt] _v.\n   1) ждать кого-л., ожидать (for); to wait for smb.\n", 'v', {"ждать", "ожидать"}, "", false},
         {"   [prəˈməʊtə] _n.\n   1) тот, кто продвигает; покровитель\n", 'n', {"покровитель"}, "", false},
+        {"   _I [liːv] _n.\n   1) разрешение, позволение\n   _II [liːv] _v. (left)\n   1) оставлять, покидать\n", 'v',
+            {"оставлять", "покидать"}, "", false},
+        {"   _I [liːv] _n.\n   1) разрешение, позволение\n   _II [liːv] _v. (left)\n   1) оставлять, покидать\n", 'a',
+            {"разрешение", "позволение"}, "", false},
     };
     for (const Case& c : cases) {
         MuellerSense sense = MuellerMainSense(c.body, c.wordClass);
