@@ -3,8 +3,10 @@
 #include "source_text.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +25,11 @@ bool Clean(const std::string& text)
 
 void WriteAll(int fd, const std::string& data)
 {
+    // A translator that quits early must not take the builder with it: the write fails instead.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     size_t written = 0;
     while (written < data.size()) {
         ssize_t n = write(fd, data.data() + written, data.size() - written);
