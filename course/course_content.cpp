@@ -537,6 +537,7 @@ struct Candidate {
     int band = 0;
     std::vector<std::string> russian; // from the Mueller dictionary
     std::map<std::string, std::string> translations;
+    bool doubtful = false; // a main translation is a word the translator does not know
 };
 
 int WordClassOrder(char wordClass)
@@ -726,6 +727,9 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         std::vector<size_t> pivotAt;
         for (size_t k = 0; k < at.size(); ++k) {
             machineEs[at[k]] = MachineWord(spanish[k], "es");
+            // "to fracture" as "a fractura": the translator read "to" as a preposition.
+            if (candidates[at[k]].frequency.wordClass == 'v' && StartsWith(FoldCase(TrimBlanks(spanish[k])), "a "))
+                machineEs[at[k]].clear();
             if (machineEs[at[k]].empty())
                 continue;
             // With its article, so that French and Portuguese keep the noun a noun.
@@ -827,8 +831,12 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         std::string fr = Combine(dictionary["fr"][i], doubtful("fr"), machineFr[i], machineAllowed);
         std::string pt = Combine(dictionary["pt"][i], doubtful("pt"), machinePt[i], machineAllowed);
         for (auto [code, translation] : {std::pair {"ru", &ru}, {"es", &es}, {"fr", &fr}, {"pt", &pt}}) {
-            if (!translation->empty())
-                candidate.translations[code] = *translation;
+            if (translation->empty())
+                continue;
+            candidate.translations[code] = *translation;
+            const std::vector<std::string> unknown = doubtful(code);
+            if (std::find(unknown.begin(), unknown.end(), MainTranslation(*translation)) != unknown.end())
+                candidate.doubtful = true;
         }
     }
 }
@@ -1057,18 +1065,35 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
     TranslateCandidates(sources, candidates);
 
     const size_t needed = static_cast<size_t>(std::max(levelCount, 0)) * kPhrasesPerLevel;
-    std::vector<CoursePhrase> partial;
+    // Phrases whose main translation only a word the translator does not know gives are taken,
+    // in their place by frequency, only as far as the others cannot fill the course; partly
+    // translated ones only after all of them.
+    enum class Kind { Confirmed, Doubtful, Partial };
+    std::vector<std::pair<CoursePhrase, Kind>> translated;
+    size_t confirmed = 0;
     for (Candidate& candidate : candidates) {
         CoursePhrase phrase {candidate.text, std::move(candidate.translations), candidate.band};
         AvoidSelfAnswer(phrase);
         if (phrase.translations.empty())
             continue;
-        if (FullyTranslated(phrase))
-            ordered.push_back(std::move(phrase));
-        else if (partial.size() < needed)
-            partial.push_back(std::move(phrase));
+        Kind kind = !FullyTranslated(phrase) ? Kind::Partial : candidate.doubtful ? Kind::Doubtful : Kind::Confirmed;
+        confirmed += kind == Kind::Confirmed ? 1 : 0;
+        translated.emplace_back(std::move(phrase), kind);
     }
-    // Partly translated phrases only where the fully translated ones cannot fill the course.
+    // A level's worth more than needed: phrases kept apart within a level may be left over.
+    const size_t wanted = needed + kPhrasesPerLevel;
+    size_t doubtfulRoom = wanted > ordered.size() + confirmed ? wanted - ordered.size() - confirmed : 0;
+    std::vector<CoursePhrase> partial;
+    for (auto& [phrase, kind] : translated) {
+        if (kind == Kind::Confirmed) {
+            ordered.push_back(std::move(phrase));
+        } else if (kind == Kind::Doubtful && doubtfulRoom > 0) {
+            --doubtfulRoom;
+            ordered.push_back(std::move(phrase));
+        } else if (kind == Kind::Partial && partial.size() < needed) {
+            partial.push_back(std::move(phrase));
+        }
+    }
     ordered.insert(ordered.end(), std::make_move_iterator(partial.begin()), std::make_move_iterator(partial.end()));
     return AssembleLevels(ordered, levelCount);
 }
