@@ -526,6 +526,9 @@ std::string MachineWord(const std::string& raw, const std::string& code)
     else if (code == "en")
         text = StripFirst(text, {"to ", "the ", "a ", "an "});
     text = TrimBlanks(text);
+    // A conjugated verb ("il élabore", "l'il commette"), not the word.
+    if (code == "fr" && (StartsWith(text, "il ") || StartsWith(text, "elle ")))
+        return {};
     return CleanAlternative(text) && WordCount(text) <= 2 ? text : std::string();
 }
 
@@ -727,8 +730,14 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         std::vector<size_t> pivotAt;
         for (size_t k = 0; k < at.size(); ++k) {
             machineEs[at[k]] = MachineWord(spanish[k], "es");
-            // "to fracture" as "a fractura": the translator read "to" as a preposition.
-            if (candidates[at[k]].frequency.wordClass == 'v' && StartsWith(FoldCase(TrimBlanks(spanish[k])), "a "))
+            // "to fracture" as "a fractura": the translator read "to" as a preposition; "the
+            // confines" as "limita": it read the noun as a verb and dropped the article.
+            const std::string raw = FoldCase(TrimBlanks(spanish[k]));
+            const char wordClass = candidates[at[k]].frequency.wordClass;
+            if (wordClass == 'v' && StartsWith(raw, "a "))
+                machineEs[at[k]].clear();
+            if (wordClass == 'n' && !StartsWith(raw, "el ") && !StartsWith(raw, "la ") && !StartsWith(raw, "los ")
+                && !StartsWith(raw, "las ") && !StartsWith(raw, "lo "))
                 machineEs[at[k]].clear();
             if (machineEs[at[k]].empty())
                 continue;
