@@ -4,12 +4,16 @@
 
 #include "course_catalog.h"
 #include "pack_writer.h"
+#include "source_text.h"
 #include "platform/crypto.h"
 #include "platform/pack_format.h"
 #include "speech_synth.h"
 #include "vorbis_encoder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -196,7 +200,97 @@ std::string RowsHash(const std::vector<TranslationRow>& rows)
     return platform::Md5Hex(text);
 }
 
+bool WriteListing(const std::string& path, const std::vector<CourseLevel>& levels)
+{
+    std::string text;
+    for (const CourseLevel& level : levels) {
+        for (const CoursePhrase& phrase : level.phrases) {
+            text += std::to_string(level.number) + '\t' + std::to_string(phrase.band) + '\t' + phrase.text;
+            for (const std::string& code : CourseNativeCodes()) {
+                auto it = phrase.translations.find(code);
+                text += '\t';
+                text += it != phrase.translations.end() ? it->second : std::string();
+            }
+            text += '\n';
+        }
+    }
+    return WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
 } // namespace
+
+bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::string& error)
+{
+    std::string text;
+    const std::string path = dataDir + "/" + kListingFile;
+    if (!ReadWholeFile(path, text)) {
+        error = "cannot read " + path + " (build the course first)";
+        return false;
+    }
+    struct Row {
+        int level = 0;
+        std::vector<std::string> fields;
+    };
+    std::vector<Row> rows;
+    std::istringstream in(text);
+    std::string line;
+    const size_t columns = 3 + CourseNativeCodes().size();
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields = SplitTabs(line);
+        int level = 0;
+        auto [end, parsed] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), level);
+        if (fields.size() != columns || parsed != std::errc() || level < 0 || level > 10000) {
+            error = path + " is damaged";
+            return false;
+        }
+        rows.push_back({level, std::move(fields)});
+    }
+    const int levelCount = rows.empty() ? 0 : rows.back().level + 1;
+    // Bands of levels: the start in detail, then wider steps.
+    std::vector<std::pair<int, int>> bands;
+    for (int begin : {0, 2, 12, 40, 80, 120, 160}) {
+        if (begin < levelCount)
+            bands.push_back({begin, levelCount});
+    }
+    for (size_t b = 0; b + 1 < bands.size(); ++b)
+        bands[b].second = bands[b + 1].first;
+    for (const auto& [first, last] : bands) {
+        std::vector<const Row*> inBand;
+        for (const Row& row : rows) {
+            if (row.level >= first && row.level < last)
+                inBand.push_back(&row);
+        }
+        out << "levels " << first + 1 << "-" << last << ":";
+        const size_t samples = std::min<size_t>(6, inBand.size());
+        for (size_t k = 0; k < samples; ++k) {
+            const Row& row = *inBand[k * inBand.size() / samples];
+            out << (k == 0 ? " " : "; ") << row.fields[2] << " = " << MainTranslation(row.fields[3]) << " / "
+                << MainTranslation(row.fields[4]) << " / " << MainTranslation(row.fields[5]) << " / "
+                << MainTranslation(row.fields[6]);
+        }
+        out << "\n";
+    }
+    out << "coverage (phrases with a translation):\n";
+    for (size_t c = 0; c < CourseNativeCodes().size(); ++c) {
+        size_t have = static_cast<size_t>(std::count_if(
+            rows.begin(), rows.end(), [c](const Row& row) { return !row.fields[3 + c].empty(); }));
+        out << "  " << CourseNativeCodes()[c] << "  " << have << " of " << rows.size() << "\n";
+    }
+    return true;
+}
 
 const std::vector<NativeLanguageSource>& NativeLanguageSources()
 {
@@ -224,7 +318,7 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
 
     // Pass 1: what the course says.
     std::vector<DictdDictionary> dictionaries;
-    dictionaries.reserve(NativeLanguageSources().size());
+    dictionaries.reserve(NativeLanguageSources().size() + 1);
     for (const NativeLanguageSource& source : NativeLanguageSources()) {
         std::string error;
         std::optional<DictdDictionary> dictionary
@@ -233,14 +327,62 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
             return fail(error);
         dictionaries.push_back(std::move(*dictionary));
     }
-    std::vector<NativeDictionary> natives;
-    for (size_t i = 0; i < dictionaries.size(); ++i)
-        natives.push_back({NativeLanguageSources()[i].code, &dictionaries[i]});
-    std::vector<CourseLevel> levels = BuildCourseContent(natives, options.levels);
+    std::string loadError;
+    std::optional<DictdDictionary> mueller = DictdDictionary::Load(options.dictionaryDir + "/mueller7", loadError);
+    if (!mueller)
+        return fail(loadError + " (the mueller7-dict package)");
+    auto frequencies = LoadWordFrequencies(options.frequencyFile, loadError);
+    if (!frequencies)
+        return fail(loadError + " (the wordnet-base package)");
+    std::string blockText;
+    if (!ReadWholeFile(options.blockListFile, blockText))
+        return fail("cannot read the block list " + options.blockListFile);
+
+    const std::string localCache = options.dataDir + "/translation-cache.tsv";
+    MachineTranslations machine;
+    machine.offline = !options.runTranslator;
+    machine.Load(options.translationCacheFile);
+    machine.Load(localCache);
+
+    CourseSources sources;
+    sources.frequencies = &*frequencies;
+    sources.mueller = &*mueller;
+    for (size_t i = 0; i < NativeLanguageSources().size(); ++i)
+        sources.dictionaries.push_back({NativeLanguageSources()[i].code, &dictionaries[i]});
+    sources.blocked = ParseBlockList(blockText);
+    sources.machine = &machine;
+    std::vector<CourseLevel> levels = BuildCourseContent(sources, options.levels);
+    if (!machine.lastError().empty() && options.progress)
+        *options.progress << "wordvane-course: " << machine.lastError() << std::endl;
+    // Kept even when the build stops below: what the translator said stays true.
+    std::error_code cacheDirError;
+    std::filesystem::create_directories(options.dataDir, cacheDirError);
+    if (machine.changed() && !machine.Save(localCache))
+        return fail("cannot write " + localCache);
     if (static_cast<int>(levels.size()) < options.levels)
         return fail("the dictionaries hold phrases for only " + std::to_string(levels.size()) + " levels");
     if (options.editContent)
         options.editContent(levels);
+
+    // Coverage: a phrase without a translation would show its own text as the answer.
+    for (const CourseLevel& level : levels) {
+        for (const CoursePhrase& phrase : level.phrases) {
+            ++result.phrases;
+            for (const std::string& code : CourseNativeCodes())
+                result.translated[code] += phrase.translations.count(code) != 0 ? 1 : 0;
+        }
+    }
+    std::string uncovered;
+    for (const std::string& code : CourseNativeCodes()) {
+        const int have = result.translated[code];
+        if (options.progress)
+            *options.progress << "wordvane-course: " << code << " translations " << have << " of "
+                              << result.phrases << std::endl;
+        if (have * 100.0 < options.minCoverage * result.phrases)
+            uncovered += " " + code;
+    }
+    if (!uncovered.empty())
+        return fail("translation coverage below " + std::to_string(options.minCoverage) + " % for" + uncovered);
 
     // Pass 2: which packs differ from what the catalog says was built.
     std::error_code fsError;
@@ -325,7 +467,10 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
             return fail(workerError);
     }
 
-    // Pass 4: the dictionary the service answers from, and packs of levels no longer built.
+    // Pass 4: the dictionary the service answers from, the listing, and packs of levels no
+    // longer built.
+    if (!WriteListing(options.dataDir + "/" + kListingFile, levels))
+        return fail(std::string("cannot write ") + kListingFile);
     std::vector<TranslationRow> rows = TranslationRows(levels);
     if (!catalog->ReplaceTranslations(kCourseLanguageCode, rows, RowsHash(rows)))
         return fail("cannot store the translations: " + catalog->lastError());

@@ -5,6 +5,7 @@
 #include "platform/product_settings.h"
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct CourseBuildOptions {
     int levels = kDefaultLevelCount;
     int jobs = 0; // encoding threads; 0 picks from the machine
     std::string dictionaryDir = "/usr/share/dictd";
+    std::string frequencyFile = "/usr/share/wordnet/cntlist.rev";
+    std::string blockListFile = std::string(WORDVANE_COURSE_SOURCE_DIR) + "/blocklist.txt";
+    // The machine translations shipped with the sources; new ones go to the data folder's cache.
+    std::string translationCacheFile = std::string(WORDVANE_COURSE_SOURCE_DIR) + "/translation-cache.tsv";
+    bool runTranslator = true; // false: only cached machine translations
+    double minCoverage = 100.0; // percent of phrases translated, per native language
     platform::ProductSettings product;
     std::string voice = "en";
     float vorbisQuality = 0.3f;
@@ -35,6 +42,9 @@ struct CourseBuildResult {
     int version = 0;
     std::vector<int> builtPacks; // in id order
     std::vector<int> removedPacks;
+    // Per native language: phrases with a translation, of all phrases.
+    std::map<std::string, int> translated;
+    int phrases = 0;
 };
 
 // The dictionaries of the four native languages, by code, as file stems inside dictionaryDir.
@@ -45,5 +55,12 @@ struct NativeLanguageSource {
 const std::vector<NativeLanguageSource>& NativeLanguageSources();
 
 CourseBuildResult BuildCourse(const CourseBuildOptions& options);
+
+// The course's listing in the data folder: one line per phrase with its level, frequency band
+// and translations. Written by every build, read by the report.
+inline constexpr const char* kListingFile = "course-listing.tsv";
+
+// Sample phrases per band of levels and the translation coverage of the course built in dataDir.
+bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::string& error);
 
 } // namespace wordvane::course

@@ -1,7 +1,12 @@
 #include "course_content.h"
 
+#include "mueller_entry.h"
+#include "source_text.h"
+
 #include <algorithm>
-#include <climits>
+#include <cmath>
+#include <cstring>
+#include <deque>
 #include <set>
 #include <unordered_map>
 
@@ -19,18 +24,17 @@ std::vector<CoursePhrase> MakeWrittenPhrases()
 {
     return {
         // Greetings and courtesy.
-        Phrase("hello", "привет|здравствуйте", "hola", "bonjour|salut", "olá|oi"),
+        Phrase("hello", "привет|здравствуйте", "hola", "salut|bonjour", "olá|oi"),
         Phrase("goodbye", "до свидания|пока", "adiós", "au revoir", "adeus|tchau"),
         Phrase("yes", "да", "sí", "oui", "sim"),
         Phrase("no", "нет", "no", "non", "não"),
         Phrase("please", "пожалуйста", "por favor", "s'il vous plaît|s'il te plaît", "por favor"),
         Phrase("thank you", "спасибо", "gracias", "merci", "obrigado|obrigada"),
-        Phrase("you're welcome", "пожалуйста|не за что", "de nada", "de rien|je vous en prie", "de nada"),
+        Phrase("you're welcome", "не за что|пожалуйста", "de nada", "de rien|je vous en prie", "de nada"),
         Phrase("good morning", "доброе утро", "buenos días", "bonjour", "bom dia"),
-        Phrase("good afternoon", "добрый день", "buenas tardes", "bonjour|bon après-midi", "boa tarde"),
+        Phrase("good afternoon", "добрый день", "buenas tardes", "bon après-midi|bonjour", "boa tarde"),
         Phrase("good evening", "добрый вечер", "buenas noches|buenas tardes", "bonsoir", "boa noite"),
-        Phrase("good night", "спокойной ночи", "buenas noches", "bonne nuit", "boa noite"),
-        Phrase("sorry", "извините|простите", "lo siento|perdón", "désolé|pardon", "desculpe|sinto muito"),
+        Phrase("sorry", "простите|извините", "lo siento|perdón", "désolé|pardon", "desculpe|sinto muito"),
         Phrase("excuse me", "извините", "disculpe|perdone", "excusez-moi", "com licença|desculpe"),
         Phrase("how are you", "как дела|как вы", "cómo estás|cómo está usted",
             "comment allez-vous|comment ça va", "como vai|como está"),
@@ -66,6 +70,7 @@ std::vector<CoursePhrase> MakeWrittenPhrases()
         Phrase("I am thirsty", "я хочу пить", "tengo sed", "j'ai soif", "estou com sede"),
         Phrase("I am tired", "я устал|я устала", "estoy cansado|estoy cansada",
             "je suis fatigué|je suis fatiguée", "estou cansado|estou cansada"),
+        Phrase("good night", "спокойной ночи", "buenas noches", "bonne nuit", "boa noite"),
         Phrase("how much is it", "сколько это стоит", "cuánto cuesta", "combien ça coûte|c'est combien",
             "quanto custa"),
         Phrase("where is the station", "где вокзал|где станция", "dónde está la estación", "où est la gare",
@@ -423,21 +428,24 @@ const char* const kCommonWords[] = {
     "bag",
 };
 
-struct Candidate {
-    std::string text;
-    std::string key; // the dictionaries' index key
-    int commonRank = INT_MAX;
-    int score = 0;
-};
+// Words with fewer tagged uses than this are too rare for the course.
+constexpr int kMinimumCount = 1;
+// Neighbouring frequency bands differ by this factor of use.
+constexpr double kBandRatio = 1.35;
 
-std::string Lower(const std::string& text)
+std::vector<std::string> SplitAlternatives(const std::string& joined)
 {
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        size_t end = joined.find('|', start);
+        if (end == std::string::npos)
+            end = joined.size();
+        if (end > start)
+            pieces.push_back(joined.substr(start, end - start));
+        start = end + 1;
     }
-    return lower;
+    return pieces;
 }
 
 std::string JoinAlternatives(const std::vector<std::string>& alternatives)
@@ -451,7 +459,483 @@ std::string JoinAlternatives(const std::vector<std::string>& alternatives)
     return joined;
 }
 
+size_t WordCount(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
+}
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A dictionary alternative a learner can take as the answer: a word or a short phrase, no
+// notes, abbreviations or examples.
+bool CleanAlternative(const std::string& text)
+{
+    if (text.empty() || text.size() > 40 || WordCount(text) > 3)
+        return false;
+    if (text.find_first_of("()[]<>{}=|#\"\t;:/\\.!?_~*@0123456789") != std::string::npos)
+        return false;
+    if (text.front() == '-' || text.back() == '-' || text.front() == '\'' || text.back() == '\'')
+        return false;
+    // Capitals are names ("Japón"); a very long run of letters is words that lost their blanks.
+    const size_t letters = static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return FoldCase(text) == text && (letters <= 18 || text.find(' ') != std::string::npos);
+}
+
+// --- Machine translation ---
+
+// English given to the translator so that it keeps the word class: "the house", "to run".
+std::string EnglishInContext(const std::string& text, char wordClass)
+{
+    if (wordClass == 'n')
+        return "the " + text;
+    if (wordClass == 'v')
+        return "to " + text;
+    return text;
+}
+
+std::string StripFirst(const std::string& text, std::initializer_list<const char*> heads)
+{
+    for (const char* head : heads) {
+        if (StartsWith(text, head) && text.size() > std::strlen(head))
+            return text.substr(std::strlen(head));
+    }
+    return text;
+}
+
+// The translator's answer as a word: lower case, no article or "para", nothing unknown ("*"),
+// no generation marks ("#", "@").
+std::string MachineWord(const std::string& raw, const std::string& code)
+{
+    std::string text = FoldCase(TrimBlanks(raw));
+    while (!text.empty() && (text.back() == '.' || text.back() == ','))
+        text.pop_back();
+    if (text.find_first_of("*#@") != std::string::npos)
+        return {};
+    if (code == "es")
+        text = StripFirst(text, {"para ", "el ", "la ", "los ", "las ", "lo "});
+    else if (code == "fr")
+        text = StripFirst(text, {"pour ", "le ", "la ", "les ", "l'"});
+    else if (code == "pt")
+        text = StripFirst(text, {"para ", "o ", "a ", "os ", "as "});
+    else if (code == "en")
+        text = StripFirst(text, {"to ", "the ", "a ", "an "});
+    text = TrimBlanks(text);
+    // A conjugated verb ("il élabore", "l'il commette"), not the word.
+    if (code == "fr" && (StartsWith(text, "il ") || StartsWith(text, "elle ")))
+        return {};
+    return CleanAlternative(text) && WordCount(text) <= 2 ? text : std::string();
+}
+
+// --- Candidates ---
+
+struct Candidate {
+    std::string text;
+    WordFrequency frequency;
+    int band = 0;
+    std::vector<std::string> russian; // from the Mueller dictionary
+    std::map<std::string, std::string> translations;
+    bool doubtful = false; // a main translation is a word the translator does not know
+};
+
+int WordClassOrder(char wordClass)
+{
+    switch (wordClass) {
+    case 'n':
+        return 0;
+    case 'v':
+        return 1;
+    case 'a':
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// The Mueller entry written exactly as the word: a capitalised or upper-case headword is a
+// name or an abbreviation.
+const DictdEntry* MuellerEntry(const DictdDictionary& mueller, const std::string& text)
+{
+    for (const DictdEntry* entry : mueller.Lookup(text)) {
+        if (entry->headword == text)
+            return entry;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> DictionaryAlternatives(const CourseSources& sources, const std::string& code,
+    const std::string& text)
+{
+    std::vector<std::string> clean;
+    for (const NativeDictionary& native : sources.dictionaries) {
+        if (native.code != code || native.dictionary == nullptr)
+            continue;
+        for (const std::string& alternative : native.dictionary->Translations(text, 12)) {
+            std::string folded = TrimBlanks(alternative);
+            if (CleanAlternative(folded) && std::find(clean.begin(), clean.end(), folded) == clean.end())
+                clean.push_back(folded);
+        }
+    }
+    return clean;
+}
+
+// The dictionary's alternatives the translator knows, the machine's word first when the
+// dictionary agrees with it; the machine's word alone when it knows none of them; the unknown
+// ones only when there is nothing else. At most three.
+std::string Combine(std::vector<std::string> known, const std::vector<std::string>& unknown,
+    const std::string& machine, bool machineAllowed)
+{
+    auto agreeing = [&machine](std::vector<std::string>& list) {
+        auto agreed = std::find_if(list.begin(), list.end(),
+            [&](const std::string& alternative) { return FoldCase(alternative) == machine; });
+        if (!machine.empty() && agreed != list.end())
+            std::rotate(list.begin(), agreed, agreed + 1);
+        return !machine.empty() && agreed != list.end();
+    };
+    if (!agreeing(known) && known.empty()) {
+        std::vector<std::string> rest = unknown;
+        if (agreeing(rest) || machine.empty() || !machineAllowed)
+            known = rest;
+        else
+            known = {machine};
+    }
+    if (known.size() > 3)
+        known.resize(3);
+    return JoinAlternatives(known);
+}
+
+// A main translation equal to the phrase itself answers its own question: another alternative
+// goes first; with none, the translation is dropped.
+void AvoidSelfAnswer(CoursePhrase& phrase)
+{
+    const std::string own = FoldCase(phrase.text);
+    for (auto it = phrase.translations.begin(); it != phrase.translations.end();) {
+        std::vector<std::string> alternatives = SplitAlternatives(it->second);
+        std::stable_partition(alternatives.begin(), alternatives.end(),
+            [&](const std::string& alternative) { return FoldCase(alternative) != own; });
+        if (alternatives.empty() || FoldCase(alternatives.front()) == own) {
+            it = phrase.translations.erase(it);
+            continue;
+        }
+        it->second = JoinAlternatives(alternatives);
+        ++it;
+    }
+}
+
+bool FullyTranslated(const CoursePhrase& phrase)
+{
+    return std::all_of(CourseNativeCodes().begin(), CourseNativeCodes().end(),
+        [&](const std::string& code) { return phrase.translations.count(code) != 0; });
+}
+
+std::vector<Candidate> RankedCandidates(const CourseSources& sources, std::set<std::string>& taken)
+{
+    std::vector<Candidate> ranked;
+    if (sources.frequencies == nullptr)
+        return ranked;
+    int topCount = 1;
+    for (const auto& [lemma, frequency] : *sources.frequencies)
+        topCount = std::max(topCount, frequency.count);
+
+    std::unordered_map<std::string, int> coreRank;
+    for (int i = 0; i < static_cast<int>(std::size(kCommonWords)); ++i)
+        coreRank.emplace(kCommonWords[i], i);
+
+    std::vector<Candidate> all;
+    for (const auto& [lemma, frequency] : *sources.frequencies) {
+        bool core = coreRank.count(lemma) != 0;
+        if (!core && frequency.count < kMinimumCount)
+            continue;
+        Candidate candidate;
+        candidate.text = lemma;
+        candidate.frequency = frequency;
+        candidate.band = core ? 0 : FrequencyBand(frequency.count, topCount);
+        all.push_back(std::move(candidate));
+    }
+    // Core words that WordNet does not count (pronouns, conjunctions) still come first.
+    for (const auto& [word, rank] : coreRank) {
+        if (sources.frequencies->count(word) == 0) {
+            Candidate candidate;
+            candidate.text = word;
+            candidate.frequency.wordClass = 'x';
+            all.push_back(std::move(candidate));
+        }
+    }
+    std::sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
+        if (a.band != b.band)
+            return a.band < b.band;
+        if (a.band == 0)
+            return coreRank.at(a.text) < coreRank.at(b.text);
+        // Within a band: one word class and topic together, the more used first.
+        if (WordClassOrder(a.frequency.wordClass) != WordClassOrder(b.frequency.wordClass))
+            return WordClassOrder(a.frequency.wordClass) < WordClassOrder(b.frequency.wordClass);
+        if (a.frequency.topic != b.frequency.topic)
+            return a.frequency.topic < b.frequency.topic;
+        if (a.frequency.count != b.frequency.count)
+            return a.frequency.count > b.frequency.count;
+        return a.text < b.text;
+    });
+
+    for (Candidate& candidate : all) {
+        const std::string& text = candidate.text;
+        if (!UsableHeadword(text) || taken.count(text) != 0 || sources.blocked.count(text) != 0)
+            continue;
+        const std::vector<std::string> variants = SpellingVariants(text);
+        if (std::any_of(variants.begin(), variants.end(), [&](const std::string& v) { return taken.count(v); }))
+            continue;
+        if (sources.mueller != nullptr) {
+            const DictdEntry* entry = MuellerEntry(*sources.mueller, text);
+            if (entry == nullptr)
+                continue;
+            MuellerSense sense = MuellerMainSense(entry->body, candidate.frequency.wordClass);
+            // Only a pointer at another spelling, or a word of old books, slang or swearing.
+            if (!sense.seeAlso.empty()
+                || std::any_of(sense.labels.begin(), sense.labels.end(), AvoidedUsageLabel))
+                continue;
+            candidate.russian = sense.words;
+        }
+        taken.insert(text);
+        ranked.push_back(std::move(candidate));
+    }
+    return ranked;
+}
+
+// The translator pair that reads a native language: its "*" marks words it does not know.
+const char* KnownWordsPair(const std::string& code)
+{
+    return code == "es" ? "spa-eng" : code == "fr" ? "fr-es" : "pt-es";
+}
+
+void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& candidates)
+{
+    // The machine's words for every single-word candidate, in three batched runs.
+    std::vector<std::string> machineEs(candidates.size()), machineFr(candidates.size()),
+        machinePt(candidates.size());
+    if (sources.machine != nullptr) {
+        std::vector<std::string> english;
+        std::vector<size_t> at;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (WordCount(candidates[i].text) == 1) {
+                english.push_back(EnglishInContext(candidates[i].text, candidates[i].frequency.wordClass));
+                at.push_back(i);
+            }
+        }
+        std::vector<std::string> spanish = sources.machine->Translate("eng-spa", english);
+        std::vector<std::string> pivot;
+        std::vector<size_t> pivotAt;
+        for (size_t k = 0; k < at.size(); ++k) {
+            machineEs[at[k]] = MachineWord(spanish[k], "es");
+            // "to fracture" as "a fractura": the translator read "to" as a preposition; "the
+            // confines" as "limita": it read the noun as a verb and dropped the article.
+            const std::string raw = FoldCase(TrimBlanks(spanish[k]));
+            const char wordClass = candidates[at[k]].frequency.wordClass;
+            if (wordClass == 'v' && StartsWith(raw, "a "))
+                machineEs[at[k]].clear();
+            if (wordClass == 'n' && !StartsWith(raw, "el ") && !StartsWith(raw, "la ") && !StartsWith(raw, "los ")
+                && !StartsWith(raw, "las ") && !StartsWith(raw, "lo "))
+                machineEs[at[k]].clear();
+            if (machineEs[at[k]].empty())
+                continue;
+            // With its article, so that French and Portuguese keep the noun a noun.
+            std::string withArticle = FoldCase(TrimBlanks(spanish[k]));
+            while (!withArticle.empty() && withArticle.back() == '.')
+                withArticle.pop_back();
+            pivot.push_back(StripFirst(withArticle, {"para "}));
+            pivotAt.push_back(at[k]);
+        }
+        std::vector<std::string> french = sources.machine->Translate("es-fr", pivot);
+        std::vector<std::string> portuguese = sources.machine->Translate("es-pt", pivot);
+        for (size_t k = 0; k < pivotAt.size(); ++k) {
+            machineFr[pivotAt[k]] = MachineWord(french[k], "fr");
+            machinePt[pivotAt[k]] = MachineWord(portuguese[k], "pt");
+        }
+    }
+
+    // The dictionaries' alternatives, each checked against the translator's word list: freedict
+    // holds words run together ("billetedeviaje") and misspellings ("dificil"). The translator
+    // does not know every real word either, so an unknown one is only a last resort.
+    std::map<std::string, std::vector<std::vector<std::string>>> dictionary;
+    std::map<std::string, std::vector<std::vector<std::string>>> doubtfulByCode;
+    for (const char* code : {"es", "fr", "pt"}) {
+        std::vector<std::vector<std::string>>& lists = dictionary[code];
+        lists.resize(candidates.size());
+        std::vector<std::string> flat;
+        const std::vector<std::string>& machine
+            = code == std::string("es") ? machineEs : code == std::string("fr") ? machineFr : machinePt;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            lists[i] = DictionaryAlternatives(sources, code, candidates[i].text);
+            flat.insert(flat.end(), lists[i].begin(), lists[i].end());
+            if (!machine[i].empty())
+                flat.push_back(machine[i]);
+        }
+        if (sources.machine == nullptr)
+            continue;
+        std::sort(flat.begin(), flat.end());
+        flat.erase(std::unique(flat.begin(), flat.end()), flat.end());
+        std::vector<std::string> analysed = sources.machine->Translate(KnownWordsPair(code), flat);
+        std::set<std::string> unknown;
+        for (size_t k = 0; k < flat.size(); ++k) {
+            // No answer at all (the translator is missing) says nothing about the word.
+            if (analysed[k].find('*') != std::string::npos)
+                unknown.insert(flat[k]);
+        }
+        // What each alternative means, read back: into English for Spanish, into Spanish for
+        // French and Portuguese (the translator's pivot).
+        const std::string back = std::string(code) == "es" ? "en" : "es";
+        std::map<std::string, std::string> meaning;
+        for (size_t k = 0; k < flat.size(); ++k)
+            meaning[flat[k]] = MachineWord(analysed[k], back);
+        std::vector<std::vector<std::string>>& doubtful = doubtfulByCode[code];
+        doubtful.resize(candidates.size());
+        for (size_t i = 0; i < lists.size(); ++i) {
+            auto split = std::stable_partition(lists[i].begin(), lists[i].end(),
+                [&](const std::string& alternative) { return unknown.count(alternative) == 0; });
+            doubtful[i].assign(split, lists[i].end());
+            lists[i].erase(split, lists[i].end());
+            // Alternatives that read back as the word itself go first ("cabina" reads back as
+            // "booth", not "stand").
+            std::set<std::string> same;
+            if (back == "en") {
+                same.insert(candidates[i].text);
+            } else {
+                same.insert(machineEs[i]);
+                for (const std::string& spanish : dictionary["es"][i])
+                    same.insert(FoldCase(spanish));
+                same.erase(std::string());
+            }
+            auto confirmed = std::stable_partition(lists[i].begin(), lists[i].end(),
+                [&](const std::string& alternative) { return same.count(meaning[alternative]) != 0; });
+            // None does: the dictionary's entry is another sense or word class ("here" as
+            // "tenga"), and the translator's word leads if it reads back as the word itself
+            // (not "quick" as "rápidamente", which reads back as "quickly").
+            const std::string& word = machine[i];
+            if (confirmed == lists[i].begin() && !word.empty() && same.count(meaning[word]) != 0
+                && WordCount(candidates[i].text) == 1) {
+                auto present = std::find_if(lists[i].begin(), lists[i].end(),
+                    [&](const std::string& alternative) { return FoldCase(alternative) == word; });
+                if (present == lists[i].end())
+                    lists[i].insert(lists[i].begin(), word);
+            }
+        }
+    }
+
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        Candidate& candidate = candidates[i];
+        // The translator mangles phrases ("look at"): it only fills in single words.
+        const bool machineAllowed = WordCount(candidate.text) == 1;
+        std::vector<std::string> russian = candidate.russian;
+        if (russian.empty())
+            russian = DictionaryAlternatives(sources, "ru", candidate.text);
+        auto doubtful = [&](const char* code) {
+            auto it = doubtfulByCode.find(code);
+            return it == doubtfulByCode.end() ? std::vector<std::string>() : it->second[i];
+        };
+        std::string ru = Combine(russian, {}, {}, false);
+        std::string es = Combine(dictionary["es"][i], doubtful("es"), machineEs[i], machineAllowed);
+        std::string fr = Combine(dictionary["fr"][i], doubtful("fr"), machineFr[i], machineAllowed);
+        std::string pt = Combine(dictionary["pt"][i], doubtful("pt"), machinePt[i], machineAllowed);
+        for (auto [code, translation] : {std::pair {"ru", &ru}, {"es", &es}, {"fr", &fr}, {"pt", &pt}}) {
+            if (translation->empty())
+                continue;
+            candidate.translations[code] = *translation;
+            const std::vector<std::string> unknown = doubtful(code);
+            if (std::find(unknown.begin(), unknown.end(), MainTranslation(*translation)) != unknown.end())
+                candidate.doubtful = true;
+        }
+    }
+}
+
+// --- Levels ---
+
+// Whether phrase can join the level without two phrases sharing a main translation, or a
+// translation being another phrase's text.
+class LevelFill {
+public:
+    bool Fits(const CoursePhrase& phrase) const
+    {
+        const std::string own = FoldCase(phrase.text);
+        if (answers_.count(own) != 0)
+            return false;
+        for (const auto& [code, translation] : phrase.translations) {
+            if (mains_.count(code + '\t' + FoldCase(MainTranslation(translation))) != 0)
+                return false;
+            for (const std::string& alternative : SplitAlternatives(translation)) {
+                std::string folded = FoldCase(alternative);
+                if (folded != own && texts_.count(folded) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void Add(const CoursePhrase& phrase)
+    {
+        const std::string own = FoldCase(phrase.text);
+        texts_.insert(own);
+        for (const auto& [code, translation] : phrase.translations) {
+            mains_.insert(code + '\t' + FoldCase(MainTranslation(translation)));
+            for (const std::string& alternative : SplitAlternatives(translation)) {
+                if (FoldCase(alternative) != own)
+                    answers_.insert(FoldCase(alternative));
+            }
+        }
+        phrases.push_back(phrase);
+    }
+
+    std::vector<CoursePhrase> phrases;
+
+private:
+    std::set<std::string> texts_;
+    std::set<std::string> mains_;
+    std::set<std::string> answers_;
+};
+
+std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered, int levelCount)
+{
+    std::vector<CourseLevel> levels;
+    std::deque<CoursePhrase> waiting; // did not fit their level: first in line for the next
+    size_t next = 0;
+    while (static_cast<int>(levels.size()) < levelCount) {
+        LevelFill fill;
+        for (auto it = waiting.begin(); it != waiting.end() && fill.phrases.size() < kPhrasesPerLevel;) {
+            if (fill.Fits(*it)) {
+                fill.Add(*it);
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        while (fill.phrases.size() < kPhrasesPerLevel && next < ordered.size()) {
+            const CoursePhrase& phrase = ordered[next++];
+            if (fill.Fits(phrase))
+                fill.Add(phrase);
+            else
+                waiting.push_back(phrase);
+        }
+        if (fill.phrases.size() < kPhrasesPerLevel)
+            break;
+        levels.push_back({static_cast<int>(levels.size()), std::move(fill.phrases)});
+    }
+    return levels;
+}
+
 } // namespace
+
+int FrequencyBand(int count, int topCount)
+{
+    double ratio = static_cast<double>(std::max(topCount, 1)) / std::max(count, 1);
+    return 1 + static_cast<int>(std::floor(std::log(ratio) / std::log(kBandRatio)));
+}
+
+bool IsCoreWord(const std::string& word)
+{
+    return std::find(std::begin(kCommonWords), std::end(kCommonWords), word) != std::end(kCommonWords);
+}
 
 const std::vector<CoursePhrase>& WrittenPhrases()
 {
@@ -482,90 +966,145 @@ bool UsableHeadword(const std::string& headword)
     return words <= 3;
 }
 
-std::vector<CourseLevel> BuildCourseContent(const std::vector<NativeDictionary>& dictionaries, int levelCount)
+std::set<std::string> ParseBlockList(const std::string& text)
 {
-    std::vector<CoursePhrase> phrases;
-    std::set<std::string> taken;
-    for (const CoursePhrase& phrase : WrittenPhrases()) {
-        if (taken.insert(Lower(phrase.text)).second)
-            phrases.push_back(phrase);
+    std::set<std::string> blocked;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        line = TrimBlanks(line);
+        if (!line.empty())
+            blocked.insert(FoldCase(line));
     }
+    return blocked;
+}
 
-    std::unordered_map<std::string, int> commonRank;
-    for (int i = 0; i < static_cast<int>(std::size(kCommonWords)); ++i) {
-        commonRank.emplace(Lower(kCommonWords[i]), i);
+std::vector<std::string> SpellingVariants(const std::string& word)
+{
+    std::vector<std::string> variants;
+    auto swapTail = [&](const char* from, const char* to) {
+        if (EndsWith(word, from) && word.size() > std::strlen(from) + 1)
+            variants.push_back(word.substr(0, word.size() - std::strlen(from)) + to);
+    };
+    auto swapInside = [&](const char* from, const char* to) {
+        size_t at = word.find(from);
+        if (at != std::string::npos && at > 1)
+            variants.push_back(word.substr(0, at) + to + word.substr(at + std::strlen(from)));
+    };
+    // colour/color, centre/center, realise/realize, analyse/analyze, catalogue/catalog,
+    // defence/defense, travelled/traveled, grey/gray.
+    for (const auto& [a, b] : {std::pair {"our", "or"}, {"re", "er"}, {"ise", "ize"}, {"yse", "yze"},
+             {"ogue", "og"}, {"ence", "ense"}, {"ey", "ay"}, {"mme", "m"}}) {
+        swapTail(a, b);
+        swapTail(b, a);
     }
+    for (const auto& [a, b] : {std::pair {"our", "or"}, {"ise", "ize"}, {"isa", "iza"}, {"lled", "led"},
+             {"lling", "ling"}, {"ller", "ler"}, {"ae", "e"}, {"oe", "e"}}) {
+        swapInside(a, b);
+        swapInside(b, a);
+    }
+    variants.erase(std::remove(variants.begin(), variants.end(), word), variants.end());
+    return variants;
+}
 
-    // Pass 1: every usable headword, with the number of dictionaries that translate it.
-    std::map<std::string, Candidate> candidates; // by lower-case text
-    std::map<std::string, int> dictionaryCount;
-    for (const NativeDictionary& native : dictionaries) {
-        if (native.dictionary == nullptr)
+std::string FoldCase(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c + 32);
             continue;
-        for (const auto& [key, entries] : native.dictionary->entries()) {
-            std::vector<const DictdEntry*> believable = native.dictionary->Lookup(key);
-            if (believable.empty())
+        }
+        if (i + 1 < text.size()) {
+            unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            // Latin-1 capitals À..Þ (not ×), Cyrillic А..Я and Ё.
+            if (c == 0xC3 && d >= 0x80 && d <= 0x9E && d != 0x97) {
+                out += static_cast<char>(c);
+                out += static_cast<char>(d + 0x20);
+                ++i;
                 continue;
-            const std::string& text = believable.front()->headword;
-            if (!UsableHeadword(text) || taken.count(text) != 0)
-                continue;
-            if (native.dictionary->Translations(key, 1).empty())
-                continue;
-            auto [it, fresh] = candidates.try_emplace(text);
-            if (fresh) {
-                it->second.text = text;
-                it->second.key = key;
             }
-            ++dictionaryCount[text];
-        }
-    }
-
-    // Pass 2: the common words first; then short words that many dictionaries know before long
-    // or rare ones.
-    std::vector<Candidate> ranked;
-    ranked.reserve(candidates.size());
-    for (auto& [text, candidate] : candidates) {
-        auto common = commonRank.find(text);
-        if (common != commonRank.end())
-            candidate.commonRank = common->second;
-        int missing = static_cast<int>(dictionaries.size()) - dictionaryCount[text];
-        candidate.score = static_cast<int>(text.size()) + 3 * missing;
-        ranked.push_back(candidate);
-    }
-    std::sort(ranked.begin(), ranked.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.commonRank != b.commonRank)
-            return a.commonRank < b.commonRank;
-        if (a.score != b.score)
-            return a.score < b.score;
-        return a.text < b.text;
-    });
-
-    // Pass 3: fill the levels, translating each phrase from every dictionary that knows it.
-    const size_t needed = static_cast<size_t>(std::max(levelCount, 0)) * kPhrasesPerLevel;
-    for (const Candidate& candidate : ranked) {
-        if (phrases.size() >= needed)
-            break;
-        CoursePhrase phrase {candidate.text, {}};
-        for (const NativeDictionary& native : dictionaries) {
-            if (native.dictionary == nullptr)
+            if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {
+                out += static_cast<char>(0xD0);
+                out += static_cast<char>(d + 0x20);
+                ++i;
                 continue;
-            std::string translation = JoinAlternatives(native.dictionary->Translations(candidate.key, 4));
-            if (!translation.empty())
-                phrase.translations[native.code] = translation;
+            }
+            if (c == 0xD0 && d >= 0xA0 && d <= 0xAF) {
+                out += static_cast<char>(0xD1);
+                out += static_cast<char>(d - 0x20);
+                ++i;
+                continue;
+            }
+            if (c == 0xD0 && d == 0x81) {
+                out += static_cast<char>(0xD1);
+                out += static_cast<char>(0x91);
+                ++i;
+                continue;
+            }
         }
-        phrases.push_back(std::move(phrase));
+        out += static_cast<char>(c);
     }
+    return out;
+}
 
-    std::vector<CourseLevel> levels;
-    for (int level = 0; level < levelCount; ++level) {
-        size_t begin = static_cast<size_t>(level) * kPhrasesPerLevel;
-        if (begin + kPhrasesPerLevel > phrases.size())
-            break;
-        CourseLevel courseLevel {level, {}};
-        courseLevel.phrases.assign(phrases.begin() + begin, phrases.begin() + begin + kPhrasesPerLevel);
-        levels.push_back(std::move(courseLevel));
+std::string MainTranslation(const std::string& translation)
+{
+    return translation.substr(0, translation.find('|'));
+}
+
+std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int levelCount)
+{
+    std::set<std::string> taken;
+    std::vector<CoursePhrase> ordered;
+    for (const CoursePhrase& phrase : WrittenPhrases()) {
+        if (taken.insert(FoldCase(phrase.text)).second)
+            ordered.push_back(phrase);
     }
-    return levels;
+    std::vector<Candidate> candidates = RankedCandidates(sources, taken);
+    TranslateCandidates(sources, candidates);
+
+    const size_t needed = static_cast<size_t>(std::max(levelCount, 0)) * kPhrasesPerLevel;
+    // Phrases whose main translation only a word the translator does not know gives are taken,
+    // in their place by frequency, only as far as the others cannot fill the course; partly
+    // translated ones only after all of them.
+    enum class Kind { Confirmed, Doubtful, Partial };
+    std::vector<std::pair<CoursePhrase, Kind>> translated;
+    size_t confirmed = 0;
+    for (Candidate& candidate : candidates) {
+        CoursePhrase phrase {candidate.text, std::move(candidate.translations), candidate.band};
+        AvoidSelfAnswer(phrase);
+        if (phrase.translations.empty())
+            continue;
+        Kind kind = !FullyTranslated(phrase) ? Kind::Partial : candidate.doubtful ? Kind::Doubtful : Kind::Confirmed;
+        confirmed += kind == Kind::Confirmed ? 1 : 0;
+        translated.emplace_back(std::move(phrase), kind);
+    }
+    // A level's worth more than needed: phrases kept apart within a level may be left over.
+    const size_t wanted = needed + kPhrasesPerLevel;
+    size_t doubtfulRoom = wanted > ordered.size() + confirmed ? wanted - ordered.size() - confirmed : 0;
+    std::vector<CoursePhrase> partial;
+    for (auto& [phrase, kind] : translated) {
+        if (kind == Kind::Confirmed) {
+            ordered.push_back(std::move(phrase));
+        } else if (kind == Kind::Doubtful && doubtfulRoom > 0) {
+            --doubtfulRoom;
+            ordered.push_back(std::move(phrase));
+        } else if (kind == Kind::Partial && partial.size() < needed) {
+            partial.push_back(std::move(phrase));
+        }
+    }
+    ordered.insert(ordered.end(), std::make_move_iterator(partial.begin()), std::make_move_iterator(partial.end()));
+    return AssembleLevels(ordered, levelCount);
 }
 
 } // namespace wordvane::course

@@ -2,9 +2,13 @@
 // What the demo course says: its levels, their phrases and the phrases' translations.
 
 #include "dictd_dictionary.h"
+#include "machine_translation.h"
+#include "word_frequency.h"
 
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wordvane::course {
@@ -14,6 +18,9 @@ struct CoursePhrase {
     // Translation by native-language code ("ru", "es", "fr", "pt"); alternatives joined with
     // "|", main one first. A language without a translation has no key.
     std::map<std::string, std::string> translations;
+    // How common the phrase is: 0 for the written phrases and the core words, then frequency
+    // bands from the most used words down.
+    int band = 0;
 };
 
 struct CourseLevel {
@@ -28,6 +35,29 @@ struct NativeDictionary {
 };
 
 constexpr int kPhrasesPerLevel = 30;
+// The native languages every phrase is translated into.
+inline const std::vector<std::string>& CourseNativeCodes()
+{
+    static const std::vector<std::string> codes = {"ru", "es", "fr", "pt"};
+    return codes;
+}
+
+// What the course is made from. Any source may be missing (null or empty); the phrases it would
+// have given are then not in the course or not translated.
+struct CourseSources {
+    const std::unordered_map<std::string, WordFrequency>* frequencies = nullptr;
+    const DictdDictionary* mueller = nullptr; // English-Russian, the first source for "ru"
+    std::vector<NativeDictionary> dictionaries; // the freedict dictionaries by native code
+    std::set<std::string> blocked; // lower-case words and phrases never taken
+    MachineTranslations* machine = nullptr; // fills what the dictionaries lack
+};
+
+// The frequency band of a word used count times, where the most used word has topCount: 1 for
+// the most used, one more for every step down by the band ratio.
+int FrequencyBand(int count, int topCount);
+
+// Whether the word is one of the everyday words that follow the written phrases.
+bool IsCoreWord(const std::string& word);
 
 // The phrases written for the first levels, with their translations.
 const std::vector<CoursePhrase>& WrittenPhrases();
@@ -36,10 +66,23 @@ const std::vector<CoursePhrase>& WrittenPhrases();
 // most), nothing a phrase list, a translation request or the writing mode would trip over.
 bool UsableHeadword(const std::string& headword);
 
-// The course: the written phrases first, then dictionary headwords from common and short to
-// rare and long. Fills exactly levelCount levels of kPhrasesPerLevel phrases each, or returns
-// fewer levels when the dictionaries do not hold enough phrases.
-std::vector<CourseLevel> BuildCourseContent(
-    const std::vector<NativeDictionary>& dictionaries, int levelCount);
+// The block list's words: one a line, "#" starts a comment, lower-cased.
+std::set<std::string> ParseBlockList(const std::string& text);
+
+// Other spellings of a word (British and American endings, doubled consonants), lower case.
+std::vector<std::string> SpellingVariants(const std::string& word);
+
+// Lower case for the scripts of the native languages (Latin, Latin-1, Cyrillic).
+std::string FoldCase(const std::string& text);
+
+// The first of the "|"-separated alternatives.
+std::string MainTranslation(const std::string& translation);
+
+// The course: the written phrases and core words first, then words by frequency, grouped by
+// word class and topic within a band. Fully translated phrases are taken first; when they run
+// out, partly translated ones fill the remaining levels. Within a level no two phrases share a
+// main translation and no translation is another phrase's text. Returns fewer levels than
+// levelCount when the sources do not hold enough phrases.
+std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int levelCount);
 
 } // namespace wordvane::course

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -13,9 +14,15 @@ namespace {
 void PrintUsage(std::ostream& out)
 {
     out << "usage: wordvane-course --data DIR [--levels N] [--jobs N] [--dictionaries DIR]\n"
+           "                       [--frequencies FILE] [--block-list FILE] [--translation-cache FILE]\n"
+           "                       [--min-coverage PERCENT] [--no-translator]\n"
            "                       [--application-id ID] [--pack-key-constant TEXT]\n"
+           "       wordvane-course --report DIR\n"
            "Builds the level packs, the catalog and the translations of the demo course into DIR.\n"
-           "A second run rebuilds only the levels whose content changed.\n";
+           "A second run rebuilds only the levels whose content changed. The build is refused when\n"
+           "fewer phrases than --min-coverage (default 100) percent have a translation in any native\n"
+           "language. --report prints sample phrases per band of levels and the coverage of the\n"
+           "course built in DIR.\n";
 }
 
 bool ParseCount(const char* text, int& value)
@@ -37,6 +44,10 @@ int main(int argc, char** argv)
             PrintUsage(std::cout);
             return 0;
         }
+        if (argument == "--no-translator") {
+            options.runTranslator = false;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::cerr << "wordvane-course: " << argument << " needs a value\n";
             PrintUsage(std::cerr);
@@ -53,6 +64,26 @@ int main(int argc, char** argv)
         } else if (argument == "--jobs") {
             if (!ParseCount(value, options.jobs)) {
                 std::cerr << "wordvane-course: --jobs needs a positive number\n";
+                return 2;
+            }
+        } else if (argument == "--report") {
+            std::string error;
+            if (!wordvane::course::PrintCourseReport(value, std::cout, error)) {
+                std::cerr << "wordvane-course: " << error << "\n";
+                return 1;
+            }
+            return 0;
+        } else if (argument == "--frequencies") {
+            options.frequencyFile = value;
+        } else if (argument == "--block-list") {
+            options.blockListFile = value;
+        } else if (argument == "--translation-cache") {
+            options.translationCacheFile = value;
+        } else if (argument == "--min-coverage") {
+            char* end = nullptr;
+            options.minCoverage = std::strtod(value, &end);
+            if (end == value || *end != '\0' || !(options.minCoverage >= 0 && options.minCoverage <= 100)) {
+                std::cerr << "wordvane-course: --min-coverage needs a percentage from 0 to 100\n";
                 return 2;
             }
         } else if (argument == "--dictionaries") {

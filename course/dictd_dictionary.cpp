@@ -1,5 +1,7 @@
 #include "dictd_dictionary.h"
 
+#include "source_text.h"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -8,15 +10,6 @@
 
 namespace wordvane::course {
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return {};
-    size_t end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -47,21 +40,23 @@ DictdEntry ParseEntry(const std::string& text)
     size_t slash = head.find(" /");
     if (slash == std::string::npos) {
         size_t angle = head.find(" <");
-        entry.headword = Trim(head.substr(0, angle));
+        entry.headword = TrimBlanks(head.substr(0, angle));
     } else {
-        entry.headword = Trim(head.substr(0, slash));
+        entry.headword = TrimBlanks(head.substr(0, slash));
         size_t close = head.find('/', slash + 2);
         if (close != std::string::npos)
             entry.pronunciation = head.substr(slash + 2, close - slash - 2);
     }
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::string line = Trim(lines[i]);
+        entry.body += lines[i];
+        entry.body += '\n';
+        std::string line = TrimBlanks(lines[i]);
         // Senses are numbered "1. …", "2. …" when there are several.
         size_t digits = 0;
         while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
             ++digits;
         if (digits > 0 && line.compare(digits, 2, ". ") == 0)
-            line = Trim(line.substr(digits + 2));
+            line = TrimBlanks(line.substr(digits + 2));
         if (!line.empty())
             entry.senses.push_back(line);
     }
@@ -78,17 +73,6 @@ bool ReadGzip(const std::string& path, std::string& out)
     while ((count = gzread(file.get(), buffer, sizeof buffer)) > 0)
         out.append(buffer, count);
     return count == 0;
-}
-
-bool ReadPlain(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
 }
 
 bool EndsWith(const std::string& text, const std::string& tail)
@@ -172,11 +156,11 @@ DictdDictionary DictdDictionary::Parse(const std::string& indexText, const std::
 std::optional<DictdDictionary> DictdDictionary::Load(const std::string& stem, std::string& error)
 {
     std::string indexText, dictText;
-    if (!ReadPlain(stem + ".index", indexText)) {
+    if (!ReadWholeFile(stem + ".index", indexText)) {
         error = "cannot read " + stem + ".index";
         return std::nullopt;
     }
-    if (!ReadGzip(stem + ".dict.dz", dictText) && !ReadPlain(stem + ".dict", dictText)) {
+    if (!ReadGzip(stem + ".dict.dz", dictText) && !ReadWholeFile(stem + ".dict", dictText)) {
         error = "cannot read " + stem + ".dict.dz";
         return std::nullopt;
     }
@@ -212,7 +196,7 @@ std::vector<std::string> DictdDictionary::Translations(
             std::string piece;
             std::istringstream in(sense);
             while (std::getline(in, piece, ',')) {
-                piece = Trim(piece);
+                piece = TrimBlanks(piece);
                 if (!UsableAlternative(piece))
                     continue;
                 if (std::find(alternatives.begin(), alternatives.end(), piece) != alternatives.end())

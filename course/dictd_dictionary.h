@@ -13,6 +13,7 @@ struct DictdEntry {
     std::string headword; // as the entry writes it, e.g. "Bucharest", "good morning"
     std::string pronunciation; // between the slashes; may be empty
     std::vector<std::string> senses; // one line per sense, without the "1. " numbering
+    std::string body; // every line after the headword's, as written
 };
 
 class DictdDictionary {

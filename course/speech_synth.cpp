@@ -77,4 +77,22 @@ bool SpeechSynth::Synthesize(const std::string& text, Pcm& pcm)
     return !pcm.samples.empty();
 }
 
+std::string SpeechSynth::Phonemes(const std::string& text)
+{
+    std::string phonemes;
+    if (!ok())
+        return phonemes;
+    const void* next = text.c_str();
+    // Each call reads one clause and moves next on; null at the end of the text.
+    while (next != nullptr) {
+        const char* clause = espeak_TextToPhonemes(&next, espeakCHARS_UTF8, 0);
+        if (clause == nullptr)
+            break;
+        if (!phonemes.empty() && *clause != '\0')
+            phonemes += ' ';
+        phonemes += clause;
+    }
+    return phonemes;
+}
+
 } // namespace wordvane::course

@@ -29,6 +29,10 @@ public:
     // Returns false (and leaves pcm empty) when espeak refuses the text.
     bool Synthesize(const std::string& text, Pcm& pcm);
 
+    // The sounds the voice speaks for text, one group per spoken word (espeak's phoneme
+    // mnemonics); empty when not ok.
+    std::string Phonemes(const std::string& text);
+
 private:
     int sampleRate_ = 0;
     std::string error_;

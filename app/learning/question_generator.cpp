@@ -262,14 +262,42 @@ bool main::DictionaryGenerate()
         }
     } else {
         const int rateBy = gameQuestionMode == 1 ? 2 : 1;
-        for (int n = 0; n < 4; ++n) {
+        // The texts the buttons will show. A wrong answer that looks like the question or like
+        // another answer would let the learner answer by matching, or not at all.
+        auto shown = [this](int index, bool native) {
+            const size_t i = static_cast<size_t>(index);
+            if (native) {
+                return i < phrasesSrc.size() ? FirstAlternative(phrasesSrc[i]) : std::string();
+            }
+            return i < phrasesDest.size() ? phrasesDest[i] : std::string();
+        };
+        const bool nativeAnswers = !gameQuestionModeReverse;
+        std::vector<std::string> texts {shown(gameQuestion, !nativeAnswers), shown(gameQuestion, nativeAnswers)};
+        // Phrases passed over rest as if never picked.
+        std::vector<std::pair<int, int>> passedOver;
+        for (int n = 0; n < 4;) {
             int wrong = 0;
             int wrongMode = 0;
             if (!DictionaryGeneratePhrase(1, rateBy, wrong, wrongMode)) {
                 break;
             }
+            const std::string text = shown(wrong, nativeAnswers);
+            const bool repeats = !text.empty()
+                && std::any_of(texts.begin(), texts.end(), [&text](const std::string& other) {
+                       return platform::text::EqualsIgnoreCaseInvariant(other, text);
+                   });
+            if (repeats) {
+                passedOver.emplace_back(wrong, dictState[wrong].answerIter);
+                dictState[wrong].answerIter = gameIter;
+                continue;
+            }
+            texts.push_back(text);
             answers.push_back(wrong);
             dictState[wrong].answerIter = gameIter;
+            ++n;
+        }
+        for (const auto& [index, answerIter] : passedOver) {
+            dictState[index].answerIter = answerIter;
         }
     }
 

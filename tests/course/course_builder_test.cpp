@@ -2,10 +2,12 @@
 // service do: unscrambled packs, decoded voices, the catalog's versions and translations.
 
 #include "course_builder.h"
+#include "speech_synth.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
 #include "platform/zip_archive.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -277,6 +279,7 @@ TEST_F(CourseBuilderTest, ChangingOneLevelBumpsTheVersionAndMarksOnlyItsPack)
 {
     Build(Options());
     CourseBuildOptions edited = Options();
+    edited.minCoverage = 0; // the edit translates into Spanish only
     edited.editContent = [](std::vector<CourseLevel>& levels) {
         levels[1].phrases[3].text = "where is the museum";
         levels[1].phrases[3].translations = {{"es", "dónde está el museo"}};
@@ -350,6 +353,162 @@ TEST_F(CourseBuilderTest, MissingDictionariesFailTheBuild)
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("freedict-eng-rus"), std::string::npos) << result.error;
     EXPECT_FALSE(fs::exists(dataDir_ / "catalog.db"));
+}
+
+TEST_F(CourseBuilderTest, ABuildBelowTheCoverageItIsToldIsRefused)
+{
+    CourseBuildOptions edited = Options();
+    edited.editContent = [](std::vector<CourseLevel>& levels) { levels[1].phrases[5].translations.erase("fr"); };
+    CourseBuildResult refused = BuildCourse(edited);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("coverage"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("fr"), std::string::npos) << refused.error;
+    EXPECT_EQ(refused.translated["fr"], 2 * kPhrasesPerLevel - 1);
+    EXPECT_FALSE(fs::exists(PacksDir() / "000.dat")) << "nothing is published";
+
+    edited.minCoverage = 98;
+    CourseBuildResult built = Build(edited);
+    EXPECT_EQ(built.translated["fr"], 2 * kPhrasesPerLevel - 1);
+    EXPECT_EQ(built.translated["ru"], 2 * kPhrasesPerLevel);
+}
+
+// --- The full demo course ---
+
+std::string ReadText(const std::string& path)
+{
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> Alternatives(const std::string& translation)
+{
+    std::vector<std::string> pieces;
+    std::istringstream in(translation);
+    std::string piece;
+    while (std::getline(in, piece, '|'))
+        pieces.push_back(piece);
+    return pieces;
+}
+
+double Median(std::vector<int> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQuestions)
+{
+    CourseBuildOptions options = Options(kDefaultLevelCount);
+    options.jobs = 0;
+    // Only the machine translations shipped beside the sources: the same course on every machine.
+    options.runTranslator = false;
+    CourseBuildResult result = Build(options);
+    ASSERT_TRUE(result.ok);
+    const int total = kDefaultLevelCount * kPhrasesPerLevel;
+    EXPECT_EQ(result.phrases, total);
+    for (const std::string& code : CourseNativeCodes())
+        EXPECT_EQ(result.translated[code], total) << code;
+
+    std::map<std::string, std::map<std::string, std::string>> translations; // native -> phrase -> text
+    for (const auto& row : OpenCatalog().Query("SELECT native, phrase, translation FROM translations"))
+        translations[row[0]][row[1]] = row[2];
+    const std::set<std::string> blocked = ParseBlockList(ReadText(options.blockListFile));
+    ASSERT_FALSE(blocked.empty());
+    std::string error;
+    auto frequencies = LoadWordFrequencies(options.frequencyFile, error);
+    ASSERT_TRUE(frequencies.has_value()) << error;
+    int topCount = 1;
+    for (const auto& [lemma, frequency] : *frequencies)
+        topCount = std::max(topCount, frequency.count);
+    std::set<std::string> written;
+    for (const CoursePhrase& phrase : WrittenPhrases())
+        written.insert(phrase.text);
+
+    std::set<std::string> seen;
+    std::vector<double> medians;
+    std::vector<std::string> spokenTogether; // phrases of several words or with an apostrophe
+    for (int level = 0; level < kDefaultLevelCount; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level + 1));
+        PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
+        ASSERT_TRUE(pack.opened);
+        std::vector<std::string> lines = PhraseLines(pack.files["phrases.txt"]);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(kPhrasesPerLevel));
+        EXPECT_EQ(pack.files.size(), static_cast<size_t>(kPhrasesPerLevel) + 1) << "a voice per phrase";
+        std::set<std::string> levelTexts;
+        for (const std::string& text : lines)
+            levelTexts.insert(FoldCase(text));
+        std::vector<int> bands;
+        std::map<std::string, std::string> mains;
+        for (const std::string& text : lines) {
+            EXPECT_TRUE(seen.insert(FoldCase(text)).second) << "twice: " << text;
+            EXPECT_EQ(blocked.count(FoldCase(text)), 0u) << "blocked: " << text;
+            if (text.find_first_of(" '") != std::string::npos)
+                spokenTogether.push_back(text);
+            const bool own = written.count(text) != 0 || IsCoreWord(text);
+            if (!own) {
+                auto frequency = frequencies->find(text);
+                ASSERT_NE(frequency, frequencies->end()) << text << " has no count";
+                bands.push_back(FrequencyBand(frequency->second.count, topCount));
+            } else {
+                bands.push_back(0);
+            }
+            for (const std::string& code : CourseNativeCodes()) {
+                auto found = translations[code].find(text);
+                ASSERT_NE(found, translations[code].end()) << code << " " << text;
+                const std::string& translation = found->second;
+                std::vector<std::string> alternatives = Alternatives(translation);
+                ASSERT_FALSE(alternatives.empty()) << code << " " << text;
+                EXPECT_LE(alternatives.size(), 3u) << code << " " << translation;
+                for (const std::string& alternative : alternatives) {
+                    // No labels, notes, abbreviations or examples; nothing empty.
+                    EXPECT_FALSE(alternative.empty()) << code << " " << translation;
+                    EXPECT_EQ(alternative.find_first_of("()[]{}_=;:.0123456789*#@/"), std::string::npos)
+                        << code << " " << text << " = " << translation;
+                    if (FoldCase(alternative) != FoldCase(text)) {
+                        EXPECT_EQ(levelTexts.count(FoldCase(alternative)), 0u)
+                            << code << ": " << text << " = " << translation << " is another phrase of the level";
+                    }
+                }
+                if (level >= 2) {
+                    EXPECT_NE(FoldCase(alternatives.front()), FoldCase(text)) << code << " answers itself";
+                }
+                auto [other, fresh] = mains.emplace(code + " " + FoldCase(alternatives.front()), text);
+                EXPECT_TRUE(fresh) << code << ": " << text << " and " << other->second << " share "
+                                   << alternatives.front();
+            }
+        }
+        medians.push_back(Median(bands));
+    }
+    // Common first: the median band never falls from one level to the next, and the last
+    // levels are far rarer than the first word levels.
+    for (size_t level = 1; level < medians.size(); ++level)
+        EXPECT_GE(medians[level], medians[level - 1]) << "level " << level + 1;
+    EXPECT_GT(medians.back(), medians[20] + 5);
+
+    // Phrases of several words and apostrophes are spoken word by word, never as punctuation.
+    SpeechSynth synth(options.voice);
+    ASSERT_TRUE(synth.ok()) << synth.error();
+    const std::string apostrophe = synth.Phonemes("apostrophe");
+    ASSERT_FALSE(spokenTogether.empty());
+    for (const std::string& text : spokenTogether) {
+        const std::string phonemes = synth.Phonemes(text);
+        const size_t words = static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
+        const size_t spoken = static_cast<size_t>(std::count(phonemes.begin(), phonemes.end(), ' ')) + 1;
+        // espeak joins an unstressed word to its neighbour ("I am" is "aIa#m"); it never
+        // spells a phrase out or reads its marks aloud.
+        EXPECT_LE(spoken, words) << text << " -> " << phonemes;
+        EXPECT_GE(2 * spoken, words) << text << " -> " << phonemes;
+        EXPECT_EQ(phonemes.find(apostrophe), std::string::npos) << text << " -> " << phonemes;
+    }
+
+    // The report summarises the same course.
+    std::ostringstream report;
+    ASSERT_TRUE(PrintCourseReport(dataDir_.string(), report, error)) << error;
+    for (const std::string& code : CourseNativeCodes())
+        EXPECT_NE(report.str().find("  " + code + "  " + std::to_string(total) + " of " + std::to_string(total)),
+            std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("levels 1-2: hello"), std::string::npos) << report.str();
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "course_builder.h"
 #include "course_content.h"
+#include "mueller_entry.h"
 #include "support/dictd_texts.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 
 namespace wordvane::course {
 namespace {
@@ -67,94 +71,296 @@ TEST(CourseContent, WrittenPhrasesFillTheFirstLevelsWithAllFourTranslations)
     }
 }
 
-TEST(CourseContent, DictionaryPhrasesComeCommonAndShortFirst)
+// A small world of sources: WordNet counts, Mueller and freedict entries for each word.
+struct SmallSources {
+    std::string counts;
+    test::DictdTexts mueller;
+    std::map<std::string, test::DictdTexts> freedict;
+    std::unordered_map<std::string, WordFrequency> frequencies;
+    std::vector<DictdDictionary> dictionaries;
+    DictdDictionary muellerDictionary;
+
+    // A noun (or verb) with a count, its Russian Mueller entry and freedict entries.
+    void Word(const std::string& word, int count, const std::string& ru, const std::string& es,
+        const std::string& fr, const std::string& pt, char wordClass = 'n', int topic = 5,
+        const std::string& headword = {})
+    {
+        int type = wordClass == 'v' ? 2 : 1;
+        counts += word + "%" + std::to_string(type) + ":" + std::to_string(topic) + ":00:: 1 "
+            + std::to_string(count) + "\n";
+        if (!ru.empty())
+            mueller.Add(word, (headword.empty() ? word : headword) + "\n   [x] _n.\n   1) " + ru + "; example of " + word + " пример\n");
+        for (auto [code, text] : {std::pair {"es", es}, {"fr", fr}, {"pt", pt}}) {
+            if (!text.empty())
+                freedict[code].Add(word, word + " /x/\n" + text + "\n");
+        }
+    }
+
+    CourseSources Make()
+    {
+        frequencies = ParseWordFrequencies(counts);
+        muellerDictionary = DictdDictionary::Parse(mueller.index, mueller.dict);
+        dictionaries.clear();
+        dictionaries.reserve(3);
+        CourseSources sources;
+        for (const char* code : {"es", "fr", "pt"}) {
+            dictionaries.push_back(DictdDictionary::Parse(freedict[code].index, freedict[code].dict));
+            sources.dictionaries.push_back({code, &dictionaries.back()});
+        }
+        sources.frequencies = &frequencies;
+        sources.mueller = &muellerDictionary;
+        return sources;
+    }
+};
+
+std::string Letters(int i)
 {
-    test::DictdTexts texts;
-    test::DictdTexts texts2;
-    auto add = [](test::DictdTexts& into, const std::string& word, const std::string& meaning) {
-        into.Add(word, word + " /x/\n" + meaning + "\n");
+    std::string text;
+    for (int k = 0; k < 3; ++k) {
+        text += static_cast<char>('a' + i % 26);
+        i /= 26;
+    }
+    return text;
+}
+
+std::string Cyrillic(int i)
+{
+    static const char* const kLetters[] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "к"};
+    std::string text;
+    for (int k = 0; k < 3; ++k) {
+        text += kLetters[i % 10];
+        i /= 10;
+    }
+    return text;
+}
+
+TEST(CourseContent, WordsComeByFrequencyWithoutWhatALearnerShouldNotMeet)
+{
+    SmallSources small;
+    small.Word("house", 3, "дом", "casa", "maison", "casa"); // a core word: first despite its count
+    small.Word("colour", 400, "цвет", "color", "couleur", "cor");
+    small.Word("color", 390, "цвет", "color", "couleur", "cor"); // the other spelling of a taken word
+    small.Word("stroll", 400, "гулять", "pasear", "flâner", "passear", 'v', 38);
+    small.Word("loaf", 401, "буханка", "hogaza", "miche", "broa", 'n', 13);
+    small.Word("thou", 500, "_уст. ты", "tú", "tu", "tu");
+    small.Word("bugger", 500, "мерзавец", "cabrón", "salaud", "sacana");
+    small.Word("paris", 450, "Париж", "París", "Paris", "Paris", 'n', 15, "Paris");
+    small.Word("aeroplane", 300, "= airplane", "avión", "avion", "avião");
+    small.Word("taxi", 200, "такси", "taxi", "taxi", "táxi");
+    small.Word("stone", 100, "камень", "piedra", "pierre", "pedra");
+    small.Word("rock", 99, "скала", "piedra|roca", "rocher", "rocha");
+    for (int i = 0; i < 90; ++i) {
+        // The last ten have no French.
+        const std::string w = "fill" + Letters(i);
+        small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, i < 80 ? "fr" + w : "", "pt" + w);
+    }
+    CourseSources sources = small.Make();
+    sources.blocked = ParseBlockList("# coarse\nBugger  \n\n");
+
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    std::vector<CourseLevel> course = BuildCourseContent(sources, written + 3);
+    ASSERT_EQ(course.size(), static_cast<size_t>(written + 3));
+    std::vector<std::string> order;
+    std::map<std::string, const CoursePhrase*> byText;
+    std::map<std::string, int> levelOf;
+    for (const CourseLevel& level : course) {
+        for (const CoursePhrase& phrase : level.phrases) {
+            if (level.number >= written) {
+                order.push_back(phrase.text);
+                byText[phrase.text] = &phrase;
+                levelOf[phrase.text] = level.number;
+            }
+        }
+    }
+    ASSERT_GE(order.size(), 5u);
+    // The core word, then by band: one band's nouns (by topic) before its verbs.
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+        (std::vector<std::string> {"house", "colour", "loaf", "stroll"}));
+    for (const char* left : {"color", "thou", "bugger", "paris", "aeroplane"})
+        EXPECT_EQ(byText.count(left), 0u) << left;
+    // Each phrase in all four languages, main translation first.
+    EXPECT_EQ(byText.at("loaf")->translations,
+        (std::map<std::string, std::string> {{"ru", "буханка"}, {"es", "hogaza"}, {"fr", "miche"}, {"pt", "broa"}}));
+    // "taxi" has no Spanish or French word but itself: it waits until the fully translated
+    // phrases run out, and keeps only its real translations.
+    ASSERT_EQ(byText.count("taxi"), 1u);
+    const size_t taxiAt = static_cast<size_t>(std::find(order.begin(), order.end(), "taxi") - order.begin());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool full = byText.at(order[i])->translations.size() == 4;
+        EXPECT_EQ(full, i < taxiAt) << order[i];
+    }
+    EXPECT_EQ(byText.at("taxi")->translations,
+        (std::map<std::string, std::string> {{"ru", "такси"}, {"pt", "táxi"}}));
+    // "rock" would share "piedra" with "stone": never in the same level.
+    ASSERT_EQ(byText.count("stone"), 1u);
+    ASSERT_EQ(byText.count("rock"), 1u);
+    EXPECT_NE(levelOf["stone"], levelOf["rock"]);
+    EXPECT_LT(levelOf["stone"], levelOf["rock"]);
+}
+
+TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
+{
+    SmallSources small;
+    // "ticket": a word run together and the real one; "here": only another sense ("tenga");
+    // "quick": the translator's adverb must not win over the adjective; "castle": no
+    // dictionary has it in French.
+    small.Word("ticket", 300, "билет", "billetedeviaje, billete", "billet", "bilhete");
+    small.Word("here", 300, "здесь", "tenga", "ici", "aqui", 'r');
+    small.Word("quick", 300, "быстрый", "rápido", "rapide", "rápido", 'a');
+    small.Word("castle", 300, "замок", "castillo", "", "castelo");
+    for (int i = 0; i < 30; ++i) {
+        const std::string w = "fill" + Letters(i);
+        small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w);
+    }
+    CourseSources sources = small.Make();
+    MachineTranslations machine;
+    sources.machine = &machine;
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    std::vector<CourseLevel> course = BuildCourseContent(sources, written + 1);
+    ASSERT_EQ(course.size(), static_cast<size_t>(written + 1)) << machine.lastError();
+    std::map<std::string, std::map<std::string, std::string>> translations;
+    for (const CoursePhrase& phrase : course.back().phrases)
+        translations[phrase.text] = phrase.translations;
+    EXPECT_EQ(MainTranslation(translations["ticket"]["es"]), "billete");
+    EXPECT_EQ(MainTranslation(translations["here"]["es"]), "aquí");
+    EXPECT_EQ(MainTranslation(translations["quick"]["es"]), "rápido");
+    // Not in the French dictionary: the translator, through Spanish, gives the word.
+    EXPECT_EQ(translations["castle"]["fr"], "château");
+}
+
+TEST(CourseContent, TooFewPhrasesGiveFewerLevels)
+{
+    SmallSources small;
+    small.Word("bread", 401, "хлеб", "pan", "pain", "pão");
+    CourseSources sources = small.Make();
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    EXPECT_EQ(BuildCourseContent(sources, written + 1).size(), static_cast<size_t>(written));
+}
+
+TEST(MuellerEntry, TheFirstSenseOfTheWordClassGivesTheMainWords)
+{
+    struct Case {
+        const char* body;
+        char wordClass;
+        std::vector<std::string> words;
+        std::string seeAlso;
+        bool avoided;
     };
-    // "zebra" and "hotel" are known to both, the rest to one; "house" is on the common list.
-    for (const char* word : {"zebra", "hotel", "ox", "quixotic", "house", "hello", "Paris"})
-        add(texts, word, std::string("t-") + word);
-    for (const char* word : {"zebra", "hotel"})
-        add(texts2, word, std::string("u-") + word);
-    DictdDictionary first = DictdDictionary::Parse(texts.index, texts.dict);
-    DictdDictionary second = DictdDictionary::Parse(texts2.index, texts2.dict);
-
-    size_t written = WrittenPhrases().size();
-    int levels = static_cast<int>(written / kPhrasesPerLevel) + 1;
-    // Five dictionary phrases cannot fill a level of thirty.
-    EXPECT_EQ(BuildCourseContent({{"es", &first}, {"fr", &second}}, levels).size(),
-        static_cast<size_t>(levels - 1));
-
-    for (int i = 0; i < 30; ++i)
-        add(texts, "filler" + std::string(1, static_cast<char>('a' + i % 26)) + std::string(i / 26, 'a'),
-            "f");
-    DictdDictionary padded = DictdDictionary::Parse(texts.index, texts.dict);
-    std::vector<CourseLevel> course = BuildCourseContent({{"es", &padded}, {"fr", &second}}, levels);
-    ASSERT_EQ(course.size(), static_cast<size_t>(levels));
-    for (size_t i = 0; i < written; ++i)
-        EXPECT_EQ(course[i / kPhrasesPerLevel].phrases[i % kPhrasesPerLevel].text, WrittenPhrases()[i].text);
-    const std::vector<CoursePhrase>& last = course.back().phrases;
-    std::vector<std::string> firstFive;
-    for (size_t i = 0; i < 5; ++i)
-        firstFive.push_back(last[i].text);
-    // The common word, then short words known to both dictionaries before rarer ones.
-    EXPECT_EQ(firstFive, (std::vector<std::string> {"house", "hotel", "ox", "zebra", "fillera"}));
-    EXPECT_EQ(
-        last[1].translations, (std::map<std::string, std::string> {{"es", "t-hotel"}, {"fr", "u-hotel"}}));
-    EXPECT_EQ(last[2].translations, (std::map<std::string, std::string> {{"es", "t-ox"}}));
-    for (const CoursePhrase& phrase : last) {
-        EXPECT_NE(phrase.text, "Paris");
-        EXPECT_NE(phrase.text, "hello"); // already a written phrase
+    const Case cases[] = {
+        {"   1. _n. [haʊs], _pl. [haʊzɪz]\n      1) дом; жилище; здание\n      2) семья; to keep house вести\n", 'n',
+            {"дом", "жилище", "здание"}, "", false},
+        {"   [kwɪk]\n   1. _a.\n      1) быстрый, скорый; quick step скорый шаг\n   2. _adv. быстро\n", 'a',
+            {"быстрый", "скорый"}, "", false},
+        {"   [rʌn]\n   1. _n.\n      1) бег, пробег; at a run бегом\n   2. _v. (ran; run)\n      1) бежать, бегать\n",
+            'v', {"бежать", "бегать"}, "", false},
+        {"   [fʊt]\n   1. (_pl. feet)\n      1) ступня; нога (ниже щиколотки); лапа\n   2. _v. идти пешком\n", 'n',
+            {"ступня", "нога", "лапа"}, "", false},
+        {"   [ðaʊ] _pron. _pers. (_obj. thee) _уст. _поэт. ты\n", 'n', {"ты"}, "", true},
+        {"   [kʌlə] _ам. = colour\n", 'n', {}, "colour", false},
+        {"   [weɪt] _v.\n   1) ждать кого-л., ожидать (for); to wait for smb.\n", 'v', {"ждать", "ожидать"}, "", false},
+        {"   [prəˈməʊtə] _n.\n   1) тот, кто продвигает; покровитель\n", 'n', {"покровитель"}, "", false},
+        {"   _I [liːv] _n.\n   1) разрешение, позволение\n   _II [liːv] _v. (left)\n   1) оставлять, покидать\n", 'v',
+            {"оставлять", "покидать"}, "", false},
+        {"   _I [liːv] _n.\n   1) разрешение, позволение\n   _II [liːv] _v. (left)\n   1) оставлять, покидать\n", 'a',
+            {"разрешение", "позволение"}, "", false},
+    };
+    for (const Case& c : cases) {
+        MuellerSense sense = MuellerMainSense(c.body, c.wordClass);
+        EXPECT_EQ(sense.words, c.words) << c.body;
+        EXPECT_EQ(sense.seeAlso, c.seeAlso) << c.body;
+        EXPECT_EQ(std::any_of(sense.labels.begin(), sense.labels.end(), AvoidedUsageLabel), c.avoided) << c.body;
     }
 }
 
-TEST(CourseContent, FullCourseFromTheInstalledDictionariesCoversEveryLevel)
+TEST(CourseContent, SpellingVariantsFoldCaseAndBlockLists)
 {
-    std::vector<DictdDictionary> dictionaries;
-    std::vector<NativeDictionary> natives;
-    dictionaries.reserve(NativeLanguageSources().size());
-    for (const NativeLanguageSource& source : NativeLanguageSources()) {
-        std::string error;
-        auto dictionary = DictdDictionary::Load(std::string("/usr/share/dictd/") + source.stem, error);
-        ASSERT_TRUE(dictionary.has_value()) << error;
-        dictionaries.push_back(std::move(*dictionary));
-        natives.push_back({source.code, &dictionaries.back()});
-    }
-    std::vector<CourseLevel> course = BuildCourseContent(natives, kDefaultLevelCount);
-    ASSERT_EQ(course.size(), static_cast<size_t>(kDefaultLevelCount));
-    std::set<std::string> seen;
-    size_t translated = 0;
-    for (size_t level = 0; level < course.size(); ++level) {
-        EXPECT_EQ(course[level].number, static_cast<int>(level));
-        ASSERT_EQ(course[level].phrases.size(), static_cast<size_t>(kPhrasesPerLevel)) << level;
-        for (const CoursePhrase& phrase : course[level].phrases) {
-            EXPECT_TRUE(TravelsSafely(phrase.text)) << phrase.text;
-            EXPECT_TRUE(seen.insert(Lower(phrase.text)).second) << "twice: " << phrase.text;
-            EXPECT_FALSE(phrase.translations.empty()) << phrase.text;
-            for (const auto& [code, translation] : phrase.translations) {
-                EXPECT_EQ(translation.find_first_of("=\r\n"), std::string::npos) << translation;
-                EXPECT_EQ(translation.find("||"), std::string::npos) << translation;
-            }
-            translated += phrase.translations.size();
-        }
-    }
-    // Most phrases are known to several of the four dictionaries.
-    EXPECT_GT(translated, 2 * seen.size());
-    // Short and common first: the last levels' phrases are longer on average than the first.
-    auto averageLength = [&](size_t from, size_t to) {
-        size_t letters = 0, count = 0;
-        for (size_t level = from; level < to; ++level) {
-            for (const CoursePhrase& phrase : course[level].phrases) {
-                letters += phrase.text.size();
-                ++count;
-            }
-        }
-        return static_cast<double>(letters) / static_cast<double>(count);
+    struct Case {
+        const char* word;
+        const char* variant;
     };
-    EXPECT_LT(averageLength(2, 20), averageLength(166, 186));
+    for (const Case& c : {Case {"colour", "color"}, Case {"center", "centre"}, Case {"realise", "realize"},
+             Case {"traveled", "travelled"}, Case {"grey", "gray"}, Case {"catalogue", "catalog"},
+             Case {"defence", "defense"}, Case {"programme", "program"}}) {
+        std::vector<std::string> variants = SpellingVariants(c.word);
+        EXPECT_NE(std::find(variants.begin(), variants.end(), c.variant), variants.end())
+            << c.word << " -> " << c.variant;
+    }
+    for (const char* word : {"house", "fire", "our"}) {
+        std::vector<std::string> variants = SpellingVariants(word);
+        EXPECT_EQ(std::find(variants.begin(), variants.end(), word), variants.end()) << word;
+    }
+    EXPECT_EQ(FoldCase("Être ÁRBOL Дом ЁЛКА Яма"), "être árbol дом ёлка яма");
+    EXPECT_EQ(FoldCase("×÷"), "×÷");
+    EXPECT_EQ(MainTranslation("casa|hogar"), "casa");
+    EXPECT_EQ(ParseBlockList("# header\nAss\n  cock # coarse\n\n#\n"), (std::set<std::string> {"ass", "cock"}));
+}
+
+TEST(WordFrequency, SensesAddUpAndTheMostUsedSenseGivesClassAndTopic)
+{
+    auto frequencies = ParseWordFrequencies(
+        "run%2:38:00:: 1 120\n"
+        "run%1:04:00:: 2 30\n"
+        "ice_cream%1:13:00:: 1 12\n"
+        "broken line\n"
+        "bad%9:00:00:: 1 4\n"
+        "fast%5:00:00:quick:00 1 7\n");
+    ASSERT_EQ(frequencies.size(), 3u);
+    EXPECT_EQ(frequencies.at("run").count, 150);
+    EXPECT_EQ(frequencies.at("run").wordClass, 'v');
+    EXPECT_EQ(frequencies.at("run").topic, 38);
+    EXPECT_EQ(frequencies.at("ice cream").topic, 13);
+    EXPECT_EQ(frequencies.at("fast").wordClass, 'a');
+}
+
+TEST(WordFrequency, ReadsTheInstalledCounts)
+{
+    std::string error;
+    auto frequencies = LoadWordFrequencies("/usr/share/wordnet/cntlist.rev", error);
+    ASSERT_TRUE(frequencies.has_value()) << error;
+    EXPECT_GT(frequencies->size(), 20000u);
+    ASSERT_TRUE(frequencies->count("man") && frequencies->count("horse"));
+    EXPECT_GT(frequencies->at("man").count, frequencies->at("horse").count);
+    EXPECT_FALSE(LoadWordFrequencies("/no/such/file", error).has_value());
+}
+
+TEST(MachineTranslation, ApertiumTranslatesABatchAndMarksUnknownWords)
+{
+    std::string error;
+    auto answers = RunApertium("eng-spa", {"the house", "qwzxv", "the razor; echo $HOME", "to run"}, error);
+    ASSERT_FALSE(answers.has_value()) << "a text with shell characters is refused before anything runs";
+    answers = RunApertium("eng-spa", {"the house", "qwzxv", "the razor; echo hi", "to run"}, error);
+    ASSERT_TRUE(answers.has_value()) << error;
+    ASSERT_EQ(answers->size(), 4u);
+    EXPECT_EQ(FoldCase((*answers)[0]), "la casa");
+    EXPECT_NE((*answers)[1].find("*qwzxv"), std::string::npos) << (*answers)[1];
+    // Passed as text, never run: the answer is a translation of the words.
+    EXPECT_NE(FoldCase((*answers)[2]).find("navaja"), std::string::npos) << (*answers)[2];
+    EXPECT_EQ(FoldCase((*answers)[3]), "para correr");
+    EXPECT_FALSE(RunApertium("no-such-pair", {"house"}, error).has_value());
+}
+
+TEST(MachineTranslation, TheCacheAnswersWithoutTheTranslator)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "wordvane-mt-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string path = pattern + "/cache.tsv";
+    {
+        MachineTranslations machine;
+        EXPECT_FALSE(machine.Load(path));
+        machine.offline = true;
+        EXPECT_EQ(machine.Translate("eng-spa", {"the house"}), std::vector<std::string> {""});
+        EXPECT_FALSE(machine.changed());
+        machine.offline = false;
+        EXPECT_EQ(FoldCase(machine.Translate("eng-spa", {"the house"})[0]), "la casa");
+        EXPECT_TRUE(machine.changed());
+        ASSERT_TRUE(machine.Save(path));
+    }
+    MachineTranslations cached;
+    ASSERT_TRUE(cached.Load(path));
+    cached.offline = true;
+    EXPECT_EQ(FoldCase(cached.Translate("eng-spa", {"the house"})[0]), "la casa");
+    EXPECT_EQ(cached.size(), 1u);
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Small text helpers shared by the readers of the course's sources.
+
+#include <string>
+
+namespace wordvane::course {
+
+// text without blanks, tabs and line ends at either end.
+std::string TrimBlanks(const std::string& text);
+
+// The whole file into out; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+} // namespace wordvane::course
