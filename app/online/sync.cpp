@@ -14,6 +14,7 @@
 #include "online/audio_center_interface.h"
 #include "online/sync_payload.h"
 #include "platform/http_client.h"
+#include "platform/sync_item.h"
 #include "storage/settings_keys.h"
 
 #include <algorithm>
@@ -242,7 +243,9 @@ int main::Sync()
         if (syncData.reqState == 1) {
             const int lid = downloads[static_cast<size_t>(syncData.reqNum)];
             const std::vector<uint8_t> data = syncData.answerData.value_or(std::vector<uint8_t> {});
-            const bool accepted = SyncIsFavId(lid) ? FavUnpack(lid, data) : DictionaryLevelUnpack(lid, data);
+            // The service checks uploads with the same rule, so a refusal here means a damaged item.
+            const bool accepted = platform::IsValidSyncItem(lid, data)
+                && (SyncIsFavId(lid) ? FavUnpack(lid, data) : DictionaryLevelUnpack(lid, data));
             if (!accepted) {
                 syncData.state = -7;
                 break;
