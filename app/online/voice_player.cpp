@@ -47,6 +47,9 @@ BgPlayer& AddVoicePlayer(platform::Object& owner, BgPlayer::Options options)
 
 BgPlayer& AddVoicePlayer(platform::Object& owner, const Services& services)
 {
+    // The player comes with the app's start, and no download runs yet: what an earlier run left of
+    // one can only be partial.
+    online::RemovePartialDownloads(services.folders.dataPath);
     BgPlayer::Options options;
     options.folders = services.folders;
     options.product.applicationId = AudioCenterInterface::GetAppID();

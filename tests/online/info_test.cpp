@@ -26,9 +26,10 @@ TEST(InfoAnswer, KeepsOnlyWellFormedVersionLinesAndNonNegativeIds)
         {"hello\r\n\r\nbase|9|0,100\r\nnews|1|2\n", {{9, {0, 100}}}},
         {"\n\nbase|1|5\nbase|2|6\n", {{1, {5}}, {2, {6}}}},
         {"", {}},
+        {"base|-4|1", {}},
     };
     for (const Case& c : cases) {
-        const std::vector<InfoVersionLine> parsed = ParseInfoAnswer(c.answer);
+        const std::vector<InfoVersionLine> parsed = ParseInfoAnswer(c.answer).value();
         ASSERT_EQ(parsed.size(), c.expected.size()) << c.answer;
         for (size_t i = 0; i < parsed.size(); ++i) {
             EXPECT_EQ(parsed[i].version, c.expected[i].version) << c.answer;
