@@ -93,6 +93,7 @@ void main::SyncReq(const std::string& url, const std::vector<std::string>& vals,
     platform::HttpPost post;
     post.url = url;
     post.fields = platform::FormFromFlatList(vals);
+    post.maxAnswerBytes = syncData.answerMode == 1 ? platform::kSyncMaxPackedBytes : platform::kSyncMaxAnswerBytes;
     if (data) {
         post.file = platform::HttpFilePart {"data", "level.dat", "application/octet-stream", *data};
     }

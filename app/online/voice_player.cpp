@@ -79,6 +79,7 @@ int BgPlayer::LanguagesInit(int langid, const std::vector<int>& ids)
     phraseId.assign(level.size(), -1);
     voices.clear();
     phrases.clear();
+    lessonSamples_ = 0;
     lv = -1;
     phCurrent = 0;
     phTotal = 0;
@@ -159,10 +160,12 @@ BgPlayer::VoiceOutcome BgPlayer::DecodeVoice(const std::string& path, size_t slo
     if (!bytes) {
         return VoiceOutcome::Unreadable;
     }
-    platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes->data(), bytes->size());
+    const size_t allowed = std::min(kVoiceMaxSamples, kLessonMaxVoiceSamples - lessonSamples_);
+    platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes->data(), bytes->size(), allowed);
     bytes.reset();
     switch (decoded.status) {
     case platform::VorbisStatus::Ok:
+        lessonSamples_ += decoded.audio.samples.size();
         voices[slot] = platform::MakeAudioClip(std::to_string(slot), std::move(decoded.audio));
         return VoiceOutcome::Decoded;
     case platform::VorbisStatus::InputOutputError:

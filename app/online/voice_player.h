@@ -18,6 +18,12 @@
 
 namespace wordvane {
 
+// What real voices need, with room to spare (a phrase is spoken in a few seconds): one clip decodes
+// to at most kVoiceMaxSamples samples, all clips of one lesson to at most kLessonMaxVoiceSamples.
+// A pack whose voice passes either bound is damaged.
+inline constexpr size_t kVoiceMaxSamples = size_t {1} << 21;
+inline constexpr size_t kLessonMaxVoiceSamples = size_t {1} << 24;
+
 class BgPlayer : public platform::Behaviour {
 public:
     struct Options {
@@ -82,6 +88,8 @@ private:
 
     Options options_;
     std::unique_ptr<platform::AudioOutput> ownAudio_;
+    // Samples of every clip decoded since LanguagesInit.
+    size_t lessonSamples_ = 0;
 };
 
 // The voice player on the controller's object; the controller finds it there.

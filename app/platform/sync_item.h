@@ -27,6 +27,8 @@ inline constexpr size_t kSyncMaxHistory = 20;
 inline constexpr size_t kSyncMaxPayloadBytes = 256 * 1024;
 // The packed form of a payload within the bound above, with room for the archive's overhead.
 inline constexpr size_t kSyncMaxPackedBytes = 512 * 1024;
+// A text answer of the account service: the item list of an account that learns every language.
+inline constexpr size_t kSyncMaxAnswerBytes = 1024 * 1024;
 
 struct LevelPayload {
     uint8_t levelState = 0;
