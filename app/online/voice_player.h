@@ -34,6 +34,8 @@ public:
         // Borrowed. Without one the player keeps a silent sink of its own, timed by clock.
         platform::AudioOutput* audio = nullptr;
         platform::AudioOutput::TimeSource clock;
+        size_t voiceMaxSamples = kVoiceMaxSamples;
+        size_t lessonMaxVoiceSamples = kLessonMaxVoiceSamples;
     };
 
     BgPlayer(platform::Object& owner, Options options);

@@ -199,6 +199,39 @@ TEST_F(VoicePlayerTest, DamagedPacksReportTheirIdAndTheRunCountsAsRead)
     }
 }
 
+TEST_F(VoicePlayerTest, VoicesLongerThanRealOnesMakeThePackDamaged)
+{
+    BgPlayer::Options options;
+    options.folders = folders_;
+    options.clock = [this] { return now_; };
+    options.voiceMaxSamples = 3000;
+    options.lessonMaxVoiceSamples = 5000;
+    platform::Scene scene;
+    BgPlayer& player = AddVoicePlayer(scene.CreateRoot("Main"), options);
+    struct Case {
+        const char* what;
+        std::vector<int> locations;
+        int expected;
+    };
+    WritePack(100, {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 2000)},
+                       {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(2, 2000)}});
+    WritePack(200, {{"phrases.txt", Bytes("x\n")}, {"0.ogg", EncodeVoice(1, 2000)}});
+    const Case cases[] = {
+        {"one voice within the bounds", {1000}, 1},
+        {"one voice of two channels, longer than a clip may be", {1002}, ~100},
+        {"voices that are too long together", {1000, 1001, 2000}, ~200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(player.LanguagesInit(0, c.locations), 1);
+        int result = 1;
+        for (int call = 0; call < 5 && result == 1; ++call) {
+            result = player.LanguagesLoadNext();
+        }
+        EXPECT_EQ(result, c.expected == 1 ? 0 : c.expected);
+    }
+}
+
 TEST_F(VoicePlayerTest, NamesTheAppAndItsDataFolder)
 {
     EXPECT_EQ(BgPlayer::GetAppName(), "Wordvane Multi");
