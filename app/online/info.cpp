@@ -159,11 +159,11 @@ void main::InfoForgetSome()
     // Forgetting a pack writes the store several times; the list comes from the network, so it is
     // spread over frames rather than done in one.
     const double started = RealTime();
-    while (infoForgetNext < infoForgetIds.size()) {
-        LevelRedownload(infoForgetIds[infoForgetNext++]);
-        if (RealTime() - started > kInfoForgetBudgetSeconds) {
+    for (int done = 0; infoForgetNext < infoForgetIds.size(); ++done) {
+        if (done >= kInfoForgetPerFrame || RealTime() - started > kInfoForgetBudgetSeconds) {
             return;
         }
+        LevelRedownload(infoForgetIds[infoForgetNext++]);
     }
     infoForgetIds.clear();
     infoForgetNext = 0;
