@@ -6,6 +6,8 @@
 #include "platform/sync_item.h"
 #include "platform/zip_archive.h"
 
+#include <map>
+
 using namespace wordvane;
 using namespace wordvane::service;
 using namespace wordvane::service::testing;
@@ -15,9 +17,14 @@ namespace {
 const std::string kApp(platform::kDefaultApplicationId);
 
 // A packed level item as the app uploads it: one record whose counters are the item's counter;
-// tag tells items of the same counter apart.
+// tag tells items of the same counter apart. Made once per pair, since an archive records the time
+// it was written and a later copy may differ.
 std::string LevelItem(int counter, int tag = 0)
 {
+    static std::map<std::pair<int, int>, std::string> made;
+    auto [known, added] = made.try_emplace({counter, tag});
+    if (!added)
+        return known->second;
     platform::NrbfPhraseList records;
     platform::NrbfPhraseRecord record;
     record.questionIter = counter;
@@ -25,7 +32,8 @@ std::string LevelItem(int counter, int tag = 0)
     records.Add(record);
     const std::vector<uint8_t> payload = *platform::WriteLevelPayload(1, records);
     const std::vector<uint8_t> packed = *platform::ZipSingleEntry("packed.dat", payload);
-    return std::string(packed.begin(), packed.end());
+    known->second.assign(packed.begin(), packed.end());
+    return known->second;
 }
 
 std::string FavouritesItem(int counter)
