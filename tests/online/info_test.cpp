@@ -153,32 +153,7 @@ TEST(Info, TheDeadlineRunsFromTheFirstCall)
 
 TEST(Info, FailuresKeepTheVersionAndForgetNothing)
 {
-    struct Case {
-        ScriptedServer::Behaviour behaviour;
-        const char* body;
-        int expected;
-    };
-    const std::vector<Case> cases = {
-        {ScriptedServer::Behaviour::Answer, "", -13},
-        {ScriptedServer::Behaviour::Silent, "", -11},
-    };
-    for (const Case& c : cases) {
-        ScriptedServer server(c.behaviour, c.body);
-        OnlineRig rig;
-        main& app = rig.app();
-        app.siteUrl = server.Url();
-        app.SavesSave("base_ver", 4, false);
-        MarkDownloaded(app, 0);
-
-        EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), c.expected);
-        EXPECT_EQ(app.SavesLoad("info_time", 0, false), 1);
-        EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 4);
-        EXPECT_EQ(app.SavesLoad("level_0", 0, false), 1);
-    }
-}
-
-TEST(Info, AnAnswerLargerThanARealOneIsDamagedAndForgetsNothing)
-{
+    // Answers larger than a real one are damaged, like one that could not be processed.
     std::string manyLines;
     for (size_t i = 0; i <= kInfoMaxLines; ++i) {
         manyLines += "news|" + std::to_string(i) + "\n";
@@ -188,24 +163,27 @@ TEST(Info, AnAnswerLargerThanARealOneIsDamagedAndForgetsNothing)
         manyIds += "0,";
     }
     struct Case {
-        const char* what;
         ScriptedServer::Behaviour behaviour;
         std::string body;
+        int expected;
     };
     const std::vector<Case> cases = {
-        {"more lines than a real answer", ScriptedServer::Behaviour::Answer, "base|5|0\n" + manyLines},
-        {"more pack ids than a course has", ScriptedServer::Behaviour::Answer, manyIds},
-        {"an answer that never ends", ScriptedServer::Behaviour::Endless, "base|5|0\n"},
+        {ScriptedServer::Behaviour::Answer, "", -13},
+        {ScriptedServer::Behaviour::Silent, "", -11},
+        {ScriptedServer::Behaviour::Answer, "base|5|0\n" + manyLines, -3},
+        {ScriptedServer::Behaviour::Answer, manyIds, -3},
+        {ScriptedServer::Behaviour::Endless, "base|5|0\n", -3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.body.substr(0, 20));
         ScriptedServer server(c.behaviour, c.body);
         OnlineRig rig;
         main& app = rig.app();
         app.siteUrl = server.Url();
         app.SavesSave("base_ver", 4, false);
         MarkDownloaded(app, 0);
-        EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), -3);
+
+        EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), c.expected);
         EXPECT_EQ(app.SavesLoad("info_time", 0, false), 1);
         EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 4);
         EXPECT_EQ(app.SavesLoad("level_0", 0, false), 1);
