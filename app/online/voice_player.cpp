@@ -7,6 +7,7 @@
 #include "platform/vorbis.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace wordvane {
 
@@ -54,6 +55,7 @@ BgPlayer& AddVoicePlayer(platform::Object& owner, const Services& services)
     options.folders = services.folders;
     options.product.applicationId = AudioCenterInterface::GetAppID();
     options.audio = services.audio;
+    options.callBudgetSeconds = kVoiceLoadCallBudgetSeconds;
     return AddVoicePlayer(owner, std::move(options));
 }
 
@@ -79,6 +81,7 @@ int BgPlayer::LanguagesInit(int langid, const std::vector<int>& ids)
     phraseId.assign(level.size(), -1);
     voices.clear();
     phrases.clear();
+    pendingVoices_.clear();
     lessonSamples_ = 0;
     lv = -1;
     phCurrent = 0;
@@ -101,6 +104,10 @@ std::vector<int> BgPlayer::LanguagesGetIds() const
 
 int BgPlayer::LanguagesLoadNext()
 {
+    // A run whose voices did not all fit into the last call goes on first.
+    if (!pendingVoices_.empty()) {
+        return DecodePendingVoices();
+    }
     // Once past the end, lv stays there so that every later call reports 0 as well.
     if (lv < static_cast<int>(level.size())) {
         ++lv;
@@ -111,7 +118,7 @@ int BgPlayer::LanguagesLoadNext()
     }
     const size_t run = static_cast<size_t>(lv);
     const int packId = PackIdOf(level[run], lang);
-    const int damaged = -1 - packId;
+    pendingDamaged_ = -1 - packId;
     voiceId[run].assign(id[run].size(), -1);
 
     online::PackReadRequest request;
@@ -123,7 +130,7 @@ int BgPlayer::LanguagesLoadNext()
     // copy downloaded, where loading on would leave the lesson without its phrases.
     online::LevelPackFiles pack = online::ReadLevelPack(request);
     if (pack.status != online::PackReadStatus::Ok) {
-        return damaged;
+        return pendingDamaged_;
     }
     for (const std::string& name : pack.names) {
         if (name == online::kPackPhrasesEntry) {
@@ -146,10 +153,28 @@ int BgPlayer::LanguagesLoadNext()
         size_t slot = voices.size();
         voiceId[run][static_cast<size_t>(position - id[run].begin())] = static_cast<int>(slot);
         voices.emplace_back();
-        if (DecodeVoice(pack.folder + name, slot) == VoiceOutcome::Damaged) {
-            return damaged;
+        pendingVoices_.push_back({pack.folder + name, slot});
+    }
+    return DecodePendingVoices();
+}
+
+int BgPlayer::DecodePendingVoices()
+{
+    // The extracted entries stay in the cache folder until the next pack is read, which waits
+    // until every voice of this one is decoded.
+    const auto started = std::chrono::steady_clock::now();
+    while (!pendingVoices_.empty()) {
+        const PendingVoice voice = pendingVoices_.front();
+        pendingVoices_.erase(pendingVoices_.begin());
+        if (DecodeVoice(voice.path, voice.slot) == VoiceOutcome::Damaged) {
+            pendingVoices_.clear();
+            return pendingDamaged_;
         }
         ++phCurrent;
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+        if (options_.callBudgetSeconds > 0 && spent.count() > options_.callBudgetSeconds) {
+            break;
+        }
     }
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "platform/pack_format.h"
 #include "support/vorbis_encode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -230,6 +231,40 @@ TEST_F(VoicePlayerTest, VoicesLongerThanRealOnesMakeThePackDamaged)
         }
         EXPECT_EQ(result, c.expected == 1 ? 0 : c.expected);
     }
+}
+
+TEST_F(VoicePlayerTest, PastItsCallBudgetAPacksVoicesAreDecodedOverSeveralCalls)
+{
+    BgPlayer::Options options;
+    options.folders = folders_;
+    options.clock = [this] { return now_; };
+    options.callBudgetSeconds = 1e-9;
+    platform::Scene scene;
+    BgPlayer& player = AddVoicePlayer(scene.CreateRoot("Main"), options);
+    WritePack(300, {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 1000)},
+                       {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(1, 3000)}});
+    WritePack(500, {{"phrases.txt", Bytes("x\n")}, {"0.ogg", EncodeVoice(1, 4000)}});
+    ASSERT_EQ(player.LanguagesInit(0, {3000, 3001, 3002, 5000}), 1);
+    std::vector<int> results;
+    std::vector<int> progress;
+    for (int call = 0; call < 10; ++call) {
+        results.push_back(player.LanguagesLoadNext());
+        progress.push_back(player.LanguagesGetProgress());
+        if (results.back() == 0) {
+            break;
+        }
+    }
+    // One voice per call: three for the first pack, one for the second, then the end.
+    EXPECT_EQ(results, (std::vector<int> {1, 1, 1, 1, 0}));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+    ASSERT_EQ(player.voices.size(), 4u);
+    for (size_t slot = 0; slot < 4; ++slot) {
+        ASSERT_NE(player.voices[slot], nullptr) << slot;
+    }
+    EXPECT_EQ(player.voices[static_cast<size_t>(player.voiceId[0][2])]->Frames(), 3000);
+    EXPECT_EQ(player.voices[static_cast<size_t>(player.voiceId[1][0])]->Frames(), 4000);
+    EXPECT_EQ(player.LanguagesPhrases(5), "x\n");
 }
 
 TEST_F(VoicePlayerTest, NamesTheAppAndItsDataFolder)
