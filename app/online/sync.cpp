@@ -93,7 +93,8 @@ void main::SyncReq(const std::string& url, const std::vector<std::string>& vals,
     platform::HttpPost post;
     post.url = url;
     post.fields = platform::FormFromFlatList(vals);
-    post.maxAnswerBytes = syncData.answerMode == 1 ? platform::kSyncMaxPackedBytes : platform::kSyncMaxAnswerBytes;
+    post.maxAnswerBytes
+        = syncData.answerMode == 1 ? platform::kSyncMaxPackedBytes : platform::kSyncMaxAnswerBytes;
     if (data) {
         post.file = platform::HttpFilePart {"data", "level.dat", "application/octet-stream", *data};
     }

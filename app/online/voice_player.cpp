@@ -185,7 +185,8 @@ BgPlayer::VoiceOutcome BgPlayer::DecodeVoice(const std::string& path, size_t slo
     if (!bytes) {
         return VoiceOutcome::Unreadable;
     }
-    const size_t lessonLeft = options_.lessonMaxVoiceSamples - std::min(options_.lessonMaxVoiceSamples, lessonSamples_);
+    const size_t lessonLeft
+        = options_.lessonMaxVoiceSamples - std::min(options_.lessonMaxVoiceSamples, lessonSamples_);
     const size_t allowed = std::min(options_.voiceMaxSamples, lessonLeft);
     platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes->data(), bytes->size(), allowed);
     bytes.reset();

@@ -380,8 +380,12 @@ std::optional<UrlParts> SplitUrl(const std::string& text)
     if (!get(CURLUPART_SCHEME, parts.scheme, 0) || !get(CURLUPART_HOST, parts.host, 0)
         || !get(CURLUPART_PORT, parts.port, CURLU_DEFAULT_PORT))
         return std::nullopt;
-    std::transform(parts.scheme.begin(), parts.scheme.end(), parts.scheme.begin(), ::tolower);
-    std::transform(parts.host.begin(), parts.host.end(), parts.host.begin(), ::tolower);
+    auto lower = [](std::string& text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    lower(parts.scheme);
+    lower(parts.host);
     return parts;
 }
 

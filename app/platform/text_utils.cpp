@@ -115,10 +115,12 @@ std::string IgnoreCaseKeyInvariant(std::string_view utf8)
         return std::string(utf8);
     const icu::UnicodeString text = FromUtf8(utf8);
     std::string key(static_cast<size_t>(text.length()) * 4 + 16, '\0');
-    int32_t needed = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    int32_t needed = collator->getSortKey(
+        text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     if (needed > static_cast<int32_t>(key.size())) {
         key.assign(static_cast<size_t>(needed), '\0');
-        needed = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        needed = collator->getSortKey(
+            text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     }
     key.resize(static_cast<size_t>(std::max(needed, 0)));
     return key;

@@ -198,8 +198,8 @@ TEST_F(LevelPackTest, APackBeyondWhatALevelHoldsIsDamagedAndLeavesNoEntries)
 
 TEST_F(LevelPackTest, PartialDownloadsAreRemovedAndNothingElse)
 {
-    for (const char* name : {"100.dat.tmp-AbC123", "000.dat.tmp-x", "100.dat", "settings.db", "notes.tmp-1",
-             "x100.dat.tmp-2"}) {
+    for (const char* name :
+        {"100.dat.tmp-AbC123", "000.dat.tmp-x", "100.dat", "settings.db", "notes.tmp-1", "x100.dat.tmp-2"}) {
         ASSERT_TRUE(platform::files::Write(Data() + name, Bytes("bytes")));
     }
     EXPECT_EQ(RemovePartialDownloads(Data()), 2);

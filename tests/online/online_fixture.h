@@ -227,8 +227,8 @@ private:
                 });
             break;
         case Behaviour::Endless:
-            response.set_chunked_content_provider("application/octet-stream",
-                [this](size_t, httplib::DataSink& sink) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
                     return !stopping_ && sink.write(body_.data(), body_.size());
                 });
             break;

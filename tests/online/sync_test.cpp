@@ -2,11 +2,11 @@
 
 #include "core/controller.h"
 #include "online/sync_payload.h"
-#include "platform/sync_item.h"
-#include "platform/zip_archive.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/settings_store.h"
+#include "platform/sync_item.h"
+#include "platform/zip_archive.h"
 #include "service.h"
 #include "storage/settings_keys.h"
 

@@ -79,7 +79,8 @@ TEST(TranslationAnswer, TranslationsAndPhrasesLongerThanRealOnesAreNotUsed)
     const std::string answer = "a=" + longText + "\nb=" + fullText + "\n" + longText + "=c\nd=1\n";
     const std::vector<Pair> pairs = translation::ParseAnswer(answer);
     EXPECT_EQ(pairs, (std::vector<Pair> {{"b", fullText}, {"d", "1"}}));
-    EXPECT_EQ(translation::CacheText({"a", "B", longText, "d"}, pairs), "#\r\n" + fullText + "\r\n#\r\n1\r\n");
+    EXPECT_EQ(
+        translation::CacheText({"a", "B", longText, "d"}, pairs), "#\r\n" + fullText + "\r\n#\r\n1\r\n");
     // Handed in directly, too long a pair still caches "#".
     EXPECT_EQ(translation::CacheText({"a"}, {{"a", longText}}), "#\r\n");
 }
@@ -265,12 +266,13 @@ TEST_F(TranslationTest, AnAnswerLargerThanARealOneFailsAndCachesNothing)
 {
     httplib::Server endless;
     std::atomic<bool> stopping {false};
-    endless.Post(R"(/dictionary/info/en/ru)", [&stopping](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/plain", [&stopping](size_t, httplib::DataSink& sink) {
-            static const std::string line = "Hello=" + std::string(900, 'x') + "\n";
-            return !stopping && sink.write(line.data(), line.size());
+    endless.Post(
+        R"(/dictionary/info/en/ru)", [&stopping](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/plain", [&stopping](size_t, httplib::DataSink& sink) {
+                static const std::string line = "Hello=" + std::string(900, 'x') + "\n";
+                return !stopping && sink.write(line.data(), line.size());
+            });
         });
-    });
     endless.set_keep_alive_max_count(1);
     const int port = endless.bind_to_any_port("127.0.0.1");
     std::thread serving([&endless] { endless.listen_after_bind(); });

@@ -214,8 +214,9 @@ TEST_F(VoicePlayerTest, VoicesLongerThanRealOnesMakeThePackDamaged)
         std::vector<int> locations;
         int expected;
     };
-    WritePack(100, {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 2000)},
-                       {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(2, 2000)}});
+    WritePack(100,
+        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 2000)},
+            {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(2, 2000)}});
     WritePack(200, {{"phrases.txt", Bytes("x\n")}, {"0.ogg", EncodeVoice(1, 2000)}});
     const Case cases[] = {
         {"one voice within the bounds", {1000}, 1},
@@ -241,8 +242,9 @@ TEST_F(VoicePlayerTest, PastItsCallBudgetAPacksVoicesAreDecodedOverSeveralCalls)
     options.callBudgetSeconds = 1e-9;
     platform::Scene scene;
     BgPlayer& player = AddVoicePlayer(scene.CreateRoot("Main"), options);
-    WritePack(300, {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 1000)},
-                       {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(1, 3000)}});
+    WritePack(300,
+        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 1000)},
+            {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(1, 3000)}});
     WritePack(500, {{"phrases.txt", Bytes("x\n")}, {"0.ogg", EncodeVoice(1, 4000)}});
     ASSERT_EQ(player.LanguagesInit(0, {3000, 3001, 3002, 5000}), 1);
     std::vector<int> results;

@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "platform/zip_archive.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

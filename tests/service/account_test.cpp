@@ -1,10 +1,9 @@
 // Account sync over real HTTP: credentials, the state/add/load/save answers and the isolation of
 // accounts.
 
-#include "service_fixture.h"
-
 #include "platform/sync_item.h"
 #include "platform/zip_archive.h"
+#include "service_fixture.h"
 
 #include <map>
 
@@ -39,8 +38,8 @@ std::string LevelItem(int counter, int tag = 0)
 std::string FavouritesItem(int counter)
 {
     const std::string text = std::to_string(counter) + "=000AB";
-    const std::vector<uint8_t> packed
-        = *platform::ZipSingleEntry("packed.dat", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const std::vector<uint8_t> packed = *platform::ZipSingleEntry(
+        "packed.dat", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     return std::string(packed.begin(), packed.end());
 }
 
@@ -129,7 +128,9 @@ TEST_F(AccountTest, ASaveMustRaiseTheCounter)
     };
     const Case cases[] = {{5, 1, "1"}, {4, 0, "1"}, {0, 0, "1"}, {6, 0, "0"}, {6, 1, "1"}};
     for (const Case& c : cases)
-        EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, c.counter, LevelItem(c.counter, c.tag)), c.answer) << c.counter;
+        EXPECT_EQ(
+            SaveAnswer("alice@example.org", alice_, 200, c.counter, LevelItem(c.counter, c.tag)), c.answer)
+            << c.counter;
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=6");
     EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), LevelItem(6));
 }
