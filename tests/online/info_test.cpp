@@ -172,7 +172,7 @@ TEST(Info, FailuresKeepTheVersionAndForgetNothing)
         {ScriptedServer::Behaviour::Silent, "", -11},
         {ScriptedServer::Behaviour::Answer, "base|5|0\n" + manyLines, -3},
         {ScriptedServer::Behaviour::Answer, manyIds, -3},
-        {ScriptedServer::Behaviour::Endless, "base|5|0\n", -3},
+        {ScriptedServer::Behaviour::Endless, "base|5|0\n" + std::string(32 * 1024, '\n'), -3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 20));
