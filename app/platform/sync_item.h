@@ -14,8 +14,9 @@
 
 namespace wordvane::platform {
 
-// The profile's question counter stops here, well below the 32-bit limit, so adding a lesson's
-// questions to a counter of this size can never wrap.
+// The largest counter or time an item may carry: far beyond any real count of questions, and far
+// enough below the 32-bit limit that a lesson's questions added to it cannot wrap. The profile's
+// question counter must stop at or below it, or that profile's uploads would be refused.
 inline constexpr int32_t kSyncMaxCounter = 2'000'000'000;
 // A phrase location is level × 1000 + index, so a level holds at most this many phrases.
 inline constexpr size_t kSyncMaxLevelRecords = 1000;
