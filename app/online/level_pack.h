@@ -17,11 +17,11 @@ inline constexpr std::string_view kPackTemporaryArchive = "zip";
 // What a pack may hold, with room to spare over real content (a level of 30 phrases with their
 // voices is about 250 KB; a level holds at most 1000 phrases). Anything larger is damaged.
 // The download stops at this many bytes.
-inline constexpr size_t kPackMaxFileBytes = 32u * 1024 * 1024;
+inline constexpr size_t kPackMaxFileBytes = 16u * 1024 * 1024;
 // One entry unpacked (a voice of a few seconds is some 10 KB; the phrase list a few KB).
 inline constexpr uint64_t kPackMaxEntryBytes = 4u * 1024 * 1024;
 // All entries unpacked, and per byte of the archive: voices hardly shrink and text to a third.
-inline constexpr uint64_t kPackMaxUnpackedBytes = 64u * 1024 * 1024;
+inline constexpr uint64_t kPackMaxUnpackedBytes = 32u * 1024 * 1024;
 inline constexpr uint64_t kPackMaxRatio = 10;
 inline constexpr uint64_t kPackRatioFloorBytes = 1024 * 1024;
 // The phrase list: at most one line per phrase a level holds, each of a few words.
