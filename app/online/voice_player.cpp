@@ -2,6 +2,7 @@
 
 #include "online/audio_center_interface.h"
 #include "online/level_pack.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
@@ -56,6 +57,11 @@ BgPlayer& AddVoicePlayer(platform::Object& owner, const Services& services)
     options.product.applicationId = AudioCenterInterface::GetAppID();
     options.audio = services.audio;
     options.callBudgetSeconds = kVoiceLoadCallBudgetSeconds;
+    // The app's own clock, as every per-frame budget of the app uses it: a manual clock of a
+    // headless run keeps the frames a load takes the same from run to run.
+    if (platform::Clock* clock = services.clock) {
+        options.budgetClock = [clock] { return clock->realtimeSinceStartup(); };
+    }
     return AddVoicePlayer(owner, std::move(options));
 }
 
@@ -162,7 +168,13 @@ int BgPlayer::DecodePendingVoices()
 {
     // The extracted entries stay in the cache folder until the next pack is read, which waits
     // until every voice of this one is decoded.
-    const auto started = std::chrono::steady_clock::now();
+    auto now = [this] {
+        if (options_.budgetClock) {
+            return options_.budgetClock();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const double started = now();
     while (!pendingVoices_.empty()) {
         const PendingVoice voice = pendingVoices_.front();
         pendingVoices_.erase(pendingVoices_.begin());
@@ -171,8 +183,7 @@ int BgPlayer::DecodePendingVoices()
             return pendingDamaged_;
         }
         ++phCurrent;
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
-        if (options_.callBudgetSeconds > 0 && spent.count() > options_.callBudgetSeconds) {
+        if (options_.callBudgetSeconds > 0 && now() - started > options_.callBudgetSeconds) {
             break;
         }
     }

@@ -41,6 +41,8 @@ public:
         size_t lessonMaxVoiceSamples = kLessonMaxVoiceSamples;
         // 0: every call reads a whole run.
         double callBudgetSeconds = 0;
+        // The time the budget is measured in; the wall clock when none is given.
+        platform::AudioOutput::TimeSource budgetClock;
     };
 
     BgPlayer(platform::Object& owner, Options options);
