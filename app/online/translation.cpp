@@ -12,11 +12,11 @@ namespace wordvane {
 
 namespace translation {
 
-std::vector<Pair> ParseAnswer(std::string_view answer)
+std::vector<Pair> ParseAnswer(std::string_view answer, size_t maxPairs)
 {
     std::vector<Pair> pairs;
     size_t start = 0;
-    while (start < answer.size()) {
+    while (start < answer.size() && pairs.size() < maxPairs) {
         size_t end = answer.find('\n', start);
         if (end == std::string_view::npos) {
             end = answer.size();
@@ -135,7 +135,14 @@ int main::Translation()
     if (infoData.state != kStateWaiting || !GetInfoRequestAnswered()) {
         return 0;
     }
-    std::vector<translation::Pair> pairs = translation::ParseAnswer(infoData.siteData);
+    // Every pair is matched through an ICU key, so no more of them are read than the request can
+    // have been answered with.
+    size_t asked = 0;
+    for (const std::vector<std::string>& lines : transPhrases) {
+        asked += lines.size();
+    }
+    std::vector<translation::Pair> pairs
+        = translation::ParseAnswer(infoData.siteData, translation::AnswerPairsFor(asked));
     for (size_t i = 0; i < transLevels.size(); ++i) {
         const std::vector<std::string> noLines;
         const std::vector<std::string>& lines = i < transPhrases.size() ? transPhrases[i] : noLines;

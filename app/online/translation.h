@@ -2,6 +2,7 @@
 // The dictionary service's answers and the translation cache they fill.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,15 @@ struct Pair {
 };
 
 // The usable pairs of an answer, in answer order: lines of the form phrase=translation with a
-// non-empty translation and no further "=", neither part longer than its bound above.
-std::vector<Pair> ParseAnswer(std::string_view answer);
+// non-empty translation and no further "=", neither part longer than its bound above; at most
+// maxPairs of them (a real answer has one per phrase asked), the rest is not read.
+std::vector<Pair> ParseAnswer(std::string_view answer, size_t maxPairs = SIZE_MAX);
+
+// How many pairs an answer to a request for this many phrases is read for, with room to spare.
+inline size_t AnswerPairsFor(size_t phrasesAsked)
+{
+    return 2 * phrasesAsked + 16;
+}
 
 // One line per phrase, each followed by CR LF: the translation of the first pair whose phrase
 // equals the line ignoring case, or "#" when none does (or the translation is longer than its bound).

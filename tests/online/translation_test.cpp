@@ -85,6 +85,17 @@ TEST(TranslationAnswer, TranslationsAndPhrasesLongerThanRealOnesAreNotUsed)
     EXPECT_EQ(translation::CacheText({"a"}, {{"a", longText}}), "#\r\n");
 }
 
+TEST(TranslationAnswer, NoMorePairsAreReadThanAskedFor)
+{
+    std::string answer;
+    for (int i = 0; i < 100000; ++i) {
+        answer += "p" + std::to_string(i) + "=t\n";
+    }
+    const std::vector<Pair> pairs = translation::ParseAnswer(answer, translation::AnswerPairsFor(3));
+    ASSERT_EQ(pairs.size(), translation::AnswerPairsFor(3));
+    EXPECT_EQ(pairs.back().phrase, "p" + std::to_string(translation::AnswerPairsFor(3) - 1));
+}
+
 TEST(TranslationAnswer, ManyPairsAndPhrasesAreMatchedByKey)
 {
     std::vector<Pair> pairs;
