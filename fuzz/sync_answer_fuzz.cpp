@@ -1,5 +1,5 @@
-// What account sync reads from the service: the item list, a counter, and a level payload. A
-// payload that reads is written back to the same bytes.
+// What account sync reads from the service: the item list, a counter, a level payload and a
+// packed item. A payload that reads holds only what an app writes, and is written back.
 
 #include "online/sync_payload.h"
 
@@ -20,9 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     (void)ParseCounter(text);
-    if (auto payload = ReadLevelPayload(std::span<const uint8_t>(data, size))) {
-        if (payload->levelState > 2) {
+    const std::span<const uint8_t> bytes(data, size);
+    for (int64_t item : {200, 99100}) {
+        const auto counter = wordvane::platform::SyncItemCounter(item, bytes);
+        if (counter && (*counter < 0 || *counter > wordvane::platform::kSyncMaxCounter)) {
             std::abort();
+        }
+        (void)wordvane::platform::IsValidSyncItem(item, bytes);
+    }
+    if (auto payload = ReadLevelPayload(bytes)) {
+        if (payload->levelState > 2
+            || static_cast<size_t>(payload->records.Count()) > wordvane::platform::kSyncMaxLevelRecords) {
+            std::abort();
+        }
+        for (const auto& record : payload->records) {
+            if (record.questionIter < 0 || record.answerIter < 0 || record.btime < 0
+                || static_cast<size_t>(record.learn.Count()) > wordvane::platform::kSyncMaxHistory) {
+                std::abort();
+            }
         }
         if (!WriteLevelPayload(payload->levelState, payload->records)) {
             std::abort();

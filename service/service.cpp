@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include "platform/sync_item.h"
+
 #include <chrono>
 
 #include <charconv>
@@ -309,6 +311,10 @@ void Service::RegisterRoutes()
             if (!account || !accounts_->HasApp(*account, options_.applicationId))
                 return Answer(response, "1");
             const std::string& payload = request.files.find("data")->second.content;
+            // The app's own check of downloads: what it would refuse is never stored.
+            if (!platform::IsValidSyncUpload(*item, *counter,
+                    std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size())))
+                return Answer(response, "1");
             Answer(response,
                 accounts_->SaveItem(*account, *item, *counter, payload) == AccountStore::Save::Saved ? "0"
                                                                                                      : "1");

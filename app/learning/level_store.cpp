@@ -14,6 +14,7 @@
 #include "learning/draws.h"
 #include "learning/favourites_text.h"
 #include "learning/phrase_memory.h"
+#include "online/translation.h"
 #include "storage/settings_keys.h"
 
 namespace wordvane {
@@ -258,7 +259,11 @@ void main::DictionaryPhrasesSrc()
         }
         for (; position < phrasesLoc.size() && phrasesLoc[position] / 1000 == level; ++position) {
             const size_t index = static_cast<size_t>(phrasesLoc[position] % 1000);
-            std::string text = index < lines.size() && lines[index] != "#" ? lines[index] : std::string();
+            // A cached line longer than any translation is damaged and read as unknown.
+            std::string text = index < lines.size() && lines[index] != "#"
+                    && lines[index].size() <= translation::kMaxTranslationBytes
+                ? lines[index]
+                : std::string();
             if (text.empty() && phrasesSrc.size() < phrasesDest.size()) {
                 text = phrasesDest[phrasesSrc.size()];
             }

@@ -9,6 +9,8 @@
 
 #include "core/controller.h"
 #include "online/audio_center_interface.h"
+#include "online/level_pack.h"
+#include "online/payload_codec.h"
 #include "platform/http_client.h"
 #include "platform/pack_format.h"
 #include "storage/settings_keys.h"
@@ -48,6 +50,9 @@ void main::DownloadFile(
     // The answer goes to a file beside the target that only replaces it once complete, so a cut-off
     // download never leaves a partial pack behind.
     post.targetPath = fpath;
+    // An endless answer is cut off here, while it streams, instead of filling the disk.
+    post.maxAnswerBytes = online::kPackMaxFileBytes;
+    post.redirects = online::RedirectsFor(vals);
     downloadRequestTask = std::make_shared<DownloadRequestTask>();
     downloadRequestTask->request = services.http->Post(std::move(post));
     DownloadFilePoll();
@@ -114,13 +119,17 @@ int main::Download()
                 = static_cast<size_t>(downloadData.reqNum) < downloadData.levels.size() ? 1 : 3;
         } else if (downloadData.reqState < 0) {
             downloadData.state = downloadData.reqState;
+            online::RemovePartialDownloads(services.folders.dataPath);
         } else if (RealTime() > downloadData.mtime) {
             // A late answer is no longer watched; dropping the request also removes its partial file.
             DownloadFileDrop();
             downloadData.state = -11;
+            online::RemovePartialDownloads(services.folders.dataPath);
         }
         return 0;
     case 3:
+        // Whatever a run that ended mid-download left beside the packs goes with this download.
+        online::RemovePartialDownloads(services.folders.dataPath);
         downloadData.state = 10;
         return 0;
     default:

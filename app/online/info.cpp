@@ -7,9 +7,11 @@
 
 #include "core/controller.h"
 #include "online/info_answer.h"
+#include "online/payload_codec.h"
 #include "platform/http_client.h"
 #include "storage/settings_keys.h"
 
+#include <algorithm>
 #include <string>
 
 namespace wordvane {
@@ -20,7 +22,7 @@ struct main::InfoRequestTask {
 
 // --- Request task ---
 
-void main::GetInfoRequest(const std::string& url, const std::vector<std::string>& vals)
+void main::GetInfoRequest(const std::string& url, const std::vector<std::string>& vals, size_t maxAnswerBytes)
 {
     GetInfoRequestDrop();
     infoData.siteState = 0;
@@ -32,6 +34,8 @@ void main::GetInfoRequest(const std::string& url, const std::vector<std::string>
     platform::HttpPost post;
     post.url = url;
     post.fields = platform::FormFromFlatList(vals);
+    post.maxAnswerBytes = maxAnswerBytes;
+    post.redirects = online::RedirectsFor(vals);
     infoRequestTask = std::make_shared<InfoRequestTask>();
     infoRequestTask->request = services.http->Post(std::move(post));
     GetInfoRequestPoll();
@@ -97,6 +101,10 @@ int main::Info()
         infoData.state = 1;
         return 0;
     }
+    if (infoData.state == kInfoForgetting) {
+        InfoForgetSome();
+        return 0;
+    }
     if (now > infoData.mtime) {
         // Nobody watches a late answer, so it is not left running either.
         GetInfoRequestDrop();
@@ -111,8 +119,11 @@ int main::Info()
             return 0;
         }
         SavesSave(infoTime, 1, false);
-        const int version = SavesLoad(std::string(storage::kKeyBaseVer), 0, false);
-        GetInfoRequest(siteUrl + "info" + "/" + std::to_string(version), AccountFormFields());
+        // A stored version the service can never have sent (a negative one) would be refused on every
+        // request from now on; asking from the start instead lets the next answer set it right.
+        infoAskedVersion = std::max(SavesLoad(std::string(storage::kKeyBaseVer), 0, false), 0);
+        GetInfoRequest(siteUrl + "info" + "/" + std::to_string(infoAskedVersion), AccountFormFields(),
+            online::kInfoMaxAnswerBytes);
         infoData.state = 2;
         return 0;
     }
@@ -120,17 +131,54 @@ int main::Info()
         if (!GetInfoRequestAnswered()) {
             return 0;
         }
-        SavesSave(std::string(storage::kKeyInfoTime), AppTime(), false);
-        for (const online::InfoVersionLine& line : online::ParseInfoAnswer(infoData.siteData)) {
-            SavesSave(std::string(storage::kKeyBaseVer), line.version, false);
-            for (int id : line.packIds) {
-                LevelRedownload(id);
-            }
+        const std::optional<std::vector<online::InfoVersionLine>> lines
+            = online::ParseInfoAnswer(infoData.siteData);
+        infoData.siteData.clear();
+        if (!lines) {
+            // Too large to be a real answer: like an answer that could not be processed, nothing
+            // is forgotten and the version stays.
+            infoData.state = static_cast<int>(platform::HttpResult::DataProcessingError);
+            return 0;
         }
-        infoData.state = 10;
+        infoForgetIds.clear();
+        infoAnsweredVersion.reset();
+        for (const online::InfoVersionLine& line : *lines) {
+            infoAnsweredVersion = line.version;
+            infoForgetIds.insert(infoForgetIds.end(), line.packIds.begin(), line.packIds.end());
+        }
+        infoForgetNext = 0;
+        infoData.state = kInfoForgetting;
+        InfoForgetSome();
         return 0;
     }
     return 0;
+}
+
+void main::InfoForgetSome()
+{
+    // Forgetting a pack writes the store several times; the list comes from the network, so it is
+    // spread over frames rather than done in one.
+    const double started = RealTime();
+    for (int done = 0; infoForgetNext < infoForgetIds.size(); ++done) {
+        if (done >= kInfoForgetPerFrame || RealTime() - started > kInfoForgetBudgetSeconds) {
+            return;
+        }
+        LevelRedownload(infoForgetIds[infoForgetNext++]);
+    }
+    infoForgetIds.clear();
+    infoForgetNext = 0;
+    // The answer counts as processed only once every pack it named is forgotten, so a run that ends
+    // midway asks again with the old version.
+    if (infoAnsweredVersion) {
+        // A version below the one asked for means the one asked for was never the service's: the
+        // packs changed since are unknown, so the next round asks from the start.
+        const bool impossible = *infoAnsweredVersion < infoAskedVersion;
+        SavesSave(std::string(storage::kKeyBaseVer), impossible ? 0 : *infoAnsweredVersion, false);
+        SavesSave(std::string(storage::kKeyInfoTime), impossible ? 1 : AppTime(), false);
+    } else {
+        SavesSave(std::string(storage::kKeyInfoTime), AppTime(), false);
+    }
+    infoData.state = 10;
 }
 
 // --- Error message ---

@@ -25,7 +25,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator)
 
 } // namespace
 
-std::vector<InfoVersionLine> ParseInfoAnswer(std::string_view answer)
+std::optional<std::vector<InfoVersionLine>> ParseInfoAnswer(std::string_view answer)
 {
     std::string text;
     text.reserve(answer.size());
@@ -36,16 +36,21 @@ std::vector<InfoVersionLine> ParseInfoAnswer(std::string_view answer)
     }
 
     std::vector<InfoVersionLine> lines;
+    size_t lineCount = 0;
+    size_t idCount = 0;
     for (std::string_view line : Split(text, '\n')) {
         if (line.empty()) {
             continue;
+        }
+        if (++lineCount > kInfoMaxLines || line.size() > kInfoMaxLineBytes) {
+            return std::nullopt;
         }
         const std::vector<std::string_view> parts = Split(line, '|');
         if (parts.size() != 3 || parts[0] != "base") {
             continue;
         }
         const std::optional<int32_t> version = storage::ParseDecimalInt(parts[1]);
-        if (!version) {
+        if (!version || *version < 0) {
             continue;
         }
         InfoVersionLine parsed;
@@ -53,6 +58,9 @@ std::vector<InfoVersionLine> ParseInfoAnswer(std::string_view answer)
         for (std::string_view piece : Split(parts[2], ',')) {
             const std::optional<int32_t> id = storage::ParseDecimalInt(piece);
             if (id && *id >= 0) {
+                if (++idCount > kInfoMaxPackIds) {
+                    return std::nullopt;
+                }
                 parsed.packIds.push_back(*id);
             }
         }

@@ -1,10 +1,19 @@
 #pragma once
 // The info service's answer: lines "base|<version>|<pack id>,<pack id>,..." among lines of other kinds.
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace wordvane::online {
+
+// What an answer may hold, with room to spare over a real one (one line naming at most the few
+// hundred packs of a course); anything larger is damaged. The request stops at this many bytes.
+inline constexpr size_t kInfoMaxAnswerBytes = 256 * 1024;
+inline constexpr size_t kInfoMaxLines = 1000;
+inline constexpr size_t kInfoMaxLineBytes = 128 * 1024;
+inline constexpr size_t kInfoMaxPackIds = 20000;
 
 struct InfoVersionLine {
     int version = 0;
@@ -14,7 +23,9 @@ struct InfoVersionLine {
 };
 
 // Every well-formed version line in order. Carriage returns are ignored, empty lines skipped; a
-// line is a version line when it has exactly three parts, the first "base" and the second an integer.
-std::vector<InfoVersionLine> ParseInfoAnswer(std::string_view answer);
+// line is a version line when it has exactly three parts, the first "base" and the second an
+// integer of 0 or more. Nothing when the answer is damaged: more than kInfoMaxLines lines, a line
+// longer than kInfoMaxLineBytes, or more than kInfoMaxPackIds ids in all.
+std::optional<std::vector<InfoVersionLine>> ParseInfoAnswer(std::string_view answer);
 
 } // namespace wordvane::online

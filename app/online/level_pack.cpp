@@ -52,7 +52,12 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
         pack.status = PackReadStatus::Damaged;
         return pack;
     }
-    const platform::ZipOutcome extracted = archive->ExtractAll(pack.folder);
+    platform::ZipLimits limits;
+    limits.maxEntryBytes = kPackMaxEntryBytes;
+    limits.maxTotalBytes = kPackMaxUnpackedBytes;
+    limits.maxRatio = kPackMaxRatio;
+    limits.ratioFloorBytes = kPackRatioFloorBytes;
+    const platform::ZipOutcome extracted = archive->ExtractAll(pack.folder, limits);
     archive.reset();
     if (extracted != platform::ZipOutcome::Ok) {
         pack.status = extracted == platform::ZipOutcome::Damaged ? PackReadStatus::Damaged
@@ -73,9 +78,51 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
         pack.status = PackReadStatus::CacheFailed;
         return pack;
     }
+    // Every reader of the phrases (splitting, layout, the translation request) takes time by their
+    // size, so a list no level could hold makes the pack damaged.
+    if (!IsUsablePhraseList(*phrases)) {
+        platform::files::DeleteAllIn(pack.folder);
+        pack.names.clear();
+        pack.status = PackReadStatus::Damaged;
+        return pack;
+    }
     pack.phrasesText = std::move(*phrases);
     pack.status = PackReadStatus::Ok;
     return pack;
+}
+
+bool IsUsablePhraseList(std::string_view text)
+{
+    size_t lines = 0;
+    size_t length = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            ++lines;
+            length = 0;
+        } else if (c != '\r' && ++length > kPackMaxPhraseBytes) {
+            return false;
+        }
+    }
+    if (!text.empty() && text.back() != '\n') {
+        ++lines;
+    }
+    return lines <= kPackMaxPhrases;
+}
+
+int RemovePartialDownloads(const std::string& dataPath)
+{
+    const std::string folder = platform::files::WithTrailingSlash(dataPath);
+    int removed = 0;
+    for (const std::string& name : platform::files::List(folder)) {
+        const size_t marker = name.find(".tmp-");
+        if (marker == std::string::npos || !platform::PackIdFromFileName(name.substr(0, marker))) {
+            continue;
+        }
+        if (platform::files::Delete(folder + name)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 std::optional<int> PackEntryPhrase(std::string_view entryName)

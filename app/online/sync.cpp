@@ -14,6 +14,7 @@
 #include "online/audio_center_interface.h"
 #include "online/sync_payload.h"
 #include "platform/http_client.h"
+#include "platform/sync_item.h"
 #include "storage/settings_keys.h"
 
 #include <algorithm>
@@ -92,6 +93,8 @@ void main::SyncReq(const std::string& url, const std::vector<std::string>& vals,
     platform::HttpPost post;
     post.url = url;
     post.fields = platform::FormFromFlatList(vals);
+    post.maxAnswerBytes
+        = syncData.answerMode == 1 ? platform::kSyncMaxPackedBytes : platform::kSyncMaxAnswerBytes;
     if (data) {
         post.file = platform::HttpFilePart {"data", "level.dat", "application/octet-stream", *data};
     }
@@ -262,7 +265,9 @@ int main::SyncStep()
         if (syncData.reqState == 1) {
             const int lid = downloads[static_cast<size_t>(syncData.reqNum)];
             const std::vector<uint8_t> data = syncData.answerData.value_or(std::vector<uint8_t> {});
-            const bool accepted = SyncIsFavId(lid) ? FavUnpack(lid, data) : DictionaryLevelUnpack(lid, data);
+            // The service checks uploads with the same rule, so a refusal here means a damaged item.
+            const bool accepted = platform::IsValidSyncItem(lid, data)
+                && (SyncIsFavId(lid) ? FavUnpack(lid, data) : DictionaryLevelUnpack(lid, data));
             if (!accepted) {
                 syncData.state = -7;
                 break;

@@ -2,11 +2,13 @@
 
 #include "online/audio_center_interface.h"
 #include "online/level_pack.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace wordvane {
 
@@ -47,10 +49,19 @@ BgPlayer& AddVoicePlayer(platform::Object& owner, BgPlayer::Options options)
 
 BgPlayer& AddVoicePlayer(platform::Object& owner, const Services& services)
 {
+    // The player comes with the app's start, and no download runs yet: what an earlier run left of
+    // one can only be partial.
+    online::RemovePartialDownloads(services.folders.dataPath);
     BgPlayer::Options options;
     options.folders = services.folders;
     options.product.applicationId = AudioCenterInterface::GetAppID();
     options.audio = services.audio;
+    options.callBudgetSeconds = kVoiceLoadCallBudgetSeconds;
+    // The app's own clock, as every per-frame budget of the app uses it: a manual clock of a
+    // headless run keeps the frames a load takes the same from run to run.
+    if (platform::Clock* clock = services.clock) {
+        options.budgetClock = [clock] { return clock->realtimeSinceStartup(); };
+    }
     return AddVoicePlayer(owner, std::move(options));
 }
 
@@ -76,6 +87,8 @@ int BgPlayer::LanguagesInit(int langid, const std::vector<int>& ids)
     phraseId.assign(level.size(), -1);
     voices.clear();
     phrases.clear();
+    pendingVoices_.clear();
+    lessonSamples_ = 0;
     lv = -1;
     phCurrent = 0;
     phTotal = 0;
@@ -97,6 +110,10 @@ std::vector<int> BgPlayer::LanguagesGetIds() const
 
 int BgPlayer::LanguagesLoadNext()
 {
+    // A run whose voices did not all fit into the last call goes on first.
+    if (!pendingVoices_.empty()) {
+        return DecodePendingVoices();
+    }
     // Once past the end, lv stays there so that every later call reports 0 as well.
     if (lv < static_cast<int>(level.size())) {
         ++lv;
@@ -107,7 +124,7 @@ int BgPlayer::LanguagesLoadNext()
     }
     const size_t run = static_cast<size_t>(lv);
     const int packId = PackIdOf(level[run], lang);
-    const int damaged = -1 - packId;
+    pendingDamaged_ = -1 - packId;
     voiceId[run].assign(id[run].size(), -1);
 
     online::PackReadRequest request;
@@ -119,7 +136,7 @@ int BgPlayer::LanguagesLoadNext()
     // copy downloaded, where loading on would leave the lesson without its phrases.
     online::LevelPackFiles pack = online::ReadLevelPack(request);
     if (pack.status != online::PackReadStatus::Ok) {
-        return damaged;
+        return pendingDamaged_;
     }
     for (const std::string& name : pack.names) {
         if (name == online::kPackPhrasesEntry) {
@@ -142,10 +159,33 @@ int BgPlayer::LanguagesLoadNext()
         size_t slot = voices.size();
         voiceId[run][static_cast<size_t>(position - id[run].begin())] = static_cast<int>(slot);
         voices.emplace_back();
-        if (DecodeVoice(pack.folder + name, slot) == VoiceOutcome::Damaged) {
-            return damaged;
+        pendingVoices_.push_back({pack.folder + name, slot});
+    }
+    return DecodePendingVoices();
+}
+
+int BgPlayer::DecodePendingVoices()
+{
+    // The extracted entries stay in the cache folder until the next pack is read, which waits
+    // until every voice of this one is decoded.
+    auto now = [this] {
+        if (options_.budgetClock) {
+            return options_.budgetClock();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const double started = now();
+    while (!pendingVoices_.empty()) {
+        const PendingVoice voice = pendingVoices_.front();
+        pendingVoices_.erase(pendingVoices_.begin());
+        if (DecodeVoice(voice.path, voice.slot) == VoiceOutcome::Damaged) {
+            pendingVoices_.clear();
+            return pendingDamaged_;
         }
         ++phCurrent;
+        if (options_.callBudgetSeconds > 0 && now() - started > options_.callBudgetSeconds) {
+            break;
+        }
     }
     return 1;
 }
@@ -156,10 +196,14 @@ BgPlayer::VoiceOutcome BgPlayer::DecodeVoice(const std::string& path, size_t slo
     if (!bytes) {
         return VoiceOutcome::Unreadable;
     }
-    platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes->data(), bytes->size());
+    const size_t lessonLeft
+        = options_.lessonMaxVoiceSamples - std::min(options_.lessonMaxVoiceSamples, lessonSamples_);
+    const size_t allowed = std::min(options_.voiceMaxSamples, lessonLeft);
+    platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes->data(), bytes->size(), allowed);
     bytes.reset();
     switch (decoded.status) {
     case platform::VorbisStatus::Ok:
+        lessonSamples_ += decoded.audio.samples.size();
         voices[slot] = platform::MakeAudioClip(std::to_string(slot), std::move(decoded.audio));
         return VoiceOutcome::Decoded;
     case platform::VorbisStatus::InputOutputError:

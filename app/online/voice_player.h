@@ -18,6 +18,15 @@
 
 namespace wordvane {
 
+// What real voices need, with room to spare (a phrase is spoken in a few seconds): one clip decodes
+// to at most kVoiceMaxSamples samples, all clips of one lesson to at most kLessonMaxVoiceSamples.
+// A pack whose voice passes either bound is damaged.
+inline constexpr size_t kVoiceMaxSamples = size_t {1} << 21;
+inline constexpr size_t kLessonMaxVoiceSamples = size_t {1} << 24;
+// The app's player stops decoding a pack's voices once a call has spent this long, so that one
+// frame never decodes a whole pack; the next call goes on with the rest.
+inline constexpr double kVoiceLoadCallBudgetSeconds = 0.004;
+
 class BgPlayer : public platform::Behaviour {
 public:
     struct Options {
@@ -28,6 +37,12 @@ public:
         // Borrowed. Without one the player keeps a silent sink of its own, timed by clock.
         platform::AudioOutput* audio = nullptr;
         platform::AudioOutput::TimeSource clock;
+        size_t voiceMaxSamples = kVoiceMaxSamples;
+        size_t lessonMaxVoiceSamples = kLessonMaxVoiceSamples;
+        // 0: every call reads a whole run.
+        double callBudgetSeconds = 0;
+        // The time the budget is measured in; the wall clock when none is given.
+        platform::AudioOutput::TimeSource budgetClock;
     };
 
     BgPlayer(platform::Object& owner, Options options);
@@ -41,7 +56,8 @@ public:
     int LanguagesInit(int langid, const std::vector<int>& ids);
     // The pack id of every run, in run order.
     std::vector<int> LanguagesGetIds() const;
-    // 1 after a run was read, 0 once every run has been read, ~packId when the pack is damaged.
+    // 1 after a run was read (or, past the call budget, part of its voices), 0 once every run has
+    // been read, ~packId when the pack is damaged.
     int LanguagesLoadNext();
     // The phrase text of the first run of the level; empty when no run has it.
     std::string LanguagesPhrases(int vlevel) const;
@@ -79,9 +95,20 @@ public:
 private:
     enum class VoiceOutcome { Decoded, Unreadable, Damaged };
     VoiceOutcome DecodeVoice(const std::string& path, size_t slot);
+    // Decodes the waiting voices of the current run within the call budget: 1, or ~packId.
+    int DecodePendingVoices();
+
+    struct PendingVoice {
+        std::string path;
+        size_t slot = 0;
+    };
+    std::vector<PendingVoice> pendingVoices_;
+    int pendingDamaged_ = 0;
 
     Options options_;
     std::unique_ptr<platform::AudioOutput> ownAudio_;
+    // Samples of every clip decoded since LanguagesInit.
+    size_t lessonSamples_ = 0;
 };
 
 // The voice player on the controller's object; the controller finds it there.

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <curl/curl.h>
 #include <mutex>
@@ -103,16 +104,17 @@ struct HttpRequest::Transfer {
         auto* request = static_cast<HttpRequest*>(user);
         Transfer& transfer = *request->transfer_;
         size_t length = size * count;
+        if (length > transfer.maxBytes - std::min(transfer.maxBytes, transfer.received)) {
+            transfer.overBound = true;
+            return 0;
+        }
+        transfer.received += length;
         if (transfer.temp) {
             if (!transfer.temp->Append(data, length)) {
                 transfer.writeFailed = true;
                 return 0;
             }
             return length;
-        }
-        if (length > transfer.maxBytes - std::min(transfer.maxBytes, request->body_.size())) {
-            transfer.overBound = true;
-            return 0;
         }
         request->body_.append(data, length);
         return length;
@@ -124,7 +126,11 @@ struct HttpRequest::Transfer {
     std::unique_ptr<curl_slist, ListFree> headers;
     std::string postBody;
     std::optional<files::TempFile> temp;
+    std::string targetPath;
+    std::string url;
+    Redirects redirects = Redirects::None;
     size_t maxBytes = kDefaultMaxAnswerBytes;
+    size_t received = 0;
     bool overBound = false;
     bool writeFailed = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -201,6 +207,9 @@ std::shared_ptr<HttpRequest> HttpClient::Post(HttpPost post)
     request->transfer_ = std::make_unique<HttpRequest::Transfer>();
     HttpRequest::Transfer& transfer = *request->transfer_;
     transfer.maxBytes = post.maxAnswerBytes;
+    transfer.redirects = post.redirects;
+    transfer.url = post.url;
+    transfer.targetPath = post.targetPath;
 
     transfer.easy.reset(curl_easy_init());
     CURL* easy = transfer.easy.get();
@@ -224,16 +233,16 @@ std::shared_ptr<HttpRequest> HttpClient::Post(HttpPost post)
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "WordvaneMulti/1.0");
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
+    // Redirects are followed here, not by the library, so that each one is checked against the
+    // request's rules before anything is sent there.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, post.connectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, post.totalTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    if (!transfer.temp)
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
     // Waiting for "100 Continue" would only add a round trip to every upload.
     transfer.headers.reset(curl_slist_append(nullptr, "Expect:"));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
@@ -312,6 +321,12 @@ void HttpClient::Complete(HttpRequest& request, int curlCode)
         request.Finish(HttpResult::ProtocolError, "HTTP status " + std::to_string(status));
         return;
     }
+    if (code == CURLE_OK && status >= 300 && status < 400) {
+        if (FollowRedirect(request, status))
+            return;
+        request.Finish(HttpResult::ProtocolError, "HTTP status " + std::to_string(status) + ", not followed");
+        return;
+    }
     if (code == CURLE_OK) {
         if (transfer.temp && !transfer.temp->Commit()) {
             request.Finish(HttpResult::DataProcessingError, "the downloaded file could not be put in place");
@@ -334,6 +349,90 @@ void HttpClient::Complete(HttpRequest& request, int curlCode)
         return;
     }
     request.Finish(HttpResult::OtherFailure, detail);
+}
+
+namespace {
+
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+std::optional<UrlParts> SplitUrl(const std::string& text)
+{
+    std::unique_ptr<CURLU, UrlFree> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    UrlParts parts;
+    auto get = [&url](CURLUPart part, std::string& into, unsigned flags) {
+        char* value = nullptr;
+        if (curl_url_get(url.get(), part, &value, flags) != CURLUE_OK || !value)
+            return false;
+        into = value;
+        curl_free(value);
+        return true;
+    };
+    if (!get(CURLUPART_SCHEME, parts.scheme, 0) || !get(CURLUPART_HOST, parts.host, 0)
+        || !get(CURLUPART_PORT, parts.port, CURLU_DEFAULT_PORT))
+        return std::nullopt;
+    auto lower = [](std::string& text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    lower(parts.scheme);
+    lower(parts.host);
+    return parts;
+}
+
+// Same host; the same scheme and port, or from http to https (whose port is another one).
+bool RedirectAllowed(const std::string& from, const std::string& to)
+{
+    const std::optional<UrlParts> source = SplitUrl(from);
+    const std::optional<UrlParts> target = SplitUrl(to);
+    if (!source || !target || source->host != target->host)
+        return false;
+    if (source->scheme == target->scheme)
+        return (target->scheme == "http" || target->scheme == "https") && source->port == target->port;
+    return source->scheme == "http" && target->scheme == "https";
+}
+
+} // namespace
+
+bool HttpClient::FollowRedirect(HttpRequest& request, long status)
+{
+    HttpRequest::Transfer& transfer = *request.transfer_;
+    char* location = nullptr;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_REDIRECT_URL, &location);
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect || !location || transfer.redirects != Redirects::SameHost
+        || request.redirects_ >= kMaxRedirects)
+        return false;
+    const std::string target = location;
+    if (!RedirectAllowed(transfer.url, target))
+        return false;
+
+    // The same POST again, to the new place, with nothing kept of the redirect's own answer.
+    curl_multi_remove_handle(multi_->handle, transfer.easy.get());
+    transfer.multi = nullptr;
+    request.body_.clear();
+    transfer.received = 0;
+    if (transfer.temp) {
+        transfer.temp.emplace(transfer.targetPath);
+        if (!transfer.temp->Valid())
+            return false;
+    }
+    transfer.url = target;
+    curl_easy_setopt(transfer.easy.get(), CURLOPT_URL, transfer.url.c_str());
+    if (curl_multi_add_handle(multi_->handle, transfer.easy.get()) != CURLM_OK)
+        return false;
+    transfer.multi = multi_->handle;
+    ++request.redirects_;
+    return true;
 }
 
 } // namespace wordvane::platform

@@ -24,9 +24,20 @@ enum class HttpResult : int {
 
 enum class HttpState { Running, Done };
 
-// Answers kept in memory are cut off above this many bytes (a data processing error), so a broken
-// server cannot exhaust memory. Pack downloads go to files and are not bounded by it.
+// Answers are cut off above this many bytes (a data processing error) unless a request asks for
+// less, so a broken server cannot exhaust memory or fill the disk. The bound holds while the answer
+// streams in, for answers kept in memory and for downloads into files alike.
 inline constexpr size_t kDefaultMaxAnswerBytes = 64u * 1024u * 1024u;
+
+// Which redirects a request follows. Every request is a POST, so none is ever sent to another
+// host: a redirect may only lead to the same host, with the same scheme or from http to https, and
+// at most kMaxRedirects times. A refused redirect ends the request as a protocol error.
+enum class Redirects {
+    // Nothing is followed: for requests that carry credentials, which must reach the URL they name.
+    None,
+    SameHost,
+};
+inline constexpr int kMaxRedirects = 3;
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
@@ -51,6 +62,7 @@ struct HttpPost {
     // path only on success; otherwise the answer is kept in memory.
     std::string targetPath;
     size_t maxAnswerBytes = kDefaultMaxAnswerBytes;
+    Redirects redirects = Redirects::None;
     long connectTimeoutMs = 30000;
     long totalTimeoutMs = 0; // 0: no limit; the app's machines keep their own deadlines
 };
@@ -70,6 +82,8 @@ public:
     int ResultCode() const { return static_cast<int>(result_); }
     // The HTTP status of the answer, 0 when none arrived.
     long Status() const { return status_; }
+    // How many redirects were followed.
+    int RedirectCount() const { return redirects_; }
     bool Aborted() const { return aborted_; }
     // A short technical description of a failure, for diagnostics only.
     const std::string& Error() const { return error_; }
@@ -91,6 +105,7 @@ private:
 
     HttpResult result_ = HttpResult::Running;
     long status_ = 0;
+    int redirects_ = 0;
     bool aborted_ = false;
     std::string error_;
     std::string body_;
@@ -117,6 +132,8 @@ public:
 private:
     struct Multi;
     void Complete(HttpRequest& request, int curlCode);
+    // Sends the request again to the redirect's target when its rules allow; false otherwise.
+    bool FollowRedirect(HttpRequest& request, long status);
 
     std::unique_ptr<Multi> multi_;
     std::vector<std::shared_ptr<HttpRequest>> running_;

@@ -1,5 +1,6 @@
 #include "platform/text_utils.h"
 
+#include <algorithm>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -104,6 +105,25 @@ bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b)
     static const std::unique_ptr<icu::Collator> collator
         = MakeIcuCollator(icu::Locale::getRoot(), icu::Collator::SECONDARY);
     return IcuCompare(collator.get(), a, b) == 0;
+}
+
+std::string IgnoreCaseKeyInvariant(std::string_view utf8)
+{
+    static const std::unique_ptr<icu::Collator> collator
+        = MakeIcuCollator(icu::Locale::getRoot(), icu::Collator::SECONDARY);
+    if (!collator)
+        return std::string(utf8);
+    const icu::UnicodeString text = FromUtf8(utf8);
+    std::string key(static_cast<size_t>(text.length()) * 4 + 16, '\0');
+    int32_t needed = collator->getSortKey(
+        text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (needed > static_cast<int32_t>(key.size())) {
+        key.assign(static_cast<size_t>(needed), '\0');
+        needed = collator->getSortKey(
+            text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    }
+    key.resize(static_cast<size_t>(std::max(needed, 0)));
+    return key;
 }
 
 std::unique_ptr<Collator> Collator::ForLocale(std::string_view localeId)

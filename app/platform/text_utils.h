@@ -18,6 +18,9 @@ std::string ToUpperInvariant(std::string_view utf8);
 // "ß", but accents still count ("e" differs from "é", "ß" from "ss"), and so do punctuation and
 // spaces. Precomposed and combining accents are equal.
 bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b);
+// A key that two texts share exactly when EqualsIgnoreCaseInvariant holds for them, so that many
+// texts can be matched by lookup instead of by comparing every pair.
+std::string IgnoreCaseKeyInvariant(std::string_view utf8);
 
 // Ordering of texts as people of one locale expect it.
 class Collator {

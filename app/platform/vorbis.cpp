@@ -91,8 +91,9 @@ VorbisStatus OpenFailure(int code)
 
 } // namespace
 
-VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size)
+VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size, size_t maxSamples)
 {
+    maxSamples = std::min(maxSamples, kMaxVorbisSamples);
     VorbisDecodeResult result;
     MemorySource source {data, data == nullptr ? 0 : size, 0};
     ov_callbacks callbacks {ReadMemory, SeekMemory, nullptr, TellMemory};
@@ -115,10 +116,15 @@ VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size)
     audio.channels = info->channels;
     audio.sampleRate = static_cast<int>(info->rate);
 
+    // A declared length beyond the bound is refused before any work; the count below still holds
+    // for streams whose declared length is wrong.
     ogg_int64_t total = ov_pcm_total(file.get(), -1);
     if (total > 0) {
-        audio.samples.reserve(
-            std::min(static_cast<size_t>(total) * static_cast<size_t>(audio.channels), kMaxVorbisSamples));
+        if (static_cast<uint64_t>(total) > maxSamples / static_cast<size_t>(audio.channels)) {
+            result.status = VorbisStatus::Damaged;
+            return result;
+        }
+        audio.samples.reserve(static_cast<size_t>(total) * static_cast<size_t>(audio.channels));
     }
 
     while (true) {
@@ -144,7 +150,7 @@ VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size)
             return result;
         }
         size_t added = static_cast<size_t>(frames) * static_cast<size_t>(audio.channels);
-        if (audio.samples.size() + added > kMaxVorbisSamples) {
+        if (audio.samples.size() + added > maxSamples) {
             result.status = VorbisStatus::Damaged;
             return result;
         }
@@ -159,7 +165,7 @@ VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size)
     return result;
 }
 
-VorbisDecodeResult DecodeVorbisFile(const std::string& path)
+VorbisDecodeResult DecodeVorbisFile(const std::string& path, size_t maxSamples)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -173,7 +179,7 @@ VorbisDecodeResult DecodeVorbisFile(const std::string& path)
         result.status = VorbisStatus::InputOutputError;
         return result;
     }
-    return DecodeVorbis(data.data(), data.size());
+    return DecodeVorbis(data.data(), data.size(), maxSamples);
 }
 
 const char* VorbisStatusName(VorbisStatus status)

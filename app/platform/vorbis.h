@@ -14,8 +14,8 @@ enum class VorbisStatus {
     InputOutputError,
     // The data is not an Ogg Vorbis stream at all.
     NotVorbis,
-    // An Ogg Vorbis stream that cannot be decoded to the end, or that decodes to more than
-    // kMaxVorbisSamples samples.
+    // An Ogg Vorbis stream that cannot be decoded to the end, or that decodes to more samples than
+    // the caller allows (at most kMaxVorbisSamples).
     Damaged,
 };
 
@@ -36,8 +36,10 @@ struct VorbisDecodeResult {
     DecodedAudio audio;
 };
 
-VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size);
-VorbisDecodeResult DecodeVorbisFile(const std::string& path);
+// A stream longer than maxSamples (counted over all channels) is Damaged; when the stream declares
+// its length, that is known before anything is decoded.
+VorbisDecodeResult DecodeVorbis(const uint8_t* data, size_t size, size_t maxSamples = kMaxVorbisSamples);
+VorbisDecodeResult DecodeVorbisFile(const std::string& path, size_t maxSamples = kMaxVorbisSamples);
 
 const char* VorbisStatusName(VorbisStatus status);
 

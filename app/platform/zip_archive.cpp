@@ -48,6 +48,13 @@ struct ZipArchive::Handle {
     // The archive reads from this buffer for its whole life.
     std::vector<uint8_t> bytes;
     ZipPtr archive;
+    // The size of the archive itself, memory or file.
+    uint64_t archiveBytes = 0;
+};
+
+struct ZipArchive::EntrySize {
+    uint64_t unpacked = 0;
+    uint64_t packed = 0;
 };
 
 ZipArchive::ZipArchive(std::unique_ptr<Handle> handle)
@@ -64,6 +71,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes)
         return nullptr;
     auto handle = std::make_unique<Handle>();
     handle->bytes = std::move(bytes);
+    handle->archiveBytes = handle->bytes.size();
     zip_error_t error;
     zip_error_init(&error);
     ZipSourcePtr source(zip_source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error));
@@ -92,6 +100,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenFile(const std::string& path)
         return nullptr;
     auto handle = std::make_unique<Handle>();
     handle->archive.reset(archive);
+    handle->archiveBytes = static_cast<uint64_t>(info.st_size);
     return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(handle)));
 }
 
@@ -113,21 +122,30 @@ std::vector<std::string> ZipArchive::EntryNames() const
     return names;
 }
 
-std::optional<std::vector<uint8_t>> ZipArchive::ReadEntry(size_t index) const
+std::optional<ZipArchive::EntrySize> ZipArchive::DeclaredSize(size_t index) const
 {
-    if (index >= EntryCount())
-        return std::nullopt;
     zip_stat_t info;
     zip_stat_init(&info);
     if (zip_stat_index(handle_->archive.get(), index, 0, &info) != 0)
+        return std::nullopt;
+    // Every bound rests on the declared size; an entry that does not declare one is not taken.
+    if (!(info.valid & ZIP_STAT_SIZE) || !(info.valid & ZIP_STAT_COMP_SIZE))
+        return std::nullopt;
+    return EntrySize {info.size, info.comp_size};
+}
+
+std::optional<std::vector<uint8_t>> ZipArchive::ReadEntry(size_t index, uint64_t maxBytes) const
+{
+    if (index >= EntryCount())
+        return std::nullopt;
+    const std::optional<EntrySize> size = DeclaredSize(index);
+    if (!size || size->unpacked > maxBytes)
         return std::nullopt;
     ZipFilePtr file(zip_fopen_index(handle_->archive.get(), index, 0));
     if (!file)
         return std::nullopt;
     std::vector<uint8_t> content;
-    // The declared size only sizes the first allocation; the data read decides.
-    if ((info.valid & ZIP_STAT_SIZE) && info.size <= kZipMaxEntryBytes)
-        content.reserve(static_cast<size_t>(info.size));
+    content.reserve(static_cast<size_t>(size->unpacked));
     uint8_t chunk[16384];
     for (;;) {
         zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
@@ -135,12 +153,13 @@ std::optional<std::vector<uint8_t>> ZipArchive::ReadEntry(size_t index) const
             return std::nullopt;
         if (got == 0)
             break;
-        if (content.size() + static_cast<uint64_t>(got) > kZipMaxEntryBytes)
+        // More data than declared is a lie about the size, and the bounds rest on it.
+        if (content.size() + static_cast<uint64_t>(got) > size->unpacked)
             return std::nullopt;
         content.insert(content.end(), chunk, chunk + got);
     }
     // A stored CRC is checked by libzip at the end of the data; a short entry shows up here.
-    if ((info.valid & ZIP_STAT_SIZE) && content.size() != info.size)
+    if (content.size() != size->unpacked)
         return std::nullopt;
     return content;
 }
@@ -156,38 +175,64 @@ bool IsSafeZipEntryName(std::string_view name)
     return name.find('\0') == std::string_view::npos;
 }
 
-ZipOutcome ZipArchive::ExtractAll(const std::string& folder) const
+ZipOutcome ZipArchive::ExtractAll(const std::string& folder, const ZipLimits& limits) const
 {
-    // Pass 1: every name is checked before any byte is written.
+    // Pass 1: every name and every declared size is checked before any byte is written.
     std::vector<std::string> names = EntryNames();
+    std::vector<uint64_t> sizes;
     std::set<std::string> seen;
-    for (const std::string& name : names) {
+    uint64_t total = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         if (!IsSafeZipEntryName(name) || !seen.insert(name).second)
             return ZipOutcome::Damaged;
         struct stat info { };
         if (::lstat(JoinPath(folder, name).c_str(), &info) == 0)
             return ZipOutcome::Damaged;
+        const std::optional<EntrySize> size = DeclaredSize(i);
+        if (!size || size->unpacked > limits.maxEntryBytes || size->unpacked > limits.maxTotalBytes - total)
+            return ZipOutcome::Damaged;
+        total += size->unpacked;
+        sizes.push_back(size->unpacked);
     }
+    if (limits.maxRatio > 0 && total > limits.ratioFloorBytes
+        && total / limits.maxRatio > handle_->archiveBytes)
+        return ZipOutcome::Damaged;
 
-    // Pass 2: write each entry as a new file; O_EXCL keeps an existing file (or a link planted
-    // meanwhile) from being overwritten or followed.
+    // Pass 2: write each entry as a new file, chunk by chunk; O_EXCL keeps an existing file (or a
+    // link planted meanwhile) from being overwritten or followed.
     std::vector<std::string> written;
     auto undo = [&written](ZipOutcome outcome) {
         for (const std::string& path : written)
             ::unlink(path.c_str());
         return outcome;
     };
+    uint8_t chunk[16384];
     for (size_t i = 0; i < names.size(); ++i) {
-        std::optional<std::vector<uint8_t>> content = ReadEntry(i);
-        if (!content)
+        ZipFilePtr entry(zip_fopen_index(handle_->archive.get(), i, 0));
+        if (!entry)
             return undo(ZipOutcome::Damaged);
         std::string path = JoinPath(folder, names[i]);
         FdCloser file {::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (file.fd < 0)
             return undo(errno == EEXIST ? ZipOutcome::Damaged : ZipOutcome::WriteFailed);
         written.push_back(path);
-        if (!files::WriteAllTo(file.fd, content->data(), content->size()))
-            return undo(ZipOutcome::WriteFailed);
+        uint64_t done = 0;
+        for (;;) {
+            zip_int64_t got = zip_fread(entry.get(), chunk, sizeof chunk);
+            if (got < 0)
+                return undo(ZipOutcome::Damaged);
+            if (got == 0)
+                break;
+            // The checks above hold only while no entry inflates beyond its declared size.
+            done += static_cast<uint64_t>(got);
+            if (done > sizes[i])
+                return undo(ZipOutcome::Damaged);
+            if (!files::WriteAllTo(file.fd, chunk, static_cast<size_t>(got)))
+                return undo(ZipOutcome::WriteFailed);
+        }
+        if (done != sizes[i])
+            return undo(ZipOutcome::Damaged);
     }
     return ZipOutcome::Ok;
 }
@@ -247,13 +292,13 @@ std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, s
     return ZipEntries(std::span<const ZipWriteEntry>(&entry, 1));
 }
 
-std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> archive)
+std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> archive, uint64_t maxBytes)
 {
     std::unique_ptr<ZipArchive> reader
         = ZipArchive::OpenMemory(std::vector<uint8_t>(archive.begin(), archive.end()));
     if (!reader)
         return std::nullopt;
-    return reader->ReadEntry(0);
+    return reader->ReadEntry(0, maxBytes);
 }
 
 } // namespace wordvane::platform

@@ -19,8 +19,20 @@ enum class ZipOutcome {
     WriteFailed,
 };
 
-// No entry is inflated beyond this, so a hostile archive cannot exhaust memory.
+// No entry is inflated beyond this unless the caller asks for less, so a hostile archive cannot
+// exhaust memory.
 inline constexpr uint64_t kZipMaxEntryBytes = 256ull * 1024 * 1024;
+
+// What an extraction may write. Every bound is checked on the sizes the archive declares before
+// anything is written, and the data that is then inflated may not exceed what was declared.
+struct ZipLimits {
+    uint64_t maxEntryBytes = kZipMaxEntryBytes;
+    uint64_t maxTotalBytes = 4 * kZipMaxEntryBytes;
+    // Unpacked bytes of all entries per byte of the archive; 0 for no such bound. Archives that
+    // unpack to less than ratioFloorBytes are not held to it, so tiny ones of text may shrink well.
+    uint64_t maxRatio = 0;
+    uint64_t ratioFloorBytes = 0;
+};
 
 class ZipArchive {
 public:
@@ -34,17 +46,21 @@ public:
 
     size_t EntryCount() const;
     std::vector<std::string> EntryNames() const;
-    // The whole decompressed content of one entry; nothing when it is missing or damaged.
-    std::optional<std::vector<uint8_t>> ReadEntry(size_t index) const;
+    // The whole decompressed content of one entry; nothing when it is missing, damaged, or larger
+    // than maxBytes (known from its declared size before anything is inflated).
+    std::optional<std::vector<uint8_t>> ReadEntry(size_t index, uint64_t maxBytes = kZipMaxEntryBytes) const;
 
     // Writes every entry as a file directly into folder (which must exist). Entry names that are
     // empty, absolute, contain "/" or "\\" or "..", repeat, or name a file already in the folder make
-    // the whole archive Damaged before anything is written. On any failure the files this call wrote
-    // are removed again.
-    ZipOutcome ExtractAll(const std::string& folder) const;
+    // the whole archive Damaged before anything is written, and so do declared sizes beyond the
+    // limits. Entries are streamed to their files, never held whole. On any failure the files this
+    // call wrote are removed again.
+    ZipOutcome ExtractAll(const std::string& folder, const ZipLimits& limits = {}) const;
 
 private:
     struct Handle;
+    struct EntrySize;
+    std::optional<EntrySize> DeclaredSize(size_t index) const;
     explicit ZipArchive(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
 };
@@ -60,8 +76,10 @@ struct ZipWriteEntry {
 std::optional<std::vector<uint8_t>> ZipEntries(std::span<const ZipWriteEntry> entries);
 // A one-entry archive compressed with Deflate at the default level; nothing on failure.
 std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data);
-// The content of entry 0 of an archive in memory, whatever its name; nothing when there is none.
-std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> archive);
+// The content of entry 0 of an archive in memory, whatever its name; nothing when there is none or
+// it is larger than maxBytes.
+std::optional<std::vector<uint8_t>> UnzipFirstEntry(
+    std::span<const uint8_t> archive, uint64_t maxBytes = kZipMaxEntryBytes);
 
 // Whether an entry name may become a file name inside the extraction folder.
 bool IsSafeZipEntryName(std::string_view name);

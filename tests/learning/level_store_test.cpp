@@ -332,6 +332,13 @@ TEST(LevelStore, NativeTextsComeFromTheTranslationCacheOrFallBack)
     c->phrasesDest = {"a", "b", "c", "d", "e", "f", "g"};
     c->DictionaryPhrasesSrc();
     EXPECT_EQ(c->phrasesSrc, (std::vector<std::string> {"uno", "b", "tres|three", "d", "e", "f", "g"}));
+
+    // A cached line no translation can be is damaged: the phrase falls back as an unknown one.
+    c.store->SetString("level_300_2", "uno\r\n" + std::string(1024 * 1024, 'x') + "\r\ntres");
+    c->phrasesLoc = {3000, 3001, 3002};
+    c->phrasesDest = {"a", "b", "c"};
+    c->DictionaryPhrasesSrc();
+    EXPECT_EQ(c->phrasesSrc, (std::vector<std::string> {"uno", "b", "tres"}));
 }
 
 TEST(LevelStore, LevelAndPartNames)

@@ -1,6 +1,7 @@
 #include "online/audio_center_interface.h"
 #include "online/level_pack.h"
 #include "online/online_fixture.h"
+#include "online/voice_player.h"
 #include "platform/pack_format.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,65 @@ TEST(Download, ThePackUrlCarriesTheBareIdAndTheAccountWhenComplete)
     EXPECT_EQ(seen[1].body, "login=ann&token=beef");
     EXPECT_EQ(platform::files::ReadText(rig.DataPath() + "000.dat"), "pack bytes");
     EXPECT_EQ(platform::files::ReadText(rig.DataPath() + "1203.dat"), "pack bytes");
+}
+
+TEST(Download, AnEndlessAnswerStopsAtThePackBoundAndLeavesNoFile)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Endless, std::string(64 * 1024, 'x'));
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url();
+    // A partial file of an earlier run lies beside the packs.
+    ASSERT_TRUE(platform::files::Write(rig.DataPath() + "700.dat.tmp-Kill3d", std::string(1000, 'y')));
+    StartDownload(app, {0});
+    const int result = rig.RunStep([&] { return app.Download(); }, 20000);
+    EXPECT_EQ(result, -3);
+    EXPECT_FALSE(Marked(app, 0));
+    EXPECT_EQ(platform::files::List(rig.DataPath()), std::vector<std::string> {});
+}
+
+TEST(Download, PartialFilesOfEarlierRunsGoAtStartAndWithTheNextDownload)
+{
+    ServiceOnLoopback service(1, 1, {{0, 1, "zero\n"}});
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = service.SiteUrl();
+    ASSERT_TRUE(platform::files::Write(rig.DataPath() + "100.dat.tmp-AbCdEf", std::string("partial")));
+    StartDownload(app, {0});
+    EXPECT_EQ(rig.RunStep([&] { return app.Download(); }), 1);
+    EXPECT_EQ(platform::files::List(rig.DataPath()), std::vector<std::string> {"000.dat"});
+
+    // The app's start removes them too, before any download runs.
+    ASSERT_TRUE(platform::files::Write(rig.DataPath() + "200.dat.tmp-XyZ123", std::string("partial")));
+    Services services;
+    services.folders.dataPath = rig.DataPath();
+    services.folders.cachePath = (rig.root / "cache").string() + "/";
+    platform::Scene scene;
+    AddVoicePlayer(scene.CreateRoot("Main"), services);
+    EXPECT_EQ(platform::files::List(rig.DataPath()), std::vector<std::string> {"000.dat"});
+}
+
+TEST(Download, ARedirectIsFollowedOnlyWithoutCredentials)
+{
+    for (bool account : {false, true}) {
+        SCOPED_TRACE(account ? "with an account" : "without an account");
+        // Every answer sends the request on to another path of the same server.
+        ScriptedServer server(ScriptedServer::Behaviour::Redirect, "/elsewhere");
+        OnlineRig rig;
+        main& app = rig.app();
+        app.siteUrl = server.Url();
+        if (account) {
+            rig.SetAccount("me@example.org", "0123456789abcdef0123456789abcdef");
+        }
+        StartDownload(app, {0});
+        EXPECT_EQ(rig.RunStep([&] { return app.Download(); }), -2);
+        const std::vector<ScriptedServer::Seen> seen = server.SeenRequests();
+        ASSERT_EQ(seen.size(), account ? 1u : 1u + platform::kMaxRedirects);
+        for (size_t i = 1; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].path, "/elsewhere");
+        }
+        EXPECT_EQ(platform::files::List(rig.DataPath()), std::vector<std::string> {});
+    }
 }
 
 TEST(Download, ForgettingAPackRemovesItsMarkerAndTheTranslationsOfEveryNativeLanguage)

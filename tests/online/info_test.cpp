@@ -26,9 +26,10 @@ TEST(InfoAnswer, KeepsOnlyWellFormedVersionLinesAndNonNegativeIds)
         {"hello\r\n\r\nbase|9|0,100\r\nnews|1|2\n", {{9, {0, 100}}}},
         {"\n\nbase|1|5\nbase|2|6\n", {{1, {5}}, {2, {6}}}},
         {"", {}},
+        {"base|-4|1", {}},
     };
     for (const Case& c : cases) {
-        const std::vector<InfoVersionLine> parsed = ParseInfoAnswer(c.answer);
+        const std::vector<InfoVersionLine> parsed = ParseInfoAnswer(c.answer).value();
         ASSERT_EQ(parsed.size(), c.expected.size()) << c.answer;
         for (size_t i = 0; i < parsed.size(); ++i) {
             EXPECT_EQ(parsed[i].version, c.expected[i].version) << c.answer;
@@ -152,16 +153,29 @@ TEST(Info, TheDeadlineRunsFromTheFirstCall)
 
 TEST(Info, FailuresKeepTheVersionAndForgetNothing)
 {
+    // Answers larger than a real one are damaged, like one that could not be processed.
+    std::string manyLines;
+    for (size_t i = 0; i <= kInfoMaxLines; ++i) {
+        manyLines += "news|" + std::to_string(i) + "\n";
+    }
+    std::string manyIds = "base|5|";
+    for (size_t i = 0; i <= kInfoMaxPackIds; ++i) {
+        manyIds += "0,";
+    }
     struct Case {
         ScriptedServer::Behaviour behaviour;
-        const char* body;
+        std::string body;
         int expected;
     };
     const std::vector<Case> cases = {
         {ScriptedServer::Behaviour::Answer, "", -13},
         {ScriptedServer::Behaviour::Silent, "", -11},
+        {ScriptedServer::Behaviour::Answer, "base|5|0\n" + manyLines, -3},
+        {ScriptedServer::Behaviour::Answer, manyIds, -3},
+        {ScriptedServer::Behaviour::Endless, "base|5|0\n" + std::string(32 * 1024, '\n'), -3},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 20));
         ScriptedServer server(c.behaviour, c.body);
         OnlineRig rig;
         main& app = rig.app();
@@ -174,6 +188,76 @@ TEST(Info, FailuresKeepTheVersionAndForgetNothing)
         EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 4);
         EXPECT_EQ(app.SavesLoad("level_0", 0, false), 1);
     }
+}
+
+TEST(Info, AVersionTheServiceCannotHaveSentDoesNotStopUpdates)
+{
+    ServiceOnLoopback service(5, 1, {{0, 3, "a\n"}, {100, 5, "b\n"}});
+    struct Case {
+        const char* what;
+        int stored;
+        const char* askedPath;
+        int storedAfter;
+        bool forgotten;
+    };
+    // A negative version would be refused by the service on every request; one above the service's
+    // own was never its version, so the packs changed since are unknown and the next round asks
+    // from the start.
+    const Case cases[] = {
+        {"negative", -7, "/wordvanemulti/info/0", 5, true},
+        {"above the service's", 2000000000, "/wordvanemulti/info/2000000000", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnlineRig rig;
+        main& app = rig.app();
+        app.siteUrl = service.SiteUrl();
+        app.SavesSave("base_ver", c.stored, false);
+        MarkDownloaded(app, 100);
+        EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+        EXPECT_EQ(app.SavesLoad("base_ver", -1, false), c.storedAfter);
+        EXPECT_EQ(!app.SavesHasKey("level_100", false), c.forgotten);
+        if (!c.forgotten) {
+            // Due again at once, and then the changed pack is forgotten.
+            EXPECT_EQ(app.SavesLoad("info_time", 0, false), 1);
+            app.infoData.state = 0;
+            EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+            EXPECT_FALSE(app.SavesHasKey("level_100", false));
+            EXPECT_EQ(app.SavesLoad("base_ver", -1, false), 5);
+        }
+    }
+}
+
+TEST(Info, ManyListedPacksAreForgottenOverSeveralFramesAndTheVersionComesLast)
+{
+    std::string answer = "base|9|";
+    for (int id = 0; id < 5000; ++id) {
+        answer += std::to_string(id * 100) + ",";
+    }
+    ScriptedServer server(ScriptedServer::Behaviour::Answer, answer);
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url();
+    app.SavesSave("base_ver", 4, false);
+    MarkDownloaded(app, 0);
+    MarkDownloaded(app, 499900);
+    int calls = 0;
+    int result = 0;
+    bool versionEarly = false;
+    while (result == 0 && calls < 100000) {
+        result = app.Info();
+        ++calls;
+        if (result == 0 && app.infoData.state == 3 && app.SavesLoad("base_ver", 0, false) != 4) {
+            versionEarly = true;
+        }
+        rig.Pump();
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(calls, 5000 / main::kInfoForgetPerFrame);
+    EXPECT_FALSE(versionEarly);
+    EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 9);
+    EXPECT_FALSE(app.SavesHasKey("level_0", false));
+    EXPECT_FALSE(app.SavesHasKey("level_499900", false));
 }
 
 TEST(Info, AStoppedServiceGivesTheConnectionErrorAndLoadingGoesOn)

@@ -154,6 +154,59 @@ TEST_F(LevelPackTest, UnusablePacksFailTheWholeRead)
     EXPECT_EQ(ReadLevelPack(Request(400)).status, PackReadStatus::Damaged) << "scrambled with another key";
 }
 
+TEST_F(LevelPackTest, APackBeyondWhatALevelHoldsIsDamagedAndLeavesNoEntries)
+{
+    const std::vector<uint8_t> phrases = Bytes("p\n");
+    std::string manyLines;
+    for (size_t i = 0; i <= kPackMaxPhrases; ++i) {
+        manyLines += "p\n";
+    }
+    struct Case {
+        const char* what;
+        std::vector<PackEntry> entries;
+        PackReadStatus expected;
+    };
+    const std::vector<Case> cases = {
+        {"an entry that unpacks beyond the entry bound",
+            {{"phrases.txt", phrases}, {"1.ogg", std::vector<uint8_t>(kPackMaxEntryBytes + 1, 0)}},
+            PackReadStatus::Damaged},
+        {"entries that shrank far more than voices do",
+            {{"phrases.txt", phrases}, {"1.ogg", std::vector<uint8_t>(kPackRatioFloorBytes, 0)},
+                {"2.ogg", std::vector<uint8_t>(kPackRatioFloorBytes, 0)}},
+            PackReadStatus::Damaged},
+        {"more phrases than a level holds", {{"phrases.txt", Bytes(manyLines)}}, PackReadStatus::Damaged},
+        {"a phrase far longer than a real one",
+            {{"phrases.txt", Bytes("p\n" + std::string(kPackMaxPhraseBytes + 1, 'q') + "\n")}},
+            PackReadStatus::Damaged},
+        {"a full level of long phrases",
+            {{"phrases.txt", Bytes(manyLines.substr(4) + std::string(kPackMaxPhraseBytes, 'q'))}},
+            PackReadStatus::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> archive = Store(100, c.entries);
+        const LevelPackFiles pack = ReadLevelPack(Request(100));
+        EXPECT_EQ(pack.status, c.expected);
+        if (c.expected != PackReadStatus::Ok) {
+            EXPECT_LT(archive.size(), 64u * 1024);
+            // At most the temporary archive stays; no entry was left extracted.
+            const std::vector<std::string> left = platform::files::List(Cache());
+            EXPECT_TRUE(left.empty() || left == std::vector<std::string> {"zip"});
+        }
+    }
+}
+
+TEST_F(LevelPackTest, PartialDownloadsAreRemovedAndNothingElse)
+{
+    for (const char* name :
+        {"100.dat.tmp-AbC123", "000.dat.tmp-x", "100.dat", "settings.db", "notes.tmp-1", "x100.dat.tmp-2"}) {
+        ASSERT_TRUE(platform::files::Write(Data() + name, Bytes("bytes")));
+    }
+    EXPECT_EQ(RemovePartialDownloads(Data()), 2);
+    EXPECT_EQ(platform::files::List(Data()),
+        (std::vector<std::string> {"100.dat", "notes.tmp-1", "settings.db", "x100.dat.tmp-2"}));
+}
+
 TEST_F(LevelPackTest, AReadStartsFromAnEmptyCacheFolder)
 {
     ASSERT_TRUE(platform::files::Write(Cache() + "4.ogg", Bytes("left from an earlier pack")));

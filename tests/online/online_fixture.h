@@ -169,6 +169,10 @@ public:
         CutOff,
         // Never answers until the server stops.
         Silent,
+        // Answers 200 with a body that never ends: the given body over and over.
+        Endless,
+        // Answers with a redirect whose Location is the given body.
+        Redirect,
     };
 
     explicit ScriptedServer(Behaviour behaviour, std::string body = {})
@@ -221,6 +225,16 @@ private:
                     sink.write(body_.data() + offset, body_.size() - offset);
                     return true;
                 });
+            break;
+        case Behaviour::Endless:
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                    return !stopping_ && sink.write(body_.data(), body_.size());
+                });
+            break;
+        case Behaviour::Redirect:
+            response.status = 307;
+            response.set_header("Location", body_);
             break;
         case Behaviour::Silent:
             while (!stopping_) {

@@ -1,5 +1,6 @@
 #include "core/controller.h"
 #include "online/sync_payload.h"
+#include "platform/sync_item.h"
 #include "platform/zip_archive.h"
 
 #include <fstream>
@@ -115,14 +116,14 @@ TEST(LevelPayload, ReadsBackEveryRecordAndRefusesEveryTruncation)
 {
     platform::NrbfPhraseList records;
     records.Add(Record(100, 3, 4, 0, {1, 2, 3}, {4}));
-    records.Add(Record(-5, 9, 0, 1, {}, {6, 6}));
+    records.Add(Record(5, 9, 0, 1, {}, {6, 6}));
     const std::vector<uint8_t> bytes = *online::WriteLevelPayload(1, records);
 
     const std::optional<online::LevelPayload> read = online::ReadLevelPayload(bytes);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->levelState, 1);
     ASSERT_EQ(read->records.Count(), 2);
-    EXPECT_EQ(read->records[1].btime, -5);
+    EXPECT_EQ(read->records[1].btime, 5);
     EXPECT_EQ(read->records[1].questionIter, 9);
     EXPECT_EQ(read->records[1].state, 1);
     EXPECT_EQ(read->records[0].learn.Count(), 3);
@@ -148,6 +149,75 @@ TEST(LevelPayload, StateBytesOutsideTheirRangeAreRefused)
     bytes[0] = 2;
     bytes[13] = 2;
     EXPECT_FALSE(online::ReadLevelPayload(bytes).has_value());
+}
+
+TEST(LevelPayload, FieldsOutsideWhatAnAppWritesAreRefused)
+{
+    struct Case {
+        const char* what;
+        int32_t btime;
+        int32_t questionIter;
+        int32_t answerIter;
+        size_t historyLength;
+        size_t records;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"ordinary", 377958100, 1200, 1199, 20, 30, true},
+        {"largest counters", platform::kSyncMaxCounter, platform::kSyncMaxCounter, 0, 0, 1, true},
+        {"a full level", 1, 1, 1, 20, platform::kSyncMaxLevelRecords, true},
+        {"question counter at the 32-bit limit", 1, 2147483647, 0, 0, 1, false},
+        {"answer counter above the bound", 1, 0, platform::kSyncMaxCounter + 1, 0, 1, false},
+        {"negative question counter", 1, -1, 0, 0, 1, false},
+        {"negative time", -5, 1, 1, 0, 1, false},
+        {"history longer than an app keeps", 1, 1, 1, 21, 1, false},
+        {"more records than a level holds", 1, 1, 1, 0, platform::kSyncMaxLevelRecords + 1, false},
+    };
+    for (const Case& c : cases) {
+        platform::NrbfPhraseList records;
+        for (size_t i = 0; i < c.records; ++i) {
+            records.Add(Record(c.btime, c.questionIter, c.answerIter, 0,
+                std::vector<uint8_t>(c.historyLength, 3), std::vector<uint8_t>(c.historyLength, 2)));
+        }
+        const std::vector<uint8_t> bytes = *online::WriteLevelPayload(1, records);
+        EXPECT_EQ(online::ReadLevelPayload(bytes).has_value(), c.valid) << c.what;
+        const std::vector<uint8_t> packed = *main::Zip(bytes);
+        EXPECT_EQ(platform::IsValidSyncItem(200, packed), c.valid) << c.what;
+    }
+}
+
+TEST(SyncItem, PackedItemsAreCheckedByKindSizeAndCounter)
+{
+    auto pack = [](std::string_view text) { return *main::Zip(Bytes(text)); };
+    platform::NrbfPhraseList records;
+    records.Add(Record(10, 7, 3, 0, {1}, {}));
+    const std::vector<uint8_t> level = *main::Zip(*online::WriteLevelPayload(2, records));
+    EXPECT_TRUE(platform::IsValidSyncItem(200, level));
+    // The same bytes are no favourites text, and a favourites text is no level payload.
+    EXPECT_FALSE(platform::IsValidSyncItem(99100, level));
+    EXPECT_TRUE(platform::IsValidSyncItem(99100, pack("12=000AB,003C")));
+    EXPECT_FALSE(platform::IsValidSyncItem(200, pack("12=000AB,003C")));
+    EXPECT_FALSE(platform::IsValidSyncItem(99100, pack("12=000AB=1")));
+    EXPECT_FALSE(platform::IsValidSyncItem(99100, pack("-1=000AB")));
+    EXPECT_FALSE(platform::IsValidSyncItem(99100, pack("2147483647=000AB")));
+    EXPECT_FALSE(platform::IsValidSyncItem(99100, pack("12=000\xc3\xa9")));
+    EXPECT_FALSE(platform::IsValidSyncItem(200, *main::Zip(Bytes("\x01"))));
+    EXPECT_FALSE(platform::IsValidSyncItem(-1, level));
+    // Unpacked content above the bound is damaged even when it compresses to almost nothing.
+    std::string huge = "1=";
+    huge.append(platform::kSyncMaxPayloadBytes, 'A');
+    const std::vector<uint8_t> bomb = pack(huge);
+    EXPECT_LT(bomb.size(), 4096u);
+    EXPECT_FALSE(platform::IsValidSyncItem(99100, bomb));
+    EXPECT_FALSE(main::Unzip(bomb).has_value());
+
+    // An upload's counter may not claim more than its content carries.
+    EXPECT_TRUE(platform::IsValidSyncUpload(200, 7, level));
+    EXPECT_TRUE(platform::IsValidSyncUpload(200, 6, level));
+    EXPECT_FALSE(platform::IsValidSyncUpload(200, 8, level));
+    EXPECT_FALSE(platform::IsValidSyncUpload(200, 2147483647, level));
+    EXPECT_TRUE(platform::IsValidSyncUpload(99100, 12, pack("12=000AB")));
+    EXPECT_FALSE(platform::IsValidSyncUpload(99100, 13, pack("12=000AB")));
 }
 
 TEST(LevelPayload, HistoryTooLongForItsCountByteIsNotWritten)

@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/settings_store.h"
+#include "platform/sync_item.h"
+#include "platform/zip_archive.h"
 #include "service.h"
 #include "storage/settings_keys.h"
 #include "support/closed_port.h"
@@ -328,6 +330,30 @@ TEST_F(SyncService, TheSyncScreenStampsTheStartAndEndsInTheOverviewPass)
     EXPECT_EQ(device->syncData.state, 15);
 }
 
+TEST_F(SyncService, AnItemNoAppCouldWriteIsRefusedByTheServiceAndNeverReachesOtherDevices)
+{
+    // A damaged store holds a level whose counter sits at the 32-bit limit.
+    Device damaged(SiteUrl());
+    damaged.SignIn(kLogin, kPassword);
+    damaged.StoreLevel(1, Records({Record(2147483647, 0, 0, {1})}), 1);
+    damaged.StoreLevel(0, Records({Record(7, 6, 0, {1})}), 1);
+    EXPECT_EQ(damaged.Run(), -11);
+    damaged->GameSyncAdd();
+    // Level 0 goes up; level 1 is refused with the upload refusal the app reports.
+    EXPECT_EQ(damaged.Run(), -3);
+    EXPECT_EQ(damaged->syncData.items[1], (std::vector<int> {0, 100}));
+
+    // Another device still syncs to the end and gets only the sound item.
+    Device other(SiteUrl());
+    other.SignIn(kLogin, kPassword);
+    EXPECT_EQ(other.Run(), 1);
+    EXPECT_EQ(other->syncData.items[0], (std::vector<int> {0}));
+    EXPECT_EQ(other.GetInt(storage::LevelIterName(0, 0)), 7);
+    EXPECT_EQ(other.GetInt(storage::LevelIterName(0, 1)), -99);
+    other->syncData.state = 0;
+    EXPECT_EQ(other.Run(), 1);
+}
+
 TEST_F(SyncService, WrongPasswordIsDenied)
 {
     Device device(SiteUrl());
@@ -587,6 +613,13 @@ TEST_F(SyncDownloads, UnusablePayloadsChangeNothing)
     std::vector<uint8_t> cutRecord(good.begin(), good.end() - 1);
     std::vector<uint8_t> cutArchive = PackedLevel(1, Records({Record(60, 61, 0, {1, 2})}));
     cutArchive.resize(cutArchive.size() / 2);
+    platform::NrbfPhraseList tooMany;
+    for (size_t i = 0; i <= platform::kSyncMaxLevelRecords; ++i) {
+        tooMany.Add(Record(61, 0, 0, {}));
+    }
+    std::vector<uint8_t> favourites {'5', '0', '='};
+    favourites.resize(platform::kSyncMaxPayloadBytes + 1, 'A');
+    const std::vector<uint8_t> bomb = *platform::ZipSingleEntry("packed.dat", favourites);
     struct Case {
         const char* name;
         std::string list;
@@ -604,6 +637,13 @@ TEST_F(SyncDownloads, UnusablePayloadsChangeNothing)
         {"favourites without counter", "99100=50", Text(*main::Zip({'0', '0', '1', 'A'}))},
         {"favourites two separators", "99100=50", Text(*main::Zip({'5', '0', '=', '1', '='}))},
         {"favourites not ascii", "99100=50", Text(*main::Zip({'5', '0', '=', '0', '0', '1', 0xc3, 0xa9}))},
+        {"counter at the 32-bit limit", "0=2147483647",
+            Text(PackedLevel(1, Records({Record(2147483647, 0, 0, {1})})))},
+        {"negative counter", "0=61", Text(PackedLevel(1, Records({Record(61, -3, 0, {1})})))},
+        {"more records than a level holds", "0=61", Text(PackedLevel(1, tooMany))},
+        {"history longer than an app keeps", "0=61",
+            Text(PackedLevel(1, Records({Record(61, 0, 0, std::vector<uint8_t>(21, 1))})))},
+        {"content above the payload bound", "99100=50", Text(bomb)},
     };
     const std::vector<std::string> before = Snapshot();
     for (const Case& c : cases) {

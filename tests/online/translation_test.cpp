@@ -6,6 +6,7 @@
 #include "service/service_fixture.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -69,6 +70,43 @@ TEST(TranslationAnswer, CacheHoldsOneLinePerPhraseWithHashForTheUnknown)
     for (const Case& c : cases) {
         EXPECT_EQ(translation::CacheText(c.lines, c.pairs), c.cache) << c.what;
     }
+}
+
+TEST(TranslationAnswer, TranslationsAndPhrasesLongerThanRealOnesAreNotUsed)
+{
+    const std::string longText(translation::kMaxTranslationBytes + 1, 'x');
+    const std::string fullText(translation::kMaxTranslationBytes, 'y');
+    const std::string answer = "a=" + longText + "\nb=" + fullText + "\n" + longText + "=c\nd=1\n";
+    const std::vector<Pair> pairs = translation::ParseAnswer(answer);
+    EXPECT_EQ(pairs, (std::vector<Pair> {{"b", fullText}, {"d", "1"}}));
+    EXPECT_EQ(
+        translation::CacheText({"a", "B", longText, "d"}, pairs), "#\r\n" + fullText + "\r\n#\r\n1\r\n");
+    // Handed in directly, too long a pair still caches "#".
+    EXPECT_EQ(translation::CacheText({"a"}, {{"a", longText}}), "#\r\n");
+}
+
+TEST(TranslationAnswer, NoMorePairsAreReadThanAskedFor)
+{
+    std::string answer;
+    for (int i = 0; i < 100000; ++i) {
+        answer += "p" + std::to_string(i) + "=t\n";
+    }
+    const std::vector<Pair> pairs = translation::ParseAnswer(answer, translation::AnswerPairsFor(3));
+    ASSERT_EQ(pairs.size(), translation::AnswerPairsFor(3));
+    EXPECT_EQ(pairs.back().phrase, "p" + std::to_string(translation::AnswerPairsFor(3) - 1));
+}
+
+TEST(TranslationAnswer, ManyPairsAndPhrasesAreMatchedByKey)
+{
+    std::vector<Pair> pairs;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; ++i) {
+        pairs.push_back({"Phrase " + std::to_string(i), "t" + std::to_string(i)});
+        lines.push_back("PHRASE " + std::to_string(19999 - i));
+    }
+    const std::string cache = translation::CacheText(lines, pairs);
+    EXPECT_TRUE(cache.starts_with("t19999\r\nt19998\r\n"));
+    EXPECT_TRUE(cache.ends_with("t1\r\nt0\r\n"));
 }
 
 TEST(TranslationAnswer, PhrasesFieldStartsWithACommaAndSeparatesLevelsByOne)
@@ -233,6 +271,29 @@ TEST_F(TranslationTest, FailuresCacheNothingAndReportTheirCode)
 
     EXPECT_FALSE(store_->HasKey("level_300_1"));
     EXPECT_FALSE(store_->HasKey("level_300_4"));
+}
+
+TEST_F(TranslationTest, AnAnswerLargerThanARealOneFailsAndCachesNothing)
+{
+    httplib::Server endless;
+    std::atomic<bool> stopping {false};
+    endless.Post(
+        R"(/dictionary/info/en/ru)", [&stopping](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/plain", [&stopping](size_t, httplib::DataSink& sink) {
+                static const std::string line = "Hello=" + std::string(900, 'x') + "\n";
+                return !stopping && sink.write(line.data(), line.size());
+            });
+        });
+    endless.set_keep_alive_max_count(1);
+    const int port = endless.bind_to_any_port("127.0.0.1");
+    std::thread serving([&endless] { endless.listen_after_bind(); });
+    app().dictionaryUrl = Url(port);
+    Prepare({3}, {{"Hello"}});
+    EXPECT_EQ(Run(), -3);
+    EXPECT_FALSE(store_->HasKey("level_300_1"));
+    stopping = true;
+    endless.stop();
+    serving.join();
 }
 
 TEST_F(TranslationTest, NoAnswerWithinTenTimesTheTimeoutIsADeadlineError)

@@ -3,6 +3,7 @@
 #include "platform/pack_format.h"
 #include "support/vorbis_encode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -197,6 +198,75 @@ TEST_F(VoicePlayerTest, DamagedPacksReportTheirIdAndTheRunCountsAsRead)
         EXPECT_EQ(player_->LanguagesLoadNext(), 0);
         EXPECT_FALSE(fs::exists(root_ / "evil"));
     }
+}
+
+TEST_F(VoicePlayerTest, VoicesLongerThanRealOnesMakeThePackDamaged)
+{
+    BgPlayer::Options options;
+    options.folders = folders_;
+    options.clock = [this] { return now_; };
+    options.voiceMaxSamples = 3000;
+    options.lessonMaxVoiceSamples = 5000;
+    platform::Scene scene;
+    BgPlayer& player = AddVoicePlayer(scene.CreateRoot("Main"), options);
+    struct Case {
+        const char* what;
+        std::vector<int> locations;
+        int expected;
+    };
+    WritePack(100,
+        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 2000)},
+            {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(2, 2000)}});
+    WritePack(200, {{"phrases.txt", Bytes("x\n")}, {"0.ogg", EncodeVoice(1, 2000)}});
+    const Case cases[] = {
+        {"one voice within the bounds", {1000}, 1},
+        {"one voice of two channels, longer than a clip may be", {1002}, ~100},
+        {"voices that are too long together", {1000, 1001, 2000}, ~200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(player.LanguagesInit(0, c.locations), 1);
+        int result = 1;
+        for (int call = 0; call < 5 && result == 1; ++call) {
+            result = player.LanguagesLoadNext();
+        }
+        EXPECT_EQ(result, c.expected == 1 ? 0 : c.expected);
+    }
+}
+
+TEST_F(VoicePlayerTest, PastItsCallBudgetAPacksVoicesAreDecodedOverSeveralCalls)
+{
+    BgPlayer::Options options;
+    options.folders = folders_;
+    options.clock = [this] { return now_; };
+    options.callBudgetSeconds = 1e-9;
+    platform::Scene scene;
+    BgPlayer& player = AddVoicePlayer(scene.CreateRoot("Main"), options);
+    WritePack(300,
+        {{"phrases.txt", Bytes("a\nb\nc\n")}, {"0.ogg", EncodeVoice(1, 1000)},
+            {"1.ogg", EncodeVoice(1, 2000)}, {"2.ogg", EncodeVoice(1, 3000)}});
+    WritePack(500, {{"phrases.txt", Bytes("x\n")}, {"0.ogg", EncodeVoice(1, 4000)}});
+    ASSERT_EQ(player.LanguagesInit(0, {3000, 3001, 3002, 5000}), 1);
+    std::vector<int> results;
+    std::vector<int> progress;
+    for (int call = 0; call < 10; ++call) {
+        results.push_back(player.LanguagesLoadNext());
+        progress.push_back(player.LanguagesGetProgress());
+        if (results.back() == 0) {
+            break;
+        }
+    }
+    // One voice per call: three for the first pack, one for the second, then the end.
+    EXPECT_EQ(results, (std::vector<int> {1, 1, 1, 1, 0}));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+    ASSERT_EQ(player.voices.size(), 4u);
+    for (size_t slot = 0; slot < 4; ++slot) {
+        ASSERT_NE(player.voices[slot], nullptr) << slot;
+    }
+    EXPECT_EQ(player.voices[static_cast<size_t>(player.voiceId[0][2])]->Frames(), 3000);
+    EXPECT_EQ(player.voices[static_cast<size_t>(player.voiceId[1][0])]->Frames(), 4000);
+    EXPECT_EQ(player.LanguagesPhrases(5), "x\n");
 }
 
 TEST_F(VoicePlayerTest, NamesTheAppAndItsDataFolder)

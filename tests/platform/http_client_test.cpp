@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -415,13 +416,148 @@ TEST_F(HttpClientTest, AnswersInMemoryAreBounded)
     EXPECT_EQ(kDefaultMaxAnswerBytes, 64u * 1024u * 1024u);
 }
 
-TEST_F(HttpClientTest, RedirectsAreFollowed)
+// A loopback server whose "/go" answers a redirect to wherever the test says, and which counts
+// the requests each path received.
+class RedirectServer {
+public:
+    RedirectServer()
+    {
+        server_.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            ++hits_[request.path];
+            bodies_[request.path] = request.body;
+            if (request.path == "/go" || request.path == "/loop") {
+                response.status = status_;
+                response.set_header("Location", request.path == "/loop" ? Url("/loop") : location_);
+                return;
+            }
+            response.set_content("arrived at " + request.path, "text/plain");
+        });
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~RedirectServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const
+    {
+        return "http://" + host + ":" + std::to_string(port_) + path;
+    }
+    void Redirect(int status, std::string location)
+    {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+        location_ = std::move(location);
+    }
+    int Hits(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        return hits_[path];
+    }
+    std::string Body(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        return bodies_[path];
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    int status_ = 307;
+    std::string location_;
+    std::map<std::string, int> hits_;
+    std::map<std::string, std::string> bodies_;
+};
+
+TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToTheSameHostAndNeverWithCredentials)
+{
+    RedirectServer server;
+    RedirectServer other;
+    struct Case {
+        const char* what;
+        int status;
+        std::string location;
+        Redirects redirects;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a 307 on the same host", 307, server.Url("/there"), Redirects::SameHost, true},
+        {"a 302 to a relative path", 302, "/there", Redirects::SameHost, true},
+        {"a 308 on the same host", 308, server.Url("/there"), Redirects::SameHost, true},
+        {"a request with credentials", 307, server.Url("/there"), Redirects::None, false},
+        {"another host", 307, other.Url("/there", "localhost"), Redirects::SameHost, false},
+        {"another port of the same host", 307, other.Url("/there"), Redirects::SameHost, false},
+        {"another scheme", 307, "ftp://127.0.0.1/there", Redirects::SameHost, false},
+        {"a local file", 307, "file:///etc/passwd", Redirects::SameHost, false},
+        {"no location", 301, "", Redirects::SameHost, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.Redirect(c.status, c.location);
+        const int before = server.Hits("/there");
+        HttpPost post;
+        post.url = server.Url("/go");
+        post.fields = {{"phrases", "a,b"}};
+        post.redirects = c.redirects;
+        auto request = client_.Post(post);
+        ASSERT_TRUE(PollUntilDone(client_, *request));
+        if (c.followed) {
+            EXPECT_EQ(request->Result(), HttpResult::Success) << request->Error();
+            EXPECT_EQ(request->Text(), "arrived at /there");
+            EXPECT_EQ(request->RedirectCount(), 1);
+            EXPECT_EQ(server.Hits("/there"), before + 1);
+            // The same POST goes on, form and all.
+            EXPECT_EQ(server.Body("/there"), "phrases=a%2Cb");
+        } else {
+            EXPECT_EQ(request->Result(), HttpResult::ProtocolError) << request->Error();
+            EXPECT_EQ(request->Text(), "");
+            EXPECT_EQ(server.Hits("/there"), before);
+        }
+    }
+    EXPECT_EQ(other.Hits("/there"), 0);
+}
+
+TEST_F(HttpClientTest, ARedirectLoopEndsAfterAFewAndADownloadKeepsOnlyTheFinalAnswer)
+{
+    RedirectServer server;
+    HttpPost loop;
+    loop.url = server.Url("/loop");
+    loop.redirects = Redirects::SameHost;
+    auto looping = client_.Post(loop);
+    ASSERT_TRUE(PollUntilDone(client_, *looping));
+    EXPECT_EQ(looping->Result(), HttpResult::ProtocolError);
+    EXPECT_EQ(looping->RedirectCount(), kMaxRedirects);
+    EXPECT_EQ(server.Hits("/loop"), kMaxRedirects + 1);
+
+    server.Redirect(307, server.Url("/there"));
+    HttpPost download = Download(server.Url("/go"));
+    download.fields.clear();
+    download.redirects = Redirects::SameHost;
+    auto request = client_.Post(download);
+    ASSERT_TRUE(PollUntilDone(client_, *request));
+    ASSERT_EQ(request->Result(), HttpResult::Success) << request->Error();
+    EXPECT_EQ(TargetContent(), "arrived at /there");
+    EXPECT_EQ(FolderNames(), std::vector<std::string> {"1200.dat"});
+}
+
+TEST_F(HttpClientTest, AStreamedDownloadStopsAtItsBound)
 {
     TestServer server;
-    auto request = client_.Post(MemoryPost(server.Url("/moved")));
-    ASSERT_TRUE(PollUntilDone(client_, *request));
-    EXPECT_EQ(request->Result(), HttpResult::Success) << request->Error();
-    EXPECT_EQ(request->Text(), "bbbbb");
+    for (const char* path : {"/chunked/30000", "/bytes/30000"}) {
+        SCOPED_TRACE(path);
+        HttpPost post = Download(server.Url(path));
+        post.maxAnswerBytes = 20000;
+        auto request = client_.Post(post);
+        ASSERT_TRUE(PollUntilDone(client_, *request));
+        EXPECT_EQ(request->Result(), HttpResult::DataProcessingError) << request->Error();
+        EXPECT_EQ(TargetContent(), "old pack");
+        EXPECT_EQ(FolderNames(), std::vector<std::string> {"1200.dat"});
+    }
 }
 
 // --- TLS ---

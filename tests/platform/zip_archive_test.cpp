@@ -1,5 +1,6 @@
 #include "platform/zip_archive.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -177,6 +178,84 @@ TEST_F(ZipExtraction, UnsafeOrCollidingEntriesFailWithNothingWrittenOutside)
         EXPECT_EQ(ReadText(folder_ / "zip"), "archive");
     }
     EXPECT_FALSE(fs::exists("/tmp/wordvane_absolute_entry"));
+}
+
+// A small archive that unpacks to much more than it holds: entries of one repeated byte.
+std::vector<uint8_t> Bomb(size_t entries, size_t entryBytes)
+{
+    const std::vector<uint8_t> content(entryBytes, 'a');
+    std::vector<std::string> names;
+    std::vector<ZipWriteEntry> list;
+    for (size_t i = 0; i < entries; ++i)
+        names.push_back(std::to_string(i) + ".ogg");
+    for (const std::string& name : names)
+        list.push_back({name, content, true});
+    return *ZipEntries(list);
+}
+
+TEST_F(ZipExtraction, DeclaredSizesBeyondTheLimitsFailBeforeAnythingIsWritten)
+{
+    ZipLimits limits;
+    limits.maxEntryBytes = 64 * 1024;
+    limits.maxTotalBytes = 256 * 1024;
+    limits.maxRatio = 20;
+    limits.ratioFloorBytes = 16 * 1024;
+    struct Case {
+        const char* what;
+        size_t entries;
+        size_t entryBytes;
+        ZipOutcome expected;
+    };
+    const Case cases[] = {
+        {"within every limit", 3, 4 * 1024, ZipOutcome::Ok},
+        {"one entry too large", 1, 64 * 1024 + 1, ZipOutcome::Damaged},
+        {"too much in all", 5, 60 * 1024, ZipOutcome::Damaged},
+        {"shrunk too well", 3, 40 * 1024, ZipOutcome::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        auto reader = ZipArchive::OpenMemory(Bomb(c.entries, c.entryBytes));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->ExtractAll(folder_.string(), limits), c.expected);
+        EXPECT_EQ(Listing(parent_).size(), c.expected == ZipOutcome::Ok ? 1 + c.entries : 1u);
+    }
+}
+
+TEST_F(ZipExtraction, AnEntryInflatingBeyondItsDeclaredSizeIsDamagedAndRemoved)
+{
+    std::vector<uint8_t> archive = Bomb(1, 200 * 1024);
+    // Declare 1000 bytes in the local header and in the central directory.
+    const uint8_t local[] = {'P', 'K', 3, 4};
+    const uint8_t central[] = {'P', 'K', 1, 2};
+    auto patch = [&archive](const uint8_t* signature, size_t offset) {
+        auto at = std::search(archive.begin(), archive.end(), signature, signature + 4);
+        ASSERT_NE(at, archive.end());
+        const size_t position = static_cast<size_t>(at - archive.begin()) + offset;
+        archive[position] = 1000 & 0xff;
+        archive[position + 1] = 1000 >> 8;
+        archive[position + 2] = 0;
+        archive[position + 3] = 0;
+    };
+    patch(local, 22);
+    patch(central, 24);
+    auto reader = ZipArchive::OpenMemory(archive);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Damaged);
+    EXPECT_EQ(Listing(parent_), std::vector<std::string> {"inside"});
+    EXPECT_FALSE(reader->ReadEntry(0).has_value());
+}
+
+TEST(ZipArchive, ReadingAnEntryStopsAtTheCallersBound)
+{
+    const std::vector<uint8_t> archive = Bomb(1, 100 * 1024);
+    EXPECT_LT(archive.size(), 1024u);
+    EXPECT_EQ(UnzipFirstEntry(archive, 100 * 1024)->size(), 100u * 1024);
+    EXPECT_FALSE(UnzipFirstEntry(archive, 100 * 1024 - 1).has_value());
+    auto reader = ZipArchive::OpenMemory(archive);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(reader->ReadEntry(0, 1000).has_value());
 }
 
 TEST(ZipArchive, EntryNameRules)

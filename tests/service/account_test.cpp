@@ -1,7 +1,11 @@
 // Account sync over real HTTP: credentials, the state/add/load/save answers and the isolation of
 // accounts.
 
+#include "platform/sync_item.h"
+#include "platform/zip_archive.h"
 #include "service_fixture.h"
+
+#include <map>
 
 using namespace wordvane;
 using namespace wordvane::service;
@@ -10,6 +14,34 @@ using namespace wordvane::service::testing;
 namespace {
 
 const std::string kApp(platform::kDefaultApplicationId);
+
+// A packed level item as the app uploads it: one record whose counters are the item's counter;
+// tag tells items of the same counter apart. Made once per pair, since an archive records the time
+// it was written and a later copy may differ.
+std::string LevelItem(int counter, int tag = 0)
+{
+    static std::map<std::pair<int, int>, std::string> made;
+    auto [known, added] = made.try_emplace({counter, tag});
+    if (!added)
+        return known->second;
+    platform::NrbfPhraseList records;
+    platform::NrbfPhraseRecord record;
+    record.questionIter = counter;
+    record.btime = tag;
+    records.Add(record);
+    const std::vector<uint8_t> payload = *platform::WriteLevelPayload(1, records);
+    const std::vector<uint8_t> packed = *platform::ZipSingleEntry("packed.dat", payload);
+    known->second.assign(packed.begin(), packed.end());
+    return known->second;
+}
+
+std::string FavouritesItem(int counter)
+{
+    const std::string text = std::to_string(counter) + "=000AB";
+    const std::vector<uint8_t> packed = *platform::ZipSingleEntry(
+        "packed.dat", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return std::string(packed.begin(), packed.end());
+}
 
 class AccountTest : public ServiceTest {
 protected:
@@ -59,7 +91,7 @@ TEST_F(AccountTest, WrongCredentialsAreDenied)
     EXPECT_EQ(Post("state", "bob", alice_), "denied");
     EXPECT_EQ(Post("state", "", ""), "denied");
     EXPECT_EQ(Post("add/" + kApp, "alice@example.org", Token("wrong")), "1");
-    EXPECT_EQ(SaveAnswer("alice@example.org", Token("wrong"), 200, 5, "payload"), "1");
+    EXPECT_EQ(SaveAnswer("alice@example.org", Token("wrong"), 200, 5, LevelItem(5)), "1");
     EXPECT_EQ(Post("load", "alice@example.org", Token("wrong"), {{"level", "200"}}), "<403>");
 }
 
@@ -68,19 +100,19 @@ TEST_F(AccountTest, AFullRoundOfStateAddSaveAndLoad)
     StartService();
     // Known account, no data of this app yet.
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "none");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, "early"), "1");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, LevelItem(5)), "1");
     EXPECT_EQ(Post("add/com.example.Other", "alice@example.org", alice_), "1");
     EXPECT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
     EXPECT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
 
-    const std::string levelPayload("PK\x03\x04 level \x00\xff bytes", 20);
+    const std::string levelPayload = LevelItem(5);
     EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, levelPayload), "0");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 99100, 3, "favourites"), "0");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 0, 1, ""), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 99100, 3, FavouritesItem(3)), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 0, 1, LevelItem(1)), "0");
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|0=1&200=5&99100=3");
     EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), levelPayload);
-    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "0"}}), "");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "0"}}), LevelItem(1));
     EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "300"}}), "<404>");
 }
 
@@ -88,18 +120,19 @@ TEST_F(AccountTest, ASaveMustRaiseTheCounter)
 {
     StartService();
     ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
-    ASSERT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, "five"), "0");
+    ASSERT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, LevelItem(5)), "0");
     struct Case {
         int counter;
-        const char* payload;
+        int tag;
         const char* answer;
     };
-    const Case cases[]
-        = {{5, "again five", "1"}, {4, "four", "1"}, {0, "zero", "1"}, {6, "six", "0"}, {6, "six b", "1"}};
+    const Case cases[] = {{5, 1, "1"}, {4, 0, "1"}, {0, 0, "1"}, {6, 0, "0"}, {6, 1, "1"}};
     for (const Case& c : cases)
-        EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, c.counter, c.payload), c.answer) << c.counter;
+        EXPECT_EQ(
+            SaveAnswer("alice@example.org", alice_, 200, c.counter, LevelItem(c.counter, c.tag)), c.answer)
+            << c.counter;
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=6");
-    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), "six");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), LevelItem(6));
 }
 
 TEST_F(AccountTest, OneAccountNeverSeesOrChangesAnothersItems)
@@ -107,19 +140,60 @@ TEST_F(AccountTest, OneAccountNeverSeesOrChangesAnothersItems)
     StartService();
     ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
     ASSERT_EQ(Post("add/" + kApp, "bob", bob_), "0");
-    ASSERT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, "alice's level"), "0");
+    ASSERT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, LevelItem(5)), "0");
 
     EXPECT_EQ(Post("state", "bob", bob_), "ok|");
     EXPECT_EQ(Post("load", "bob", bob_, {{"level", "200"}}), "<404>");
     // Bob's own item of the same id is his alone, whatever its counter.
-    EXPECT_EQ(SaveAnswer("bob", bob_, 200, 1, "bob's level"), "0");
-    EXPECT_EQ(Post("load", "bob", bob_, {{"level", "200"}}), "bob's level");
-    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), "alice's level");
+    EXPECT_EQ(SaveAnswer("bob", bob_, 200, 1, LevelItem(1, 7)), "0");
+    EXPECT_EQ(Post("load", "bob", bob_, {{"level", "200"}}), LevelItem(1, 7));
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), LevelItem(5));
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=5");
     // Bob's token does not open Alice's account.
     EXPECT_EQ(Post("load", "alice@example.org", bob_, {{"level", "200"}}), "<403>");
-    EXPECT_EQ(SaveAnswer("alice@example.org", bob_, 200, 9, "overwrite"), "1");
-    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), "alice's level");
+    EXPECT_EQ(SaveAnswer("alice@example.org", bob_, 200, 9, LevelItem(9)), "1");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "200"}}), LevelItem(5));
+}
+
+TEST_F(AccountTest, AnItemNoAppCouldHaveWrittenIsRefusedAndNeverStored)
+{
+    StartService();
+    ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    auto packed = [](const std::vector<uint8_t>& content) {
+        const std::vector<uint8_t> bytes = *platform::ZipSingleEntry("packed.dat", content);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto level = [&packed](int32_t counter, size_t records) {
+        platform::NrbfPhraseList list;
+        for (size_t i = 0; i < records; ++i) {
+            platform::NrbfPhraseRecord record;
+            record.questionIter = counter;
+            list.Add(record);
+        }
+        return packed(*platform::WriteLevelPayload(1, list));
+    };
+    struct Case {
+        const char* what;
+        int item;
+        int counter;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"not an archive", 200, 5, "PK\x03\x04 level bytes"},
+        {"a counter at the 32-bit limit", 200, 2147483647, level(2147483647, 1)},
+        {"more records than a level holds", 300, 5, level(5, platform::kSyncMaxLevelRecords + 1)},
+        {"no record", 400, 5, level(5, 0)},
+        {"a listed counter above the content's", 500, 9, level(5, 3)},
+        {"favourites that are not ASCII", 99100, 3, packed({'3', '=', 0xc3, 0xa9})},
+        {"a level payload as favourites", 99101, 5, level(5, 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveAnswer("alice@example.org", alice_, c.item, c.counter, c.payload), "1") << c.what;
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
+    EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "300"}}), "<404>");
+    // The largest item an app writes is taken.
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 300, 5, level(5, platform::kSyncMaxLevelRecords)), "0");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|300=5");
 }
 
 TEST_F(AccountTest, MalformedFormsAreRefused)
@@ -156,7 +230,7 @@ TEST_F(AccountTest, OversizedUploadIsRefusedAndNothingStored)
     ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
     EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(100 * 1024, 'x')), "<413>");
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(1024, 'x')), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, LevelItem(5)), "0");
 }
 
 TEST_F(AccountTest, DefaultBodyLimitRefusesNineMebibytes)
