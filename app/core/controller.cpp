@@ -97,7 +97,7 @@ void main::Start()
         soundIds[i] = AudioCenterInterface::loadSound(kSoundNames[i]);
     }
     StylesLoad();
-    gameUser = SavesLoad("user", 0, false);
+    SavesLoadUser();
     SavesLoadAll();
     InterfaceLoad();
 
@@ -129,6 +129,7 @@ void main::Update()
             RunHandler();
         }
     }
+    StorageMessageDue();
     SetFrameRate();
 }
 

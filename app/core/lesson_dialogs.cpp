@@ -78,7 +78,7 @@ void main::GameRestoreOk()
         if (record.state == 0) {
             continue;
         }
-        gameIter += 1;
+        IterNext();
         record.questionIter = gameIter;
         record.answerIter = 0;
         record.learn.Clear();

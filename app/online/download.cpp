@@ -9,6 +9,7 @@
 
 #include "core/controller.h"
 #include "online/audio_center_interface.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/pack_format.h"
 #include "storage/settings_keys.h"
@@ -147,6 +148,11 @@ void main::GameDownload()
 
 void main::GameDownloadError(int code)
 {
+    // A pack that could not be kept because the data folder refuses files is no network fault.
+    if (code == -3 && !platform::files::CanWriteIn(services.folders.dataPath)) {
+        StorageMessage([this] { GameDownloadErrorOk(); });
+        return;
+    }
     Message(
         NetworkErrorText(code), InterfaceText(54), [this] { GameDownloadErrorOk(); }, "", nullptr);
 }

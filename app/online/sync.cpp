@@ -14,6 +14,7 @@
 #include "online/audio_center_interface.h"
 #include "online/sync_payload.h"
 #include "platform/http_client.h"
+#include "platform/settings_store.h"
 #include "storage/settings_keys.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ void main::GameSyncInit()
     state = 60;
     // Stamped before the outcome is known, so a failing account is not retried on every start.
     SavesSave(std::string(storage::kNameSync), AppTime(), true);
+    summariesStale = true;
+    syncStorageFaults = storageFaults;
     SyncReqDrop();
     syncData.state = 0;
     AudioReset();
@@ -71,10 +74,17 @@ void main::GameSync()
     }
     const int result = Sync();
     if (result == 1) {
+        // The loading screen that follows builds the summaries from the store.
+        summariesStale = false;
         state = 50;
     } else if (result < 0) {
         state = 69;
-        GameSyncError(result);
+        // An item refused because the store did not keep it is a local fault, not the account's.
+        if (storageFaults != syncStorageFaults) {
+            StorageMessage([this] { GameSyncErrorOk(); });
+        } else {
+            GameSyncError(result);
+        }
     }
 }
 
@@ -391,7 +401,7 @@ void main::SyncRaiseIter(int iter)
 {
     const std::string key(storage::kNameIter);
     const int stored = SavesLoad(key, 0, true);
-    gameIter = std::max({gameIter, stored, iter});
+    gameIter = std::min(std::max({gameIter, stored, iter}), storage::kIterMax);
     if (gameIter != stored) {
         SavesSave(key, gameIter, true);
     }
@@ -465,13 +475,15 @@ bool main::DictionaryLevelUnpack(int lid, const std::vector<uint8_t>& data)
     if (SavesLoad(iterKey, 0, true) >= highest) {
         return false;
     }
+    // One transaction: a crash never leaves the new counter beside the old records.
+    platform::SettingsBatch batch(services.store);
     SyncRaiseIter(highest);
     SavesSave(iterKey, highest, true);
     SavesSaveString(storage::LevelRecordsName(lang, level), ObjectToString(payload->records), true);
     if (payload->levelState != 0) {
         SavesSave(storage::LevelStateName(lang, level), payload->levelState, true);
     }
-    return true;
+    return SavesCommit(batch);
 }
 
 // --- Favourites items ---
@@ -515,9 +527,10 @@ bool main::FavUnpack(int lid, const std::vector<uint8_t>& data)
     if (!iter || FavIter(lid) >= *iter) {
         return false;
     }
+    platform::SettingsBatch batch(services.store);
     SavesSaveString(storage::FavouritesName(lid % 100), text, true);
     SyncRaiseIter(*iter);
-    return true;
+    return SavesCommit(batch);
 }
 
 // --- Errors and actions ---

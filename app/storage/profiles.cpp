@@ -23,24 +23,6 @@ std::string JoinIds(const std::vector<int>& ids)
     return text;
 }
 
-std::vector<int> ParseIds(const std::string& text)
-{
-    std::vector<int> ids;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        if (std::optional<int32_t> id
-            = storage::ParseDecimalInt(std::string_view(text).substr(start, end - start))) {
-            ids.push_back(*id);
-        }
-        start = end + 1;
-    }
-    return ids;
-}
-
 } // namespace
 
 const std::string& main::UserStoredCredentialMark()
@@ -57,7 +39,7 @@ std::string main::UserPasswordField() const
 
 void main::UserIdsLoad()
 {
-    userIds = ParseIds(SavesLoadString(std::string(storage::kKeyUids), false));
+    userIds = ParseUserIds(SavesLoadString(std::string(storage::kKeyUids), false));
     if (userIds.empty()) {
         userIds.push_back(gameUser);
     }
@@ -105,7 +87,7 @@ void main::UserSaveFields(
 
     // One account belongs to one profile of the device.
     if (!login.empty() && SavesHasKey(std::string(kKeyUids), false)) {
-        for (int id : ParseIds(SavesLoadString(std::string(kKeyUids), false))) {
+        for (int id : ParseUserIds(SavesLoadString(std::string(kKeyUids), false))) {
             if (id == gameUser || !services.store) {
                 continue;
             }

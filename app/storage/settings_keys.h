@@ -38,6 +38,10 @@ inline constexpr std::array<std::string_view, 15> kProfileSettingNames
     = {kNameSrc, kNameDest, kNameSkin, kNameScale, kNameLesson, kNameVoice, kNameSound, kNameAnim,
         kNameReverse, kNameIter, kNameHelp, kNameName, kNameLogin, kNamePass, kNameSync};
 
+// The question counter stops here, far below the 32-bit limit that counters and the sums made
+// of them must never reach; a stored counter above it is damaged.
+inline constexpr int32_t kIterMax = 2000000000;
+
 // "<user>_<name>".
 std::string ProfileKey(int user, std::string_view name);
 

@@ -45,20 +45,23 @@ TEST(Saves, LoadAllReadsTheElevenSettingsWithTheirDefaults)
     EXPECT_EQ(c->gameIter, 0);
     EXPECT_EQ(c->gameHelp, 0);
 
+    // Every value within what the settings menus make, none of them a default.
+    c->gameLevelsMax[2] = 12;
+    c->screenSkins.resize(2);
     const std::pair<const char*, int> stored[]
-        = {{"3_src", 1}, {"3_dest", 2}, {"3_skin", 3}, {"3_scale", 4}, {"3_lesson", 2}, {"3_voice", 6},
-            {"3_sound", 7}, {"3_reverse", 5}, {"3_anim", 0}, {"3_iter", 1234}, {"3_help", 9}, {"2_src", 4}};
+        = {{"3_src", 1}, {"3_dest", 2}, {"3_skin", 1}, {"3_scale", 4}, {"3_lesson", 2}, {"3_voice", 4},
+            {"3_sound", 5}, {"3_reverse", 5}, {"3_anim", 0}, {"3_iter", 1234}, {"3_help", 9}, {"2_src", 4}};
     for (const auto& [key, value] : stored) {
         c.store->SetInt(key, value);
     }
     c->SavesLoadAll();
     EXPECT_EQ(c->gameLangSrc, 1);
     EXPECT_EQ(c->gameLangDest, 2);
-    EXPECT_EQ(c->gameSkin, 3);
+    EXPECT_EQ(c->gameSkin, 1);
     EXPECT_EQ(c->gameScale, 4);
     EXPECT_EQ(c->gameLessonSize, 2);
-    EXPECT_EQ(c->gameVoiceVolume, 6);
-    EXPECT_EQ(c->gameSoundVolume, 7);
+    EXPECT_EQ(c->gameVoiceVolume, 4);
+    EXPECT_EQ(c->gameSoundVolume, 5);
     EXPECT_EQ(c->gameReverseTask, 5);
     EXPECT_EQ(c->gameAnimation, 0);
     EXPECT_EQ(c->gameIter, 1234);
