@@ -477,13 +477,18 @@ bool main::DictionaryLevelUnpack(int lid, const std::vector<uint8_t>& data)
     }
     // One transaction: a crash never leaves the new counter beside the old records.
     platform::SettingsBatch batch(services.store);
+    const int iterBefore = gameIter;
     SyncRaiseIter(highest);
     SavesSave(iterKey, highest, true);
     SavesSaveString(storage::LevelRecordsName(lang, level), ObjectToString(payload->records), true);
     if (payload->levelState != 0) {
         SavesSave(storage::LevelStateName(lang, level), payload->levelState, true);
     }
-    return SavesCommit(batch);
+    if (!SavesCommit(batch)) {
+        gameIter = iterBefore;
+        return false;
+    }
+    return true;
 }
 
 // --- Favourites items ---
@@ -528,9 +533,14 @@ bool main::FavUnpack(int lid, const std::vector<uint8_t>& data)
         return false;
     }
     platform::SettingsBatch batch(services.store);
+    const int iterBefore = gameIter;
     SavesSaveString(storage::FavouritesName(lid % 100), text, true);
     SyncRaiseIter(*iter);
-    return SavesCommit(batch);
+    if (!SavesCommit(batch)) {
+        gameIter = iterBefore;
+        return false;
+    }
+    return true;
 }
 
 // --- Errors and actions ---
