@@ -88,9 +88,12 @@ void main::DictionaryUpdatePhraseStateAt(int level, int index, int newstate)
     if (!text.empty()) {
         list = StringToObject(text);
     }
-    if (list) {
-        DictionaryStorePhraseState(level, *list, index, newstate);
+    // A level whose lessons were all left early has no records yet: it gets the fresh records that
+    // loading it would give.
+    if (!list) {
+        list = learning::NewRecordList(maxLevelItems);
     }
+    DictionaryStorePhraseState(level, *list, index, newstate);
 }
 
 void main::DictionaryStorePhraseState(int level, platform::NrbfPhraseList& list, int phraseid, int newstate)
