@@ -5,6 +5,7 @@
 #include "core/controller.h"
 #include "platform/crypto.h"
 #include "platform/settings_store.h"
+#include "platform/text_utils.h"
 #include "storage/settings_keys.h"
 
 namespace wordvane {
@@ -49,7 +50,11 @@ std::string main::UserName(int id) const
 {
     const std::string key = storage::ProfileKey(id, storage::kNameName);
     if (services.store && services.store->HasKey(key)) {
-        return services.store->GetString(key);
+        std::string name = services.store->GetString(key);
+        // Only a name the menu could have taken is shown; anything else reads as the default name.
+        if (!name.empty() && platform::text::CharacterCount(name) <= storage::kProfileNameMaxChars) {
+            return name;
+        }
     }
     return InterfaceText(89) + " " + std::to_string(id + 1);
 }

@@ -42,6 +42,9 @@ inline constexpr std::array<std::string_view, 15> kProfileSettingNames
 // of them must never reach; a stored counter above it is damaged.
 inline constexpr int32_t kIterMax = 2000000000;
 
+// The profile menu's name field takes at most this many characters; a longer stored name is damaged.
+inline constexpr size_t kProfileNameMaxChars = 15;
+
 // "<user>_<name>".
 std::string ProfileKey(int user, std::string_view name);
 
