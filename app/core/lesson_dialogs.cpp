@@ -2,6 +2,8 @@
 
 #include "core/controller.h"
 
+#include "platform/settings_store.h"
+
 namespace wordvane {
 
 std::string main::InterfaceText(int n) const
@@ -89,8 +91,10 @@ void main::GameRestoreOk()
             phrasesStates[static_cast<size_t>(i)] = {0, 0};
         }
     }
+    platform::SettingsBatch batch(services.store);
     SavesSave("iter", gameIter, true);
     DictionarySaveLevel(gameLevel);
+    SavesCommit(batch);
     if (gameLevel >= 0 && static_cast<size_t>(gameLevel) < levelAmount.size()) {
         levelAmount[static_cast<size_t>(gameLevel)] = dictState.Count();
     }
