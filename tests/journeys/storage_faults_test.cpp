@@ -9,27 +9,6 @@
 namespace wordvane::journeys {
 namespace {
 
-bool OpenQuestionMenu(JourneyApp& a)
-{
-    a.driver().Drag({60, 200}, {60, -150}, 8);
-    return a.StepUntil([&a] { return a.app().stateMessage != 0; }, 60);
-}
-
-// Leaves a running lesson through the back key and its confirmation.
-void LeaveLesson(JourneyApp& a)
-{
-    a.driver().PressBack();
-    ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage != 0; }, 60));
-    ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(42)), "");
-    ASSERT_TRUE(a.WaitState(125, 600)) << "state " << a.app().state;
-}
-
-platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level)
-{
-    auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(kLearned, level))));
-    return list ? *list : platform::NrbfPhraseList {};
-}
-
 TEST_F(JourneyTest, ADataFolderThatCannotBeWrittenIsSaidBeforeAnythingElse)
 {
     // The store's file cannot be made: a folder stands in its place.
@@ -89,24 +68,11 @@ TEST_F(JourneyTest, AnExclusionInAFavouritesLessonLastsWhenTheLessonIsLeft)
     OpenLesson(0, 0, 1);
     ExpectAsked();
     std::vector<int> marked;
-    for (int guard = 0; marked.size() < 2 && guard < 20 && a.app().state == 135; ++guard) {
-        const int location = a.app().phrasesLoc.at(static_cast<size_t>(a.app().gameQuestion));
-        if (std::find(marked.begin(), marked.end(), location) == marked.end()) {
-            ASSERT_TRUE(OpenQuestionMenu(a));
-            ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(174)), "");
-            ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
-            marked.push_back(location);
-            ASSERT_TRUE(a.WaitAsked());
-        }
-        ASSERT_EQ(a.AnswerRight(), "");
+    ASSERT_NO_FATAL_FAILURE(MarkFavourites(2, marked));
+    if (IsSkipped()) {
+        return;
     }
-    ASSERT_EQ(marked.size(), 2u);
-    ASSERT_NO_FATAL_FAILURE(LeaveLesson(a));
-    a.driver().PressBack();
-    ASSERT_TRUE(a.WaitState(115, 600));
-    a.driver().PressBack();
-    ASSERT_TRUE(a.WaitState(105, 600));
-    ASSERT_TRUE(a.DismissHints());
+    ASSERT_NO_FATAL_FAILURE(LeaveLessonToPartList());
 
     ASSERT_EQ(a.Press(kListContent + "Button_fav"), "");
     OpenMode(1);
@@ -117,7 +83,7 @@ TEST_F(JourneyTest, AnExclusionInAFavouritesLessonLastsWhenTheLessonIsLeft)
     ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(67)), "");
     ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
     if (a.app().state == 135 || a.app().state == 136) {
-        ASSERT_NO_FATAL_FAILURE(LeaveLesson(a));
+        ASSERT_NO_FATAL_FAILURE(LeaveLesson());
     }
 
     // The phrase stays excluded in its own level, also for the app started again.
