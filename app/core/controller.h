@@ -364,7 +364,7 @@ public:
     // The last lesson's results could not be stored.
     bool resultSaveFailed = false;
     // The level summaries may differ from the store (a sync ran, a lesson was not kept): the part
-    // list builds them again before it shows.
+    // list has the overview pass build them again before it shows.
     bool summariesStale = false;
     // storageFaults when the running sync began.
     int syncStorageFaults = 0;

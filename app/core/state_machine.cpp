@@ -205,7 +205,6 @@ void main::GamePartInit(bool recreate)
     }
     // Whatever a sync or a failed save left behind, the part list shows what is stored.
     if (summariesStale) {
-        summariesStale = false;
         GameLoadInit(false);
         return;
     }

@@ -74,8 +74,6 @@ void main::GameSync()
     }
     const int result = Sync();
     if (result == 1) {
-        // The loading screen that follows builds the summaries from the store.
-        summariesStale = false;
         state = 50;
     } else if (result < 0) {
         state = 69;
