@@ -349,8 +349,21 @@ void MakeOwnerOnly(const std::string& path)
 // What a store that cannot be written still shows: the values it can read, kept in memory.
 void CopyReadableValues(const std::string& path, SettingsStore& into)
 {
+    // Immutable: nothing beside the file (journal, shared memory) has to be made or opened, which
+    // is exactly what a folder that refuses writes cannot give.
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     Database db(raw);
     if (rc != SQLITE_OK)
         return;

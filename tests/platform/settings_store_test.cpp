@@ -287,4 +287,26 @@ TEST_F(SettingsStoreTest, TheFileAndTheFoldersItMakesAreTheOwnersOnly)
     EXPECT_EQ(again->GetString("0_pass"), "0123456789abcdef0123456789abcdef");
 }
 
+TEST_F(SettingsStoreTest, AFileThatCannotBeWrittenStillShowsWhatItHolds)
+{
+    {
+        auto store = SettingsStore::Open(path_);
+        ASSERT_NE(store, nullptr);
+        store->SetInt("0_src", 2);
+        store->SetString("0_0_level_0", "records");
+    }
+    // The journal cannot be made beside the file (a folder stands in its place), so the file
+    // cannot be written, even by root.
+    fs::create_directory(path_ + "-wal");
+    testing::internal::CaptureStderr();
+    auto store = SettingsStore::Open(path_);
+    std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->Lasting()) << messages;
+    EXPECT_EQ(store->Path(), path_);
+    EXPECT_EQ(store->GetInt("0_src", 0), 2);
+    EXPECT_EQ(store->GetString("0_0_level_0"), "records");
+    EXPECT_TRUE(fs::is_directory(path_ + "-wal"));
+}
+
 } // namespace
