@@ -193,7 +193,7 @@ void main::GameSetupInit()
 
 bool main::HasAccount() const
 {
-    return !SavesLoadString("login", true).empty() && !SavesLoadString("pass", true).empty();
+    return !AccountFormFields().empty();
 }
 
 void main::GamePartInit(bool recreate)

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/pack_format.h"
+#include "platform/text_utils.h"
 #include "storage/settings_keys.h"
 
 #include <string>
@@ -26,7 +27,9 @@ std::vector<std::string> main::AccountFormFields() const
 {
     const std::string login = SavesLoadString(std::string(storage::kNameLogin), true);
     const std::string token = SavesLoadString(std::string(storage::kNamePass), true);
-    if (login.empty() || token.empty()) {
+    // A login longer than its field takes, or a token that is no digest, is damaged: no account.
+    if (login.empty() || platform::text::CharacterCount(login) > storage::kLoginMaxChars
+        || !storage::IsAccountToken(token)) {
         return {};
     }
     return {"login", login, "token", token};

@@ -173,14 +173,13 @@ int main::Sync()
 
     switch (syncData.state) {
     case 0: {
-        const std::string login = SavesLoadString(std::string(storage::kNameLogin), true);
-        const std::string token = SavesLoadString(std::string(storage::kNamePass), true);
-        if (login.empty() || token.empty()) {
+        std::vector<std::string> account = AccountFormFields();
+        if (account.empty()) {
             syncData.state = -10;
             break;
         }
         syncData.url = siteUrl + "user";
-        syncData.postVals = {"login", login, "token", token};
+        syncData.postVals = std::move(account);
         syncData.state = 1;
         break;
     }

@@ -45,6 +45,12 @@ inline constexpr int32_t kIterMax = 2000000000;
 // The profile menu's name field takes at most this many characters; a longer stored name is damaged.
 inline constexpr size_t kProfileNameMaxChars = 15;
 
+// The login field takes at most this many characters.
+inline constexpr size_t kLoginMaxChars = 50;
+
+// Whether text is an account token as the app stores it: 32 lower-case hexadecimal digits.
+bool IsAccountToken(std::string_view text);
+
 // "<user>_<name>".
 std::string ProfileKey(int user, std::string_view name);
 

@@ -91,5 +91,34 @@ TEST(Saves, DecimalTextsParseLikeStoredIntegers)
     }
 }
 
+TEST(Saves, AnAccountIsOnlyALoginTheFieldTakesAndATokenThatIsADigest)
+{
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* name;
+        std::string login;
+        std::string pass;
+        bool account;
+    };
+    const Case cases[] = {
+        {"login and token", "ann@example.org", token, true},
+        {"no token", "ann@example.org", "", false},
+        {"no login", "", token, false},
+        {"token cut short", "ann@example.org", token.substr(0, 31), false},
+        {"token in capitals", "ann@example.org", "0123456789ABCDEF0123456789ABCDEF", false},
+        {"token with other letters", "ann@example.org", "0123456789abcdef0123456789abcdeg", false},
+        {"login of fifty characters", std::string(50, 'a'), token, true},
+        {"login longer than its field", std::string(51, 'a'), token, false},
+        {"huge login", std::string(1 << 20, 'a'), token, false},
+    };
+    for (const Case& c : cases) {
+        TestController t;
+        t->SavesSaveString("login", c.login, true);
+        t->SavesSaveString("pass", c.pass, true);
+        EXPECT_EQ(t->HasAccount(), c.account) << c.name;
+        EXPECT_EQ(t->AccountFormFields().empty(), !c.account) << c.name;
+    }
+}
+
 } // namespace
 } // namespace wordvane
