@@ -1,7 +1,6 @@
 // Leaving, replaying and restoring a lesson, each a confirmation and its "Ok".
 
 #include "core/controller.h"
-
 #include "platform/settings_store.h"
 
 namespace wordvane {

@@ -152,7 +152,8 @@ public:
             return false;
         }
         if (RunFixed(db_.get(), "COMMIT") != SQLITE_OK) {
-            std::fprintf(stderr, "wordvane: settings store: could not commit: %s\n", sqlite3_errmsg(db_.get()));
+            std::fprintf(
+                stderr, "wordvane: settings store: could not commit: %s\n", sqlite3_errmsg(db_.get()));
             EndTransaction("ROLLBACK");
             return false;
         }
@@ -340,7 +341,7 @@ void MakeOwnerOnly(const std::string& path)
     }
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::string file = path + suffix;
-        struct stat info {};
+        struct stat info { };
         if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
             ::chmod(file.c_str(), info.st_mode & 0700);
     }

@@ -122,7 +122,8 @@ std::vector<int> main::ParseUserIds(const std::string& text)
         if (end == std::string::npos) {
             end = text.size();
         }
-        const std::optional<int32_t> id = storage::ParseDecimalInt(std::string_view(text).substr(start, end - start));
+        const std::optional<int32_t> id
+            = storage::ParseDecimalInt(std::string_view(text).substr(start, end - start));
         // A new id is the last one plus one, so the largest integer is no id the app makes.
         if (id && *id >= 0 && *id < INT32_MAX) {
             ids.push_back(*id);
@@ -186,7 +187,8 @@ void main::SavesLoadAll()
     const int languages = static_cast<int>(gameLevelsMax.size());
     auto language = [&](std::string_view name, int minimumLevels) {
         const int stored = SavesLoad(std::string(name), 0, true);
-        return InRange(stored, 0, languages - 1) && gameLevelsMax[static_cast<size_t>(stored)] >= minimumLevels
+        return InRange(stored, 0, languages - 1)
+                && gameLevelsMax[static_cast<size_t>(stored)] >= minimumLevels
             ? stored
             : 0;
     };
@@ -201,7 +203,8 @@ void main::SavesLoadAll()
     gameLessonSize = setting(kNameLesson, 1, std::max(static_cast<int>(gameLessonSizeArray.size()), 1) - 1);
     gameVoiceVolume = setting(kNameVoice, 5, kVolumeSteps - 1);
     gameSoundVolume = setting(kNameSound, 2, kVolumeSteps - 1);
-    gameReverseTask = setting(kNameReverse, 2, std::max(static_cast<int>(gameReverseTaskArray.size()), 1) - 1);
+    gameReverseTask
+        = setting(kNameReverse, 2, std::max(static_cast<int>(gameReverseTaskArray.size()), 1) - 1);
     gameAnimation = setting(kNameAnim, 1, 1);
     // Every bit pattern is a set of hints seen.
     gameHelp = SavesLoad(std::string(kNameHelp), 0, true);

@@ -49,8 +49,9 @@ std::string TranslationKey(int packId, int nativeLang)
 
 bool IsAccountToken(std::string_view text)
 {
-    return text.size() == 32
-        && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
 }
 
 std::optional<int32_t> ParseDecimalInt(std::string_view text)

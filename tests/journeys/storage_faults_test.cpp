@@ -93,8 +93,9 @@ TEST_F(JourneyTest, AnExclusionInAFavouritesLessonLastsWhenTheLessonIsLeft)
     const platform::NrbfPhraseList records = StoredLevel(b, excluded / 1000);
     ASSERT_GT(records.Count(), excluded % 1000);
     EXPECT_EQ(records[excluded % 1000].state, 1);
-    EXPECT_EQ(b.store().GetString(b.ProfileKey(storage::FavouritesName(kLearned))).find(
-                  static_cast<char>('A' + excluded % 1000)),
+    EXPECT_EQ(b.store()
+                  .GetString(b.ProfileKey(storage::FavouritesName(kLearned)))
+                  .find(static_cast<char>('A' + excluded % 1000)),
         std::string::npos)
         << "and it is no favourite any more";
 }
