@@ -97,7 +97,7 @@ void main::Start()
         soundIds[i] = AudioCenterInterface::loadSound(kSoundNames[i]);
     }
     StylesLoad();
-    gameUser = SavesLoad("user", 0, false);
+    SavesLoadUser();
     SavesLoadAll();
     InterfaceLoad();
 
@@ -130,6 +130,7 @@ void main::Update()
             RunHandler();
         }
     }
+    StorageMessageDue();
     SetFrameRate();
 }
 

@@ -357,6 +357,18 @@ public:
     syncItem syncData;
     std::vector<int> soundIds {0, 0, 0};
 
+    // Failed writes of the settings store so far, and whether the storage message waits or shows.
+    int storageFaults = 0;
+    bool storageMessagePending = false;
+    bool storageMessageOpen = false;
+    // The last lesson's results could not be stored.
+    bool resultSaveFailed = false;
+    // The level summaries may differ from the store (a sync ran, a lesson was not kept): the part
+    // list has the overview pass build them again before it shows.
+    bool summariesStale = false;
+    // storageFaults when the running sync began.
+    int syncStorageFaults = 0;
+
     // --- Scene-supplied handles ---
     // Templates and images are given by the scene set-up; the controller only reads them.
 

@@ -1,6 +1,7 @@
 // Leaving, replaying and restoring a lesson, each a confirmation and its "Ok".
 
 #include "core/controller.h"
+#include "platform/settings_store.h"
 
 namespace wordvane {
 
@@ -78,7 +79,7 @@ void main::GameRestoreOk()
         if (record.state == 0) {
             continue;
         }
-        gameIter += 1;
+        IterNext();
         record.questionIter = gameIter;
         record.answerIter = 0;
         record.learn.Clear();
@@ -89,8 +90,10 @@ void main::GameRestoreOk()
             phrasesStates[static_cast<size_t>(i)] = {0, 0};
         }
     }
+    platform::SettingsBatch batch(services.store);
     SavesSave("iter", gameIter, true);
     DictionarySaveLevel(gameLevel);
+    SavesCommit(batch);
     if (gameLevel >= 0 && static_cast<size_t>(gameLevel) < levelAmount.size()) {
         levelAmount[static_cast<size_t>(gameLevel)] = dictState.Count();
     }

@@ -11,6 +11,7 @@
 
 namespace wordvane::platform {
 class SettingsStore;
+class SettingsBatch;
 class Clock;
 class Input;
 class HttpClient;

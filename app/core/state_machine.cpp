@@ -147,11 +147,19 @@ void main::GameIntroInit()
     InterfaceSwitch();
     IntroCreate();
     ScreenUpdate(false);
+    // Said before anything else: nothing the learner does from here on will be kept.
+    if (StorageUnwritable()) {
+        StorageMessage();
+    }
     state = 5;
 }
 
 void main::GameSetupInit()
 {
+    // The first screen waits until the learner has read that the data folder cannot be written.
+    if (storageMessageOpen && stateMessage != 0) {
+        return;
+    }
     if (gameLangSrc != 0 || gameLangDest != 0) {
         ScreenClear();
         state = 50;
@@ -185,7 +193,7 @@ void main::GameSetupInit()
 
 bool main::HasAccount() const
 {
-    return !SavesLoadString("login", true).empty() && !SavesLoadString("pass", true).empty();
+    return !AccountFormFields().empty();
 }
 
 void main::GamePartInit(bool recreate)
@@ -195,12 +203,17 @@ void main::GamePartInit(bool recreate)
         PartListCreate();
         return;
     }
+    // Whatever a sync or a failed save left behind, the part list shows what is stored.
+    if (summariesStale) {
+        GameLoadInit(false);
+        return;
+    }
     long long now = AppTime();
-    if (now >= static_cast<long long>(SavesLoad("sync", 0, true)) + syncPeriod && HasAccount()) {
+    if (now >= static_cast<long long>(SavesLoadTime("sync", true)) + syncPeriod && HasAccount()) {
         state = 60;
         return;
     }
-    int infoTime = SavesLoad("info_time", 0, false);
+    int infoTime = SavesLoadTime("info_time", false);
     if (infoTime != 1 && now >= static_cast<long long>(infoTime) + infoReqPeriod) {
         GameLoadInit(true);
         return;
@@ -293,10 +306,16 @@ void main::GameResultInit()
     ScreenUpdate(false);
     bool levelOk = gameMode == kTestMode ? primaryState.state == 1
                                          : LevelSummary(gameLevel).total == 100 && primaryState.total < 100;
+    state = 145;
+    // Results that were not stored are not celebrated as kept: the storage message says so.
+    if (resultSaveFailed) {
+        resultSaveFailed = false;
+        StorageMessage();
+        return;
+    }
     if (levelOk) {
         AudioPlaySound(2);
     }
-    state = 145;
 }
 
 } // namespace wordvane

@@ -6,15 +6,19 @@
 #include "core/controller.h"
 #include "learning/favourites_text.h"
 #include "learning/phrase_memory.h"
+#include "platform/settings_store.h"
 #include "storage/settings_keys.h"
 
 namespace wordvane {
 
 void main::FavStore()
 {
+    // The list and the counter it was changed at go together, or sync would compare stale counters.
+    platform::SettingsBatch batch(services.store);
     SavesSaveString(
         storage::FavouritesName(gameLangDest), learning::FavouritesText(gameIter, favLevels), true);
     SavesSave(std::string(storage::kNameIter), gameIter, true);
+    SavesCommit(batch);
 }
 
 void main::FavLoad()

@@ -147,7 +147,9 @@ void main::DictionaryLevelOverview(int id)
     const std::string recordsKey = storage::LevelRecordsName(gameLangDest, id);
     const std::string stateKey = storage::LevelStateName(gameLangDest, id);
     if (SavesHasKey(recordsKey, true)) {
-        summary.state = SavesLoad(stateKey, 1, true);
+        // Only open (1) and completed (2) are stored; anything else is damaged and reads as open.
+        const int stored = SavesLoad(stateKey, 1, true);
+        summary.state = stored == 2 ? 2 : 1;
     } else {
         const bool previousOpen = id > 0 && levelStates[at - 1].state != 0 && levelStates[at - 1].total >= 20;
         if (id == 0) {

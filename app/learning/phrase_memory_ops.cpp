@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/controller.h"
+#include "platform/settings_store.h"
 #include "learning/phrase_memory.h"
 #include "storage/settings_keys.h"
 
@@ -77,14 +78,36 @@ void main::DictionaryUpdatePhraseState(int phraseid, int newstate)
     if (!list) {
         list = learning::NewRecordList(static_cast<int32_t>(phrasesDest.size()));
     }
-    if (phraseid < 0 || phraseid >= list->Count()) {
+    DictionaryStorePhraseState(gameLevel, *list, phraseid, newstate);
+}
+
+void main::DictionaryUpdatePhraseStateAt(int level, int index, int newstate)
+{
+    const std::string text = SavesLoadString(storage::LevelRecordsName(gameLangDest, level), true);
+    std::optional<platform::NrbfPhraseList> list;
+    if (!text.empty()) {
+        list = StringToObject(text);
+    }
+    // A level whose lessons were all left early has no records yet: it gets the fresh records that
+    // loading it would give.
+    if (!list) {
+        list = learning::NewRecordList(maxLevelItems);
+    }
+    DictionaryStorePhraseState(level, *list, index, newstate);
+}
+
+void main::DictionaryStorePhraseState(int level, platform::NrbfPhraseList& list, int phraseid, int newstate)
+{
+    if (phraseid < 0 || phraseid >= list.Count()) {
         return;
     }
-    (*list)[phraseid].state = static_cast<uint8_t>(newstate);
-    (*list)[phraseid].questionIter = gameIter;
+    list[phraseid].state = static_cast<uint8_t>(newstate);
+    list[phraseid].questionIter = gameIter;
+    platform::SettingsBatch batch(services.store);
     SavesSave(std::string(storage::kNameIter), gameIter, true);
-    SavesSave(storage::LevelIterName(gameLangDest, gameLevel), gameIter, true);
-    SavesSaveString(key, ObjectToString(*list), true);
+    SavesSave(storage::LevelIterName(gameLangDest, level), gameIter, true);
+    SavesSaveString(storage::LevelRecordsName(gameLangDest, level), ObjectToString(list), true);
+    SavesCommit(batch);
 }
 
 } // namespace wordvane

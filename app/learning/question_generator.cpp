@@ -199,7 +199,7 @@ bool main::DictionaryGeneratePhrase(int part, int gMode, int& id, int& mode)
 
 bool main::DictionaryGenerate()
 {
-    gameIter += 1;
+    IterNext();
     if (!DictionaryGeneratePhrase(0, gameMode, gameQuestion, gameQuestionMode)) {
         return false;
     }

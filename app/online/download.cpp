@@ -11,8 +11,10 @@
 #include "online/audio_center_interface.h"
 #include "online/level_pack.h"
 #include "online/payload_codec.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/pack_format.h"
+#include "platform/text_utils.h"
 #include "storage/settings_keys.h"
 
 #include <string>
@@ -27,7 +29,9 @@ std::vector<std::string> main::AccountFormFields() const
 {
     const std::string login = SavesLoadString(std::string(storage::kNameLogin), true);
     const std::string token = SavesLoadString(std::string(storage::kNamePass), true);
-    if (login.empty() || token.empty()) {
+    // A login longer than its field takes, or a token that is no digest, is damaged: no account.
+    if (login.empty() || platform::text::CharacterCount(login) > storage::kLoginMaxChars
+        || !storage::IsAccountToken(token)) {
         return {};
     }
     return {"login", login, "token", token};
@@ -156,6 +160,11 @@ void main::GameDownload()
 
 void main::GameDownloadError(int code)
 {
+    // A pack that could not be kept because the data folder refuses files is no network fault.
+    if (code == -3 && !platform::files::CanWriteIn(services.folders.dataPath)) {
+        StorageMessage([this] { GameDownloadErrorOk(); });
+        return;
+    }
     Message(
         NetworkErrorText(code), InterfaceText(54), [this] { GameDownloadErrorOk(); }, "", nullptr);
 }

@@ -113,7 +113,7 @@ int main::Info()
     }
     if (infoData.state == 1) {
         const std::string infoTime(storage::kKeyInfoTime);
-        const long long due = static_cast<long long>(SavesLoad(infoTime, 0, false)) + infoReqPeriod;
+        const long long due = static_cast<long long>(SavesLoadTime(infoTime, false)) + infoReqPeriod;
         if (AppTime() < due) {
             infoData.state = 10;
             return 0;

@@ -16,6 +16,7 @@ void main::GameLoadInit(bool recheck)
     gameActiveLevels = known ? gameLevelsMax[static_cast<size_t>(gameLangDest)] : 0;
     // The summaries and favourites lists of every level, empty, with the favourites read from the store.
     DictionaryLevelsReset();
+    summariesStale = false;
     levelOverviewCount = 0;
     AudioReset();
     ScreenInit();

@@ -14,6 +14,7 @@
 #include "online/audio_center_interface.h"
 #include "online/sync_payload.h"
 #include "platform/http_client.h"
+#include "platform/settings_store.h"
 #include "platform/sync_item.h"
 #include "storage/settings_keys.h"
 
@@ -46,6 +47,8 @@ void main::GameSyncInit()
     state = 60;
     // Stamped before the outcome is known, so a failing account is not retried on every start.
     SavesSave(std::string(storage::kNameSync), AppTime(), true);
+    summariesStale = true;
+    syncStorageFaults = storageFaults;
     SyncReqDrop();
     syncData.state = 0;
     AudioReset();
@@ -75,7 +78,12 @@ void main::GameSync()
         state = 50;
     } else if (result < 0) {
         state = 69;
-        GameSyncError(result);
+        // An item refused because the store did not keep it is a local fault, not the account's.
+        if (storageFaults != syncStorageFaults) {
+            StorageMessage([this] { GameSyncErrorOk(); });
+        } else {
+            GameSyncError(result);
+        }
     }
 }
 
@@ -188,14 +196,13 @@ int main::SyncStep()
 
     switch (syncData.state) {
     case 0: {
-        const std::string login = SavesLoadString(std::string(storage::kNameLogin), true);
-        const std::string token = SavesLoadString(std::string(storage::kNamePass), true);
-        if (login.empty() || token.empty()) {
+        std::vector<std::string> account = AccountFormFields();
+        if (account.empty()) {
             syncData.state = -10;
             break;
         }
         syncData.url = siteUrl + "user";
-        syncData.postVals = {"login", login, "token", token};
+        syncData.postVals = std::move(account);
         syncData.state = 1;
         break;
     }
@@ -416,7 +423,7 @@ void main::SyncRaiseIter(int iter)
 {
     const std::string key(storage::kNameIter);
     const int stored = SavesLoad(key, 0, true);
-    gameIter = std::max({gameIter, stored, iter});
+    gameIter = std::min(std::max({gameIter, stored, iter}), storage::kIterMax);
     if (gameIter != stored) {
         SavesSave(key, gameIter, true);
     }
@@ -490,11 +497,18 @@ bool main::DictionaryLevelUnpack(int lid, const std::vector<uint8_t>& data)
     if (SavesLoad(iterKey, 0, true) >= highest) {
         return false;
     }
+    // One transaction: a crash never leaves the new counter beside the old records.
+    platform::SettingsBatch batch(services.store);
+    const int iterBefore = gameIter;
     SyncRaiseIter(highest);
     SavesSave(iterKey, highest, true);
     SavesSaveString(storage::LevelRecordsName(lang, level), ObjectToString(payload->records), true);
     if (payload->levelState != 0) {
         SavesSave(storage::LevelStateName(lang, level), payload->levelState, true);
+    }
+    if (!SavesCommit(batch)) {
+        gameIter = iterBefore;
+        return false;
     }
     return true;
 }
@@ -540,8 +554,14 @@ bool main::FavUnpack(int lid, const std::vector<uint8_t>& data)
     if (!iter || FavIter(lid) >= *iter) {
         return false;
     }
+    platform::SettingsBatch batch(services.store);
+    const int iterBefore = gameIter;
     SavesSaveString(storage::FavouritesName(lid % 100), text, true);
     SyncRaiseIter(*iter);
+    if (!SavesCommit(batch)) {
+        gameIter = iterBefore;
+        return false;
+    }
     return true;
 }
 

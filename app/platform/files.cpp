@@ -110,9 +110,31 @@ bool IsFolder(const std::string& path)
 
 bool CreateFolders(const std::string& path)
 {
+    // Each folder made here is the owner's only: the data folder holds the account token.
     std::error_code ec;
-    fs::create_directories(path, ec);
+    fs::path made;
+    for (const fs::path& part : fs::path(path)) {
+        made /= part;
+        if (part.empty() || fs::is_directory(made, ec))
+            continue;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
     return fs::is_directory(path, ec);
+}
+
+bool CanWriteIn(const std::string& folder)
+{
+    const std::string probe = WithTrailingSlash(folder) + ".write-check-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // One block, so that a disk without free space says so.
+    const std::vector<char> block(4096, 0);
+    bool written = WriteAllTo(fd, block.data(), block.size()) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    ::unlink(probe.c_str());
+    return written;
 }
 
 std::vector<std::string> List(const std::string& folder)

@@ -33,8 +33,11 @@ std::string WithTrailingSlash(std::string folder);
 
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
-// Creates the folder and its parents; true when it exists afterwards.
+// Creates the folder and its parents, each it makes owner-only; true when it exists afterwards.
 bool CreateFolders(const std::string& path);
+// Whether a file can be written into the folder now: a small probe file is written, synced and
+// removed again (a read-only or full disk refuses it).
+bool CanWriteIn(const std::string& folder);
 // Names (not paths) of the regular files directly in the folder, sorted; empty when it is absent.
 std::vector<std::string> List(const std::string& folder);
 // Deletes one file; false when it was absent or could not be deleted.

@@ -1,11 +1,16 @@
 #include "platform/settings_store.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 // The store is one SQLite table. A key's value column keeps the SQLite type it was written with
 // (the column has no declared type), so an integer and a string never read as each other.
@@ -61,8 +66,10 @@ int RunFixed(sqlite3* db, const char* sql, std::string* firstText = nullptr)
 
 class SqliteSettingsStore final : public SettingsStore {
 public:
-    explicit SqliteSettingsStore(Database db)
+    SqliteSettingsStore(Database db, std::string path, bool lasting)
         : db_(std::move(db))
+        , path_(std::move(path))
+        , lasting_(lasting)
     {
         get_ = Prepare(db_.get(), "SELECT value FROM settings WHERE key = ?1");
         set_ = Prepare(db_.get(),
@@ -96,25 +103,73 @@ public:
         return lookup.found;
     }
 
-    void SetInt(std::string_view key, int32_t value) override
+    bool SetInt(std::string_view key, int32_t value) override
     {
         BindKey(set_.get(), key);
         sqlite3_bind_int64(set_.get(), 2, value);
-        Finish(set_.get(), "write", key);
+        return Finish(set_.get(), "write", key);
     }
 
-    void SetString(std::string_view key, std::string_view value) override
+    bool SetString(std::string_view key, std::string_view value) override
     {
         BindKey(set_.get(), key);
         sqlite3_bind_text64(set_.get(), 2, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        Finish(set_.get(), "write", key);
+        return Finish(set_.get(), "write", key);
     }
 
-    void DeleteKey(std::string_view key) override
+    bool DeleteKey(std::string_view key) override
     {
         BindKey(delete_.get(), key);
-        Finish(delete_.get(), "delete", key);
+        return Finish(delete_.get(), "delete", key);
     }
+
+    bool Lasting() const override { return lasting_; }
+    const std::string& Path() const override { return path_; }
+
+    bool Begin() override
+    {
+        if (depth_ == 0) {
+            if (RunFixed(db_.get(), "BEGIN IMMEDIATE") != SQLITE_OK) {
+                std::fprintf(stderr, "wordvane: settings store: could not begin a transaction: %s\n",
+                    sqlite3_errmsg(db_.get()));
+                return false;
+            }
+            failed_ = false;
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool Commit() override
+    {
+        if (depth_ == 0)
+            return false;
+        if (--depth_ > 0)
+            return !failed_;
+        // Some failures end the transaction inside SQLite already; nothing of it may be kept then.
+        if (failed_ || sqlite3_get_autocommit(db_.get())) {
+            EndTransaction("ROLLBACK");
+            return false;
+        }
+        if (RunFixed(db_.get(), "COMMIT") != SQLITE_OK) {
+            std::fprintf(
+                stderr, "wordvane: settings store: could not commit: %s\n", sqlite3_errmsg(db_.get()));
+            EndTransaction("ROLLBACK");
+            return false;
+        }
+        return true;
+    }
+
+    void Rollback() override
+    {
+        if (depth_ == 0)
+            return;
+        failed_ = true;
+        if (--depth_ == 0)
+            EndTransaction("ROLLBACK");
+    }
+
+    void RefuseWrites() override { RunFixed(db_.get(), "PRAGMA query_only=1"); }
 
     std::vector<std::pair<std::string, Value>> All() const override
     {
@@ -161,18 +216,40 @@ private:
         return text ? std::string(text, static_cast<size_t>(size)) : std::string();
     }
 
-    void Finish(sqlite3_stmt* statement, const char* what, std::string_view key)
+    bool Finish(sqlite3_stmt* statement, const char* what, std::string_view key)
     {
+        // After a failure SQLite may have ended the transaction; later writes of it would then be
+        // kept one by one, so the rest of a failed transaction is not written at all.
+        if (depth_ > 0 && (failed_ || sqlite3_get_autocommit(db_.get()))) {
+            failed_ = true;
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            return false;
+        }
         int rc = sqlite3_step(statement);
-        if (rc != SQLITE_DONE) {
+        const bool done = rc == SQLITE_DONE;
+        if (!done) {
             std::fprintf(stderr, "wordvane: settings store: could not %s key \"%.*s\": %s\n", what,
                 static_cast<int>(key.size()), key.data(), sqlite3_errmsg(db_.get()));
+            if (depth_ > 0)
+                failed_ = true;
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
+        return done;
+    }
+
+    void EndTransaction(const char* sql)
+    {
+        if (!sqlite3_get_autocommit(db_.get()))
+            RunFixed(db_.get(), sql);
     }
 
     Database db_;
+    std::string path_;
+    bool lasting_;
+    int depth_ = 0;
+    bool failed_ = false;
     Statement get_;
     Statement set_;
     Statement delete_;
@@ -245,25 +322,80 @@ bool MoveAside(const std::string& path, std::string& movedTo)
     return true;
 }
 
-std::unique_ptr<SettingsStore> MakeStore(Database db)
+std::unique_ptr<SqliteSettingsStore> MakeStore(Database db, std::string path, bool lasting)
 {
-    auto store = std::make_unique<SqliteSettingsStore>(std::move(db));
+    auto store = std::make_unique<SqliteSettingsStore>(std::move(db), std::move(path), lasting);
     if (!store->Ready())
         return nullptr;
     return store;
+}
+
+// The store holds the account token: its file and the journal files SQLite derives from it (they
+// take the file's mode) are the owner's only, also when an older version made them readable.
+void MakeOwnerOnly(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = path + suffix;
+        struct stat info { };
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+            ::chmod(file.c_str(), info.st_mode & 0700);
+    }
+}
+
+// What a store that cannot be written still shows: the values it can read, kept in memory.
+void CopyReadableValues(const std::string& path, SettingsStore& into)
+{
+    // Immutable: nothing beside the file (journal, shared memory) has to be made or opened, which
+    // is exactly what a folder that refuses writes cannot give.
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK)
+        return;
+    Statement all = Prepare(db.get(), "SELECT key, value FROM settings");
+    if (!all)
+        return;
+    while (sqlite3_step(all.get()) == SQLITE_ROW) {
+        const char* key = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 0));
+        if (!key)
+            continue;
+        if (sqlite3_column_type(all.get(), 1) == SQLITE_INTEGER) {
+            into.SetInt(key, static_cast<int32_t>(sqlite3_column_int64(all.get(), 1)));
+        } else {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 1));
+            into.SetString(key,
+                std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(all.get(), 1))));
+        }
+    }
 }
 
 } // namespace
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
 {
-    std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
+        files::CreateFolders(parent.string());
 
     Database db;
     std::string error;
+    MakeOwnerOnly(path);
     OpenOutcome outcome = OpenDatabase(path, db, error);
     if (outcome == OpenOutcome::Damaged) {
         std::string movedTo;
@@ -272,6 +404,7 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
                 "wordvane: settings store %s is damaged or not a database (%s); "
                 "it was moved to %s and a fresh store is used\n",
                 path.c_str(), error.c_str(), movedTo.c_str());
+            MakeOwnerOnly(path);
             outcome = OpenDatabase(path, db, error);
         } else {
             std::fprintf(stderr,
@@ -280,14 +413,29 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
                 path.c_str(), error.c_str());
         }
     }
+    // A file that opened read-only cannot keep anything either.
+    if (outcome == OpenOutcome::Ok && sqlite3_db_readonly(db.get(), "main") == 1) {
+        error = "the file cannot be written";
+        outcome = OpenOutcome::Failed;
+    }
     if (outcome == OpenOutcome::Ok) {
-        if (auto store = MakeStore(std::move(db)))
+        if (auto store = MakeStore(std::move(db), path, true))
             return store;
     }
-    // The app must run even without its file: settings then last until the app ends.
-    std::fprintf(stderr, "wordvane: settings store %s cannot be used (%s); settings will not be kept\n",
+    // The app must run even without its file: settings then last until the app ends, and the
+    // app tells the learner so.
+    std::fprintf(stderr, "wordvane: settings store %s cannot be written (%s); settings will not be kept\n",
         path.c_str(), error.c_str());
-    return OpenInMemory();
+    db.reset();
+    Database memory;
+    if (OpenDatabase(":memory:", memory, error) != OpenOutcome::Ok) {
+        std::fprintf(stderr, "wordvane: no settings store can be created: %s\n", error.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<SqliteSettingsStore> store = MakeStore(std::move(memory), path, false);
+    if (store)
+        CopyReadableValues(path, *store);
+    return store;
 }
 
 std::unique_ptr<SettingsStore> SettingsStore::OpenInMemory()
@@ -298,7 +446,7 @@ std::unique_ptr<SettingsStore> SettingsStore::OpenInMemory()
         std::fprintf(stderr, "wordvane: no settings store can be created: %s\n", error.c_str());
         return nullptr;
     }
-    return MakeStore(std::move(db));
+    return MakeStore(std::move(db), std::string(), false);
 }
 
 } // namespace wordvane::platform

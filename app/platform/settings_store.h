@@ -1,5 +1,7 @@
 #pragma once
 // The key-value settings store: integers and strings by key, every write durable at once.
+// Writes report whether they reached the store; several writes that belong together go into one
+// transaction (SettingsBatch), so a crash keeps either all of them or none.
 
 #include <cstdint>
 #include <memory>
@@ -17,9 +19,10 @@ class SettingsStore {
 public:
     using Value = std::variant<int32_t, std::string>;
 
-    // Opens or creates the store file. A file that is damaged or not a database is moved aside
-    // (a message on stderr says where) and a fresh store is used. Returns null only when no store
-    // can be created at all.
+    // Opens or creates the store file (owner-only, in owner-only folders where it makes them). A
+    // file that is damaged or not a database is moved aside (a message on stderr says where) and a
+    // fresh store is used. A file that cannot be opened for writing gives a store in memory whose
+    // Lasting() is false. Returns null only when no store can be created at all.
     static std::unique_ptr<SettingsStore> Open(const std::string& path);
     // A store that lives in memory only (tests and tools).
     static std::unique_ptr<SettingsStore> OpenInMemory();
@@ -31,11 +34,56 @@ public:
     virtual int32_t GetInt(std::string_view key, int32_t def) const = 0;
     virtual std::string GetString(std::string_view key, std::string_view def = {}) const = 0;
     virtual bool HasKey(std::string_view key) const = 0;
-    virtual void SetInt(std::string_view key, int32_t value) = 0;
-    virtual void SetString(std::string_view key, std::string_view value) = 0;
-    virtual void DeleteKey(std::string_view key) = 0;
+    // False when the write did not reach the store (a full or read-only disk, for instance).
+    virtual bool SetInt(std::string_view key, int32_t value) = 0;
+    virtual bool SetString(std::string_view key, std::string_view value) = 0;
+    virtual bool DeleteKey(std::string_view key) = 0;
     // Every key with its value, sorted by key.
     virtual std::vector<std::pair<std::string, Value>> All() const = 0;
+
+    // Whether values outlive the app: false for a store in memory. The stand-in for a file that
+    // could not be opened for writing is not lasting and still names that file in Path().
+    virtual bool Lasting() const = 0;
+    // The store's file; empty for a store that was opened in memory.
+    virtual const std::string& Path() const = 0;
+
+    // Transactions nest: only the outermost Commit writes. A Commit after any failed write inside
+    // the transaction undoes the whole transaction and returns false.
+    virtual bool Begin() = 0;
+    virtual bool Commit() = 0;
+    virtual void Rollback() = 0;
+
+    // From now on every write fails as on a read-only disk (reads go on); for the failure paths.
+    virtual void RefuseWrites() = 0;
+};
+
+// One transaction for its lifetime: undone unless Commit succeeded.
+class SettingsBatch {
+public:
+    explicit SettingsBatch(SettingsStore* store)
+        : store_(store)
+        , open_(store && store->Begin())
+    {
+    }
+    ~SettingsBatch()
+    {
+        if (open_)
+            store_->Rollback();
+    }
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+    // False when the batch did not reach the store as a whole.
+    bool Commit()
+    {
+        if (!open_)
+            return false;
+        open_ = false;
+        return store_->Commit();
+    }
+
+private:
+    SettingsStore* store_;
+    bool open_;
 };
 
 } // namespace wordvane::platform

@@ -10,6 +10,7 @@
 
 #include "core/controller.h"
 #include "online/voice_player.h"
+#include "platform/settings_store.h"
 #include "platform/text_utils.h"
 #include "play/play_scene.h"
 #include "storage/settings_keys.h"
@@ -613,6 +614,14 @@ void main::PlayActionExclude()
         if (gameLevel >= 0 && static_cast<size_t>(gameLevel) < levelAmount.size()) {
             --levelAmount[static_cast<size_t>(gameLevel)];
         }
+    } else if (question < phrasesLoc.size()) {
+        // Lasting at once in the phrase's own level, as the favourite's removal is, even when the
+        // lesson is left before its end.
+        const int level = phrasesLoc[question] / 1000;
+        DictionaryUpdatePhraseStateAt(level, phrasesLoc[question] % 1000, 1);
+        if (level >= 0 && static_cast<size_t>(level) < levelAmount.size()) {
+            --levelAmount[static_cast<size_t>(level)];
+        }
     }
     if (question < phrasesLoc.size()) {
         FavUpdateList(phrasesLoc[question], 0);
@@ -640,6 +649,9 @@ void main::PlayActionComplete(int act)
         }
     }
 
+    // The lesson's results are kept as a whole or not at all; the results screen says which.
+    const int faultsBefore = storageFaults;
+    platform::SettingsBatch batch(services.store);
     if (gameMode == kTestMode) {
         // A test leaves the question counter where it was.
         gameIter = primaryIter;
@@ -674,6 +686,9 @@ void main::PlayActionComplete(int act)
             }
         }
     }
+    SavesCommit(batch);
+    resultSaveFailed = storageFaults != faultsBefore;
+    summariesStale = summariesStale || resultSaveFailed;
     state = 140;
 }
 

@@ -5,6 +5,7 @@
 #include "core/controller.h"
 #include "platform/crypto.h"
 #include "platform/settings_store.h"
+#include "platform/text_utils.h"
 #include "storage/settings_keys.h"
 
 namespace wordvane {
@@ -23,24 +24,6 @@ std::string JoinIds(const std::vector<int>& ids)
     return text;
 }
 
-std::vector<int> ParseIds(const std::string& text)
-{
-    std::vector<int> ids;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        if (std::optional<int32_t> id
-            = storage::ParseDecimalInt(std::string_view(text).substr(start, end - start))) {
-            ids.push_back(*id);
-        }
-        start = end + 1;
-    }
-    return ids;
-}
-
 } // namespace
 
 const std::string& main::UserStoredCredentialMark()
@@ -57,7 +40,7 @@ std::string main::UserPasswordField() const
 
 void main::UserIdsLoad()
 {
-    userIds = ParseIds(SavesLoadString(std::string(storage::kKeyUids), false));
+    userIds = ParseUserIds(SavesLoadString(std::string(storage::kKeyUids), false));
     if (userIds.empty()) {
         userIds.push_back(gameUser);
     }
@@ -67,7 +50,11 @@ std::string main::UserName(int id) const
 {
     const std::string key = storage::ProfileKey(id, storage::kNameName);
     if (services.store && services.store->HasKey(key)) {
-        return services.store->GetString(key);
+        std::string name = services.store->GetString(key);
+        // Only a name the menu could have taken is shown; anything else reads as the default name.
+        if (!name.empty() && platform::text::CharacterCount(name) <= storage::kProfileNameMaxChars) {
+            return name;
+        }
     }
     return InterfaceText(89) + " " + std::to_string(id + 1);
 }
@@ -105,7 +92,7 @@ void main::UserSaveFields(
 
     // One account belongs to one profile of the device.
     if (!login.empty() && SavesHasKey(std::string(kKeyUids), false)) {
-        for (int id : ParseIds(SavesLoadString(std::string(kKeyUids), false))) {
+        for (int id : ParseUserIds(SavesLoadString(std::string(kKeyUids), false))) {
             if (id == gameUser || !services.store) {
                 continue;
             }

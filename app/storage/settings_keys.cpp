@@ -1,5 +1,7 @@
 #include "storage/settings_keys.h"
 
+#include <algorithm>
+
 namespace wordvane::storage {
 
 std::string ProfileKey(int user, std::string_view name)
@@ -43,6 +45,13 @@ std::string LevelPackMarkerKey(int packId)
 std::string TranslationKey(int packId, int nativeLang)
 {
     return LevelPackMarkerKey(packId) + "_" + std::to_string(nativeLang);
+}
+
+bool IsAccountToken(std::string_view text)
+{
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
 }
 
 std::optional<int32_t> ParseDecimalInt(std::string_view text)

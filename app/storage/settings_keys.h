@@ -38,6 +38,19 @@ inline constexpr std::array<std::string_view, 15> kProfileSettingNames
     = {kNameSrc, kNameDest, kNameSkin, kNameScale, kNameLesson, kNameVoice, kNameSound, kNameAnim,
         kNameReverse, kNameIter, kNameHelp, kNameName, kNameLogin, kNamePass, kNameSync};
 
+// The question counter stops here, far below the 32-bit limit that counters and the sums made
+// of them must never reach; a stored counter above it is damaged.
+inline constexpr int32_t kIterMax = 2000000000;
+
+// The profile menu's name field takes at most this many characters; a longer stored name is damaged.
+inline constexpr size_t kProfileNameMaxChars = 15;
+
+// The login field takes at most this many characters.
+inline constexpr size_t kLoginMaxChars = 50;
+
+// Whether text is an account token as the app stores it: 32 lower-case hexadecimal digits.
+bool IsAccountToken(std::string_view text);
+
 // "<user>_<name>".
 std::string ProfileKey(int user, std::string_view name);
 

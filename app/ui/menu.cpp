@@ -350,6 +350,14 @@ void main::MenuClose()
             GamePartInit(true);
             ScreenUpdate(true);
             menuSettingsPrimary = MenuSettingsSnapshot();
+        } else if (state >= 130 && state <= 139) {
+            // A lesson goes on under the menu (opened from its hint or its header): the screen
+            // only follows a new skin or scale.
+            if (level >= 1) {
+                ScreenInit();
+                ScreenUpdate(true);
+                menuSettingsPrimary = MenuSettingsSnapshot();
+            }
         } else if (state != 105) {
             MenuRemove();
             GamePartInit(false);

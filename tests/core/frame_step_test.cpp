@@ -145,6 +145,7 @@ TEST(StartUp, ReadsTheCurrentProfile)
 {
     ControllerRig rig;
     rig.store->SetInt("user", 3);
+    rig.store->SetString("uids", "0,3");
     rig.Start();
     EXPECT_EQ(rig.app().gameUser, 3);
 }

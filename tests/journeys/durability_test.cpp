@@ -14,12 +14,6 @@
 namespace wordvane::journeys {
 namespace {
 
-platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level)
-{
-    auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(kLearned, level))));
-    return list ? *list : platform::NrbfPhraseList {};
-}
-
 class AccountJourney : public JourneyTest {
 protected:
     void AddAccount()

@@ -5,6 +5,7 @@
 #include "journeys/journey_app.h"
 #include "service.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace wordvane::journeys {
@@ -170,6 +171,58 @@ protected:
         ASSERT_TRUE(a.WaitAsked()) << "state " << a.app().state;
     }
 
+    // The question menu opens with a downward swipe over the question.
+    static bool OpenQuestionMenu(JourneyApp& a)
+    {
+        a.driver().Drag({60, 200}, {60, -150}, 8);
+        return a.StepUntil([&a] { return a.app().stateMessage != 0; }, 60);
+    }
+
+    // In a running lesson: marks `count` different asked phrases as favourites through the
+    // question menu, answering right on the way, into `marked` (their locations).
+    void MarkFavourites(size_t count, std::vector<int>& marked)
+    {
+        JourneyApp& a = *app_;
+        const std::string favLabel = a.app().InterfaceText(174);
+        for (int guard = 0; marked.size() < count && guard < 20 && a.app().state == 135; ++guard) {
+            const int location = a.app().phrasesLoc.at(static_cast<size_t>(a.app().gameQuestion));
+            if (std::find(marked.begin(), marked.end(), location) == marked.end()) {
+                ASSERT_TRUE(OpenQuestionMenu(a)) << "the question menu did not open";
+                if (!a.MessageText().empty() && !a.Find("Canvas/Message")) {
+                    GTEST_SKIP() << "the message box is not built yet";
+                }
+                ASSERT_EQ(a.PressMessageButton(favLabel), "");
+                ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
+                marked.push_back(location);
+                ASSERT_TRUE(a.WaitAsked());
+            }
+            ASSERT_EQ(a.AnswerRight(), "");
+        }
+        ASSERT_EQ(marked.size(), count);
+    }
+
+    // Leaves a running lesson with the back key and its confirmation, for the mode list.
+    void LeaveLesson()
+    {
+        JourneyApp& a = *app_;
+        a.driver().PressBack();
+        ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage != 0; }, 60));
+        ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(42)), "");
+        ASSERT_TRUE(a.WaitState(125, 600)) << "state " << a.app().state;
+    }
+
+    // The same, then through the lists back to the part list.
+    void LeaveLessonToPartList()
+    {
+        JourneyApp& a = *app_;
+        ASSERT_NO_FATAL_FAILURE(LeaveLesson());
+        a.driver().PressBack();
+        ASSERT_TRUE(a.WaitState(115, 600));
+        a.driver().PressBack();
+        ASSERT_TRUE(a.WaitState(105, 600));
+        ASSERT_TRUE(a.DismissHints());
+    }
+
     std::string ServiceFolder() const { return (root_ / "service").string(); }
 
     bool addToAccount_ = false;
@@ -179,6 +232,13 @@ protected:
     std::unique_ptr<service::Service> service_;
     std::unique_ptr<JourneyApp> app_;
 };
+
+// The stored records of a level of the current profile; empty when there are none.
+inline platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level)
+{
+    auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(kLearned, level))));
+    return list ? *list : platform::NrbfPhraseList {};
+}
 
 // How many answers the records of a level hold, learning and listening together.
 inline int Answers(const platform::NrbfPhraseList& records)

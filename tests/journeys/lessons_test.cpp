@@ -12,13 +12,6 @@ namespace {
 
 using Snapshot = std::vector<std::pair<std::string, platform::SettingsStore::Value>>;
 
-// The question menu opens with a downward swipe over the question.
-bool OpenQuestionMenu(JourneyApp& a)
-{
-    a.driver().Drag({60, 200}, {60, -150}, 8);
-    return a.StepUntil([&a] { return a.app().stateMessage != 0; }, 60);
-}
-
 TEST_F(JourneyTest, PlacementTestOpensLevels)
 {
     // One level per part, so that the small course has locked parts and the test row before them.
@@ -62,36 +55,14 @@ TEST_F(JourneyTest, FavouritesLessonPlaysThePhrasesMarkedInTheQuestionMenu)
     OpenLesson(0, 0, 1);
     ExpectAsked();
 
-    const std::string favLabel = a.app().InterfaceText(174);
     std::vector<int> marked;
-    for (int guard = 0; marked.size() < 2 && guard < 20 && a.app().state == 135; ++guard) {
-        const int location = a.app().phrasesLoc.at(static_cast<size_t>(a.app().gameQuestion));
-        if (std::find(marked.begin(), marked.end(), location) == marked.end()) {
-            ASSERT_TRUE(OpenQuestionMenu(a)) << "the question menu did not open";
-            if (!a.MessageText().empty() && !a.Find("Canvas/Message")) {
-                GTEST_SKIP() << "the message box is not built yet";
-            }
-            ASSERT_EQ(a.PressMessageButton(favLabel), "");
-            ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
-            marked.push_back(location);
-            ASSERT_TRUE(a.WaitAsked());
-        }
-        ASSERT_EQ(a.AnswerRight(), "");
+    ASSERT_NO_FATAL_FAILURE(MarkFavourites(2, marked));
+    if (IsSkipped()) {
+        return;
     }
-    ASSERT_EQ(marked.size(), 2u);
     const std::string favourites = a.store().GetString(a.ProfileKey(storage::FavouritesName(kLearned)));
     EXPECT_FALSE(favourites.empty()) << "marking a phrase stores the favourites at once";
-
-    // Leave the lesson with the back key and its confirmation.
-    a.driver().PressBack();
-    ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage != 0; }, 60));
-    ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(42)), "");
-    ASSERT_TRUE(a.WaitState(125, 600)) << "state " << a.app().state;
-    a.driver().PressBack();
-    ASSERT_TRUE(a.WaitState(115, 600));
-    a.driver().PressBack();
-    ASSERT_TRUE(a.WaitState(105, 600));
-    ASSERT_TRUE(a.DismissHints());
+    ASSERT_NO_FATAL_FAILURE(LeaveLessonToPartList());
 
     ASSERT_EQ(a.Press(kListContent + "Button_fav"), "");
     OpenMode(1);

@@ -168,7 +168,7 @@ TEST(Download, ThePackUrlCarriesTheBareIdAndTheAccountWhenComplete)
 
     StartDownload(app, {0});
     ASSERT_EQ(rig.RunStep([&] { return app.Download(); }), 1);
-    rig.SetAccount("ann", "beef");
+    rig.SetAccount("ann", "0123456789abcdef0123456789abbeef");
     StartDownload(app, {1203});
     ASSERT_EQ(rig.RunStep([&] { return app.Download(); }), 1);
 
@@ -178,7 +178,7 @@ TEST(Download, ThePackUrlCarriesTheBareIdAndTheAccountWhenComplete)
     EXPECT_EQ(seen[0].path, base + "0");
     EXPECT_EQ(seen[0].body, "");
     EXPECT_EQ(seen[1].path, base + "1203");
-    EXPECT_EQ(seen[1].body, "login=ann&token=beef");
+    EXPECT_EQ(seen[1].body, "login=ann&token=0123456789abcdef0123456789abbeef");
     EXPECT_EQ(platform::files::ReadText(rig.DataPath() + "000.dat"), "pack bytes");
     EXPECT_EQ(platform::files::ReadText(rig.DataPath() + "1203.dat"), "pack bytes");
 }

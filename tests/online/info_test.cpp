@@ -97,7 +97,7 @@ TEST(Info, SendsTheKnownVersionAndTheAccountOnlyWhenComplete)
     app.infoData.state = 0;
     ASSERT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
 
-    rig.SetAccount("ann", "0123abcd");
+    rig.SetAccount("ann", "0123abcd0123abcd0123abcd0123abcd");
     app.SavesSave("info_time", 0, false);
     app.infoData.state = 0;
     ASSERT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
@@ -108,7 +108,7 @@ TEST(Info, SendsTheKnownVersionAndTheAccountOnlyWhenComplete)
     EXPECT_EQ(seen[0].body, "");
     EXPECT_EQ(seen[1].path, "/wordvanemulti/info/7");
     EXPECT_EQ(seen[1].body, "");
-    EXPECT_EQ(seen[2].body, "login=ann&token=0123abcd");
+    EXPECT_EQ(seen[2].body, "login=ann&token=0123abcd0123abcd0123abcd0123abcd");
 }
 
 TEST(Info, ASecondRoundWithinThePeriodSendsNothing)

@@ -775,5 +775,67 @@ TEST(SyncCounters, FavouritesIdsAreRecognisedByTheirPseudoLevel)
     EXPECT_FALSE(main::SyncIsFavId(0));
 }
 
+// --- What a sync leaves in the store and on the screen ---
+
+// Runs the sync screen's machine until it leaves its working state.
+void RunSyncScreen(Device& device)
+{
+    for (int frame = 0; frame < 5000 && device->state == 65; ++frame) {
+        device.http.Poll();
+        device->GameSync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_F(SyncDownloads, ASyncThatFailsAfterALevelCameDownStillRebuildsTheSummaries)
+{
+    Device& d = *device_;
+    d->gameActiveLevels = 1;
+    d->levelStates.assign(1, main::levelState {0.9f, 0.9f, 90, 2});
+    d->levelAmount.assign(1, 0);
+    // The level comes down, then the favourites item (answered with the same level) is refused.
+    server_.Answer("state", "ok|0=61&99100=50");
+    server_.Answer("load", Text(PackedLevel(1, Records({Record(60, 61, 0, {1, 1, 1})}))));
+    d->GameSyncInit();
+    RunSyncScreen(d);
+    ASSERT_EQ(d->state, 69);
+    ASSERT_EQ(d->syncData.state, -7);
+    ASSERT_EQ(d.GetInt(storage::LevelIterName(0, 0)), 61) << "the level was kept";
+
+    d->GameSyncErrorOk();
+    // The part list is not shown with the summaries of before the sync: the overview pass runs.
+    d->RunInitialiser();
+    EXPECT_EQ(d->state, 55);
+    for (int frame = 0; frame < 100 && d->state == 55; ++frame) {
+        d->GameLoad();
+    }
+    EXPECT_EQ(d->state, 100);
+    ASSERT_FALSE(d->levelStates.empty());
+    EXPECT_NE(d->levelStates[0].total, 90);
+    EXPECT_EQ(d->levelStates[0].state, 1) << "the downloaded level is open, not completed";
+    // Once shown, the list is not built again on every visit.
+    d->RunInitialiser();
+    EXPECT_NE(d->state, 55);
+}
+
+TEST_F(SyncDownloads, ALevelTheStoreCannotKeepIsAStorageFaultNotANetworkOne)
+{
+    Device& d = *device_;
+    const std::vector<std::string> before = Snapshot();
+    server_.Answer("state", "ok|0=61");
+    server_.Answer("load", Text(PackedLevel(1, Records({Record(60, 61, 0, {1, 1})}))));
+    d.store->RefuseWrites();
+    testing::internal::CaptureStderr();
+    d->GameSyncInit();
+    RunSyncScreen(d);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d->state, 69);
+    EXPECT_EQ(Snapshot(), before) << "nothing of the item was kept";
+    EXPECT_GT(d->storageFaults, 0);
+    EXPECT_TRUE(d->storageMessageOpen) << "the storage message, not the sync error, is shown";
+    ASSERT_FALSE(d->messageItems.empty());
+    EXPECT_NE(d->messageItems[0].text.find(d.store->Path()), std::string::npos) << d->messageItems[0].text;
+}
+
 } // namespace
 } // namespace wordvane

@@ -143,4 +143,26 @@ TEST_F(FilesTest, CreateNewRefusesAnExistingFileAndDeleteAllInKeepsFolders)
     EXPECT_TRUE(files::Exists(folder_ + "keep/inner"));
 }
 
+TEST_F(FilesTest, AWriteProbeTellsAWritableFolderFromOneThatIsNot)
+{
+    EXPECT_TRUE(files::CanWriteIn(folder_));
+    EXPECT_EQ(files::List(folder_).size(), 0u) << "the probe is removed again";
+    // A file standing where the folder should be refuses every file below it, even for root.
+    ASSERT_TRUE(files::Write(folder_ + "plain", std::string_view("x")));
+    EXPECT_FALSE(files::CanWriteIn(folder_ + "plain"));
+    EXPECT_FALSE(files::CanWriteIn(folder_ + "absent"));
+}
+
+TEST_F(FilesTest, FoldersThatAreMadeAreTheOwnersOnly)
+{
+    ASSERT_TRUE(files::CreateFolders(folder_ + "a/b/c"));
+    for (const char* made : {"a", "a/b", "a/b/c"}) {
+        EXPECT_EQ(static_cast<int>(fs::status(folder_ + made).permissions() & fs::perms::all), 0700) << made;
+    }
+    // A folder that exists already keeps its mode.
+    fs::permissions(folder_ + "a", fs::perms(0755));
+    ASSERT_TRUE(files::CreateFolders(folder_ + "a/d"));
+    EXPECT_EQ(static_cast<int>(fs::status(folder_ + "a").permissions() & fs::perms::all), 0755);
+}
+
 } // namespace

@@ -191,6 +191,122 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedStillWorksInMemory)
     EXPECT_EQ(store->GetInt("user", 0), 1);
     // Nothing was moved aside: the file in the way is not a damaged store.
     EXPECT_EQ(ReadAll(folder_ + "/plain-file"), "x");
+    // It tells its caller that nothing will be kept, and which file could not be used.
+    EXPECT_FALSE(store->Lasting());
+    EXPECT_EQ(store->Path(), folder_ + "/plain-file/settings.db");
+    EXPECT_TRUE(SettingsStore::OpenInMemory()->Path().empty());
+}
+
+TEST_F(SettingsStoreTest, AFileStoreIsLastingAndNamesItsFile)
+{
+    auto store = SettingsStore::Open(path_);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->Lasting());
+    EXPECT_EQ(store->Path(), path_);
+    EXPECT_FALSE(SettingsStore::OpenInMemory()->Lasting());
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteIsReportedAndChangesNothing)
+{
+    auto store = SettingsStore::Open(path_);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->SetInt("user", 1));
+    EXPECT_TRUE(store->SetString("name", "Ana"));
+    store->RefuseWrites();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->SetInt("user", 2));
+    EXPECT_FALSE(store->SetString("name", "Eva"));
+    EXPECT_FALSE(store->DeleteKey("name"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store->GetInt("user", 0), 1);
+    EXPECT_EQ(store->GetString("name"), "Ana");
+}
+
+TEST_F(SettingsStoreTest, ABatchKeepsAllOfItsWritesOrNone)
+{
+    {
+        auto store = SettingsStore::Open(path_);
+        ASSERT_NE(store, nullptr);
+        wordvane::platform::SettingsBatch batch(store.get());
+        store->SetInt("0_0_level_3_iter", 40);
+        store->SetString("0_0_level_3", "records");
+        EXPECT_TRUE(batch.Commit());
+    }
+    {
+        // Left without a commit (a crash between the writes): the counter never stands alone.
+        auto store = SettingsStore::Open(path_);
+        wordvane::platform::SettingsBatch batch(store.get());
+        EXPECT_TRUE(store->SetInt("0_0_level_3_iter", 90));
+    }
+    {
+        // The second write fails: the first is undone with it, and so is anything written after.
+        auto store = SettingsStore::Open(path_);
+        wordvane::platform::SettingsBatch batch(store.get());
+        EXPECT_TRUE(store->SetInt("0_0_level_3_iter", 90));
+        EXPECT_TRUE(store->Begin());
+        EXPECT_TRUE(store->SetString("0_0_level_3", "newer records"));
+        EXPECT_TRUE(store->Commit()) << "an inner commit only closes its own part";
+        store->Rollback();
+        store->RefuseWrites();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store->SetInt("0_iter", 90));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(batch.Commit());
+    }
+    auto store = SettingsStore::Open(path_);
+    EXPECT_EQ(store->GetInt("0_0_level_3_iter", 0), 40);
+    EXPECT_EQ(store->GetString("0_0_level_3"), "records");
+    EXPECT_FALSE(store->HasKey("0_iter"));
+}
+
+TEST_F(SettingsStoreTest, TheFileAndTheFoldersItMakesAreTheOwnersOnly)
+{
+    const std::string nested = folder_ + "/made/data/settings.db";
+    {
+        auto store = SettingsStore::Open(nested);
+        ASSERT_NE(store, nullptr);
+        ASSERT_TRUE(store->SetString("0_pass", "0123456789abcdef0123456789abcdef"));
+    }
+    auto mode = [](const std::string& path) {
+        return static_cast<int>(fs::status(path).permissions() & fs::perms::all);
+    };
+    EXPECT_EQ(mode(nested), 0600);
+    EXPECT_EQ(mode(folder_ + "/made"), 0700);
+    EXPECT_EQ(mode(folder_ + "/made/data"), 0700);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (fs::exists(nested + suffix)) {
+            EXPECT_EQ(mode(nested + suffix), 0600) << suffix;
+        }
+    }
+
+    // A store an older version left readable to everyone is made the owner's only.
+    fs::permissions(nested, fs::perms(0644));
+    auto again = SettingsStore::Open(nested);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(mode(nested), 0600);
+    EXPECT_EQ(again->GetString("0_pass"), "0123456789abcdef0123456789abcdef");
+}
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeWrittenStillShowsWhatItHolds)
+{
+    {
+        auto store = SettingsStore::Open(path_);
+        ASSERT_NE(store, nullptr);
+        store->SetInt("0_src", 2);
+        store->SetString("0_0_level_0", "records");
+    }
+    // The journal cannot be made beside the file (a folder stands in its place), so the file
+    // cannot be written, even by root.
+    fs::create_directory(path_ + "-wal");
+    testing::internal::CaptureStderr();
+    auto store = SettingsStore::Open(path_);
+    std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->Lasting()) << messages;
+    EXPECT_EQ(store->Path(), path_);
+    EXPECT_EQ(store->GetInt("0_src", 0), 2);
+    EXPECT_EQ(store->GetString("0_0_level_0"), "records");
+    EXPECT_TRUE(fs::is_directory(path_ + "-wal"));
 }
 
 } // namespace

@@ -212,6 +212,28 @@ TEST(Profiles, DefaultNameIsTheInterfaceTextAndTheNumber)
     EXPECT_EQ(c->UserName(0), "Profile 1");
     c.store->SetString("3_name", "Ann");
     EXPECT_EQ(c->UserName(3), "Ann");
+    // Fifteen characters fit the name field (these take two bytes each); longer is damaged.
+    c.store->SetString("3_name", "ÁÉÍÓÚáéíóúÀÈÌÒÙ");
+    EXPECT_EQ(c->UserName(3), "ÁÉÍÓÚáéíóúÀÈÌÒÙ");
+    c.store->SetString("3_name", std::string(100000, 'x'));
+    EXPECT_EQ(c->UserName(3), "Profile 4");
+    c.store->SetString("3_name", "");
+    EXPECT_EQ(c->UserName(3), "Profile 4");
+}
+
+TEST(Profiles, DamagedIdListsKeepEveryProfileOnceInOrder)
+{
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"0,1,2", {0, 1, 2}},
+        {"2,0,1", {0, 1, 2}},
+        {"1,1,3", {1, 3}},
+        {"-4,0,2147483647,2147483646", {0, 2147483646}},
+        {"99999999999,3", {3}},
+        {"", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(main::ParseUserIds(text), expected) << text;
+    }
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST(MenuSettings, ArrowsAndTitleOfTheSelectorWidgetDriveTheValue)
     EXPECT_EQ(app.gameAnimation, 1);
 }
 
-TEST(MenuSettings, OutOfRangeStoredValuesAreShownAtTheNearestEndAndBroughtBack)
+TEST(MenuSettings, OutOfRangeStoredValuesReadAsDefaultsAndAreReplacedOnlyByAChange)
 {
     MenuRig rig;
     rig.store->SetInt("0_voice", 9);
@@ -84,20 +84,20 @@ TEST(MenuSettings, OutOfRangeStoredValuesAreShownAtTheNearestEndAndBroughtBack)
     rig.ShowPartList();
     app.MenuOpen(130, 0);
     rig.Settle();
-    ASSERT_EQ(app.gameVoiceVolume, 9);
+    ASSERT_EQ(app.gameVoiceVolume, 5);
 
-    // Voice (row 5) shows its loudest option, lesson (row 9) its first.
+    // Voice (row 5) and lesson (row 9) show their defaults; the store keeps what it held.
     EXPECT_EQ(rig.RowText(130, 5), rig.Text(30));
-    EXPECT_EQ(rig.RowText(130, 9), rig.Text(20));
-    EXPECT_EQ(app.gameVoiceVolume, 9) << "showing stores nothing";
+    EXPECT_EQ(rig.RowText(130, 9), rig.Text(21));
+    EXPECT_EQ(rig.store->GetInt("0_voice", -1), 9) << "showing stores nothing";
 
     ASSERT_TRUE(rig.ClickRow(130, 5, "Title").accepted());
     EXPECT_EQ(app.gameVoiceVolume, 0);
     EXPECT_EQ(rig.store->GetInt("0_voice", -1), 0);
     rig.ScrollToBottom(130);
     ASSERT_TRUE(rig.ClickRow(130, 11, "Right").accepted());
-    EXPECT_EQ(app.gameReverseTask, 6);
-    EXPECT_EQ(rig.store->GetInt("0_reverse", -1), 6);
+    EXPECT_EQ(app.gameReverseTask, 3);
+    EXPECT_EQ(rig.store->GetInt("0_reverse", -1), 3);
     ASSERT_TRUE(rig.ClickRow(130, 9, "Left").accepted());
     EXPECT_EQ(app.gameLessonSize, 0);
     EXPECT_EQ(rig.store->GetInt("0_lesson", -1), 0);
