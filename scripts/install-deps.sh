@@ -14,6 +14,7 @@ packages=(
   dict-freedict-eng-spa dict-freedict-eng-rus dict-freedict-eng-fra dict-freedict-eng-por
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
+  xvfb openbox x11-utils
 )
 # Extra packages for one command only (the fuzzers' clang), named by the caller.
 if [ -n "${WORDVANE_EXTRA_PACKAGES:-}" ]; then

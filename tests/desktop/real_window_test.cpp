@@ -1,0 +1,144 @@
+// A real window on a private X server: after every size change the next frame is drawn at the new
+// size and laid out for it, the same as a headless screen of that size, and clicks land where drawn.
+#include "desktop_app.h"
+#include "xvfb_display.h"
+
+#include "platform/headless_driver.h"
+
+#include <SDL2/SDL.h>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace wordvane;
+using namespace wordvane::desktop_test;
+using platform::Rect;
+
+namespace {
+
+struct Seen {
+    std::string change;
+    int w = 0, h = 0;
+    float baseUnit = 0;
+    Rect item;
+};
+
+void PushButton(Uint32 type, int x, int y)
+{
+    SDL_Event event {};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ProgramExists("Xvfb")) {
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(RealWindow, EverySizeChangeIsDrawnAndLaidOutForTheNewSize)
+{
+    XvfbDisplay display(1280, 1024);
+    ASSERT_TRUE(display.ok()) << display.error();
+    ASSERT_TRUE(display.managed()) << "openbox did not start on " << display.name();
+    std::vector<Seen> seen;
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    std::vector<Change> changes;
+    {
+        platform::RuntimeOptions options;
+        options.width = 540;
+        options.height = 960;
+        options.manualClock = true;
+        DesktopApp app(options);
+        ASSERT_TRUE(app.ok()) << app.error();
+        SDL_Window* window = app.runtime().window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(app.ReachLanguageMenu());
+
+        int lastW = 0, lastH = 0;
+        SDL_GetWindowSizeInPixels(window, &lastW, &lastH);
+        changes = {
+            {"resize to 700x520", [&] { SDL_SetWindowSize(window, 700, 520); }},
+            {"maximise", [&] { SDL_MaximizeWindow(window); }},
+            {"restore", [&] { SDL_RestoreWindow(window); }},
+            {"full screen", [&] { SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP); }},
+            {"leave full screen", [&] { SDL_SetWindowFullscreen(window, 0); }},
+        };
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name);
+            change.apply();
+            // Frames until the window reports its new size; that very frame must already fit it.
+            int w = lastW, h = lastH;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (w == lastW && h == lastH && std::chrono::steady_clock::now() < deadline) {
+                app.runtime().Step();
+                SDL_GetWindowSizeInPixels(window, &w, &h);
+            }
+            ASSERT_FALSE(w == lastW && h == lastH) << "the window kept its size " << w << "x" << h;
+            EXPECT_EQ(app.runtime().renderer().width(), w);
+            EXPECT_EQ(app.runtime().renderer().height(), h);
+            EXPECT_EQ(app.runtime().scene().screenSize().x, static_cast<float>(w));
+            EXPECT_EQ(app.runtime().scene().screenSize().y, static_cast<float>(h));
+            EXPECT_EQ(app.controller().screenSize.x, static_cast<float>(w));
+            EXPECT_EQ(app.controller().screenSize.y, static_cast<float>(h));
+            lastW = w;
+            lastH = h;
+
+            app.runtime().Run(60);
+            platform::Object* item = app.runtime().scene().Find(kLanguageItem);
+            ASSERT_NE(item, nullptr);
+            Rect rect = item->rectTransform().CanvasBounds();
+            seen.push_back({change.name, w, h, app.controller().baseUnit, rect});
+
+        }
+        // After all of that, a click at the item's centre in window points reaches the item.
+        Rect rect = seen.back().item;
+        int w = lastW, h = lastH;
+        int pointsW = 0, pointsH = 0;
+        SDL_GetWindowSize(window, &pointsW, &pointsH);
+        float cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
+        int x = static_cast<int>((cx + w / 2.0f) * pointsW / w);
+        int y = static_cast<int>((h / 2.0f - cy) * pointsH / h);
+        PushButton(SDL_MOUSEBUTTONDOWN, x, y);
+        app.runtime().Step();
+        PushButton(SDL_MOUSEBUTTONUP, x, y);
+        app.runtime().Step();
+        std::string hit = app.runtime().input().lastClickPath();
+        EXPECT_EQ(hit.compare(0, std::string(kLanguageItem).size(), kLanguageItem), 0) << hit;
+    }
+    ASSERT_EQ(seen.size(), changes.size());
+
+    // The same sizes on a headless screen, reached the same way, give the same layout.
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.change);
+        platform::RuntimeOptions options;
+        options.headless = true;
+        DesktopApp app(options);
+        ASSERT_TRUE(app.ok()) << app.error();
+        ASSERT_TRUE(app.ReachLanguageMenu());
+        app.runtime().Resize(s.w, s.h);
+        app.runtime().Run(60);
+        EXPECT_FLOAT_EQ(app.controller().baseUnit, s.baseUnit);
+        platform::Object* item = app.runtime().scene().Find(kLanguageItem);
+        ASSERT_NE(item, nullptr);
+        Rect rect = item->rectTransform().CanvasBounds();
+        EXPECT_NEAR(rect.x, s.item.x, 0.5f);
+        EXPECT_NEAR(rect.y, s.item.y, 0.5f);
+        EXPECT_NEAR(rect.width, s.item.width, 0.5f);
+        EXPECT_NEAR(rect.height, s.item.height, 0.5f);
+    }
+}
