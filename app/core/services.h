@@ -30,6 +30,8 @@ struct Services {
     platform::Input* input = nullptr;
     // The host's frame limiter.
     std::function<void(int framesPerSecond)> setTargetFrameRate;
+    // Ends the app after this frame (a confirmed close of the window).
+    std::function<void()> quit;
     // Allows or forbids the automatic rotation of the screen.
     std::function<void(bool allowed)> setAutorotation;
     platform::HttpClient* http = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace wordvane::platform {
 
@@ -446,6 +447,23 @@ void Runtime::Run(int frames)
             break;
         }
     }
+}
+
+bool Runtime::SaveKeyScreenshot(const std::string& name)
+{
+    std::string path = name;
+    if (!options_.screenshotDirectory.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(options_.screenshotDirectory, ignored);
+        path = options_.screenshotDirectory + "/" + name;
+    }
+    bool saved = SaveScreenshot(path);
+    if (saved) {
+        std::fprintf(stderr, "wordvane: screenshot saved to %s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "wordvane: could not save a screenshot to %s\n", path.c_str());
+    }
+    return saved;
 }
 
 void Runtime::MoveToBackground()

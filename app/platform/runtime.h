@@ -97,6 +97,9 @@ public:
     int backgroundRequests() const { return backgroundRequests_; }
 
     bool SaveScreenshot(const std::string& path);
+    // The screenshot key's picture: `name` in the screenshot folder (made when missing), its path
+    // told on standard error.
+    bool SaveKeyScreenshot(const std::string& name);
     // The window's size in drawable pixels and where it is; the normal (not maximised) frame is what
     // the next start restores.
     WindowPlacement windowPlacement() const;
