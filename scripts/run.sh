@@ -19,20 +19,8 @@ mkdir -p "$service_dir"
 # Incremental: an up-to-date course is checked in a moment.
 build/bin/wordvane-course --data "$service_dir"
 
-# The demo account is created once. Its password is shown now and never stored in the clear:
-# the service keeps only its own salted hash.
-account_marker="$demo_dir/demo-account"
-if [ ! -e "$account_marker" ] || [ ! -e "$service_dir/accounts.db" ]; then
-  password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
-  if printf '%s\n' "$password" | build/bin/wordvane-service account add demo --data "$service_dir"; then
-    echo "Demo account created: login \"demo\", password \"$password\" (shown only this once)."
-  else
-    echo "The demo account already exists; set a new password with:" >&2
-    echo "  build/bin/wordvane-service account passwd demo --data \"$service_dir\"" >&2
-  fi
-  unset password
-  : >"$account_marker"
-fi
+# The demo account is created once; its password is shown then and never stored in the clear.
+bash scripts/demo-account.sh "$service_dir" build/bin/wordvane-service
 
 service_output="$(mktemp)"
 service_pid=""
