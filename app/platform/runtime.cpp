@@ -62,7 +62,9 @@ bool Runtime::Open(std::string* error)
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        *error = std::string("SDL: ") + SDL_GetError();
+        *error = options_.headless ? std::string("SDL: ") + SDL_GetError()
+                                   : std::string("no display could be opened (SDL: ") + SDL_GetError()
+                + "); --headless runs without one";
         return false;
     }
     sdlStarted_ = true;
