@@ -90,14 +90,28 @@ bool Runtime::Open(std::string* error)
     ScreenRect frame {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width_,
         height_};
     bool maximised = false;
+    bool keptPosition = false;
     if (options_.fitToDisplay) {
-        PlaceWindow(frame, maximised);
+        keptPosition = PlaceWindow(frame, maximised);
     }
-    window_ = SDL_CreateWindow(options_.title.c_str(), frame.x, frame.y, frame.w, frame.h,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (maximised ? SDL_WINDOW_MAXIMIZED : 0));
+    // A kept position is set once the window is shown: see below.
+    const int createX = keptPosition ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : frame.x;
+    const int createY = keptPosition ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : frame.y;
+    window_ = SDL_CreateWindow(options_.title.c_str(), createX, createY, frame.w, frame.h,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         *error = std::string("window: ") + SDL_GetError();
         return false;
+    }
+    SDL_ShowWindow(window_);
+    if (keptPosition) {
+        // A window manager frames a new window in its own time, and a position set before that lands
+        // shifted by the frame: the frame loop sets it (and then maximises) once the window settled.
+        pendingPosition_ = frame;
+        pendingMaximise_ = maximised;
+        placementStart_ = SDL_GetTicks();
+    } else if (maximised) {
+        SDL_MaximizeWindow(window_);
     }
     SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     RememberNormalFrame();
@@ -138,7 +152,7 @@ void Runtime::ReadOutputSize()
     }
 }
 
-void Runtime::PlaceWindow(ScreenRect& frame, bool& maximised) const
+bool Runtime::PlaceWindow(ScreenRect& frame, bool& maximised) const
 {
     SDL_Rect usable {0, 0, frame.w, frame.h};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
@@ -146,7 +160,7 @@ void Runtime::PlaceWindow(ScreenRect& frame, bool& maximised) const
     }
     frame = FirstWindowRect({usable.x, usable.y, usable.w, usable.h});
     if (options_.windowSettingsPath.empty()) {
-        return;
+        return false;
     }
     std::string problem;
     std::optional<WindowPlacement> kept = ReadWindowPlacement(options_.windowSettingsPath, &problem);
@@ -154,7 +168,7 @@ void Runtime::PlaceWindow(ScreenRect& frame, bool& maximised) const
         if (!problem.empty()) {
             std::fprintf(stderr, "wordvane: window settings ignored: %s\n", problem.c_str());
         }
-        return;
+        return false;
     }
     std::vector<ScreenRect> displays;
     for (int i = 0, count = SDL_GetNumVideoDisplays(); i < count; ++i) {
@@ -166,12 +180,13 @@ void Runtime::PlaceWindow(ScreenRect& frame, bool& maximised) const
     // A size kept from a larger screen is brought down to this one.
     int w = std::max(kMinWindowWidth, std::min(kept->frame.w, usable.w));
     int h = std::max(kMinWindowHeight, std::min(kept->frame.h, usable.h));
+    maximised = kept->maximised;
     if (OnSomeDisplay(kept->frame, displays)) {
         frame = {kept->frame.x, kept->frame.y, w, h};
-    } else {
-        frame = {usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+        return true;
     }
-    maximised = kept->maximised;
+    frame = {usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+    return false;
 }
 
 void Runtime::RememberNormalFrame()
@@ -182,6 +197,26 @@ void Runtime::RememberNormalFrame()
     }
     SDL_GetWindowPosition(window_, &normalFrame_.x, &normalFrame_.y);
     SDL_GetWindowSize(window_, &normalFrame_.w, &normalFrame_.h);
+}
+
+void Runtime::SettlePlacement()
+{
+    constexpr Uint32 kSettle = 100; // milliseconds between tries
+    constexpr int kTries = 5;
+    if (!pendingPosition_ || SDL_GetTicks() - placementStart_ < kSettle * static_cast<Uint32>(placementTries_ + 1)) {
+        return;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if ((x == pendingPosition_->x && y == pendingPosition_->y) || placementTries_ >= kTries) {
+        pendingPosition_.reset();
+        if (pendingMaximise_) {
+            SDL_MaximizeWindow(window_);
+        }
+        return;
+    }
+    ++placementTries_;
+    SDL_SetWindowPosition(window_, pendingPosition_->x, pendingPosition_->y);
 }
 
 WindowPlacement Runtime::windowPlacement() const
@@ -417,6 +452,7 @@ bool Runtime::Step()
     clock_.Tick();
     PollEvents();
     if (window_) {
+        SettlePlacement();
         // A size change whose event has not arrived yet is still laid out in this frame.
         ReadOutputSize();
     }

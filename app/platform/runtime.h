@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct SDL_Window;
@@ -113,10 +114,12 @@ private:
     bool Open(std::string* error);
     bool CreateSurfaceRenderer(std::string* error);
     void PollEvents();
-    void PlaceWindow(ScreenRect& frame, bool& maximised) const;
+    // The first window's place and size, or those kept from the last run; true for a kept position.
+    bool PlaceWindow(ScreenRect& frame, bool& maximised) const;
     void RememberNormalFrame();
     void SaveWindowPlacement() const;
     void ReadOutputSize();
+    void SettlePlacement();
 
     RuntimeOptions options_;
     Scene scene_;
@@ -137,6 +140,10 @@ private:
     bool presentNeeded_ = true;
     std::uint64_t presented_ = 0;
     ScreenRect normalFrame_;
+    std::optional<ScreenRect> pendingPosition_;
+    bool pendingMaximise_ = false;
+    std::uint32_t placementStart_ = 0;
+    int placementTries_ = 0;
 };
 
 } // namespace wordvane::platform
