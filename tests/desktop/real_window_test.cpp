@@ -142,3 +142,35 @@ TEST_F(RealWindow, EverySizeChangeIsDrawnAndLaidOutForTheNewSize)
         EXPECT_NEAR(rect.height, s.item.height, 0.5f);
     }
 }
+
+TEST_F(RealWindow, AnUnchangedFrameIsPresentedOnlyWhenTheWindowLostIt)
+{
+    XvfbDisplay display(1280, 1024, false);
+    ASSERT_TRUE(display.ok()) << display.error();
+    platform::RuntimeOptions options;
+    options.manualClock = true;
+    DesktopApp app(options);
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_TRUE(app.ReachLanguageMenu());
+    app.runtime().Run(120);
+
+    const std::uint64_t before = app.runtime().presentedFrames();
+    app.runtime().Run(30);
+    EXPECT_EQ(app.runtime().presentedFrames(), before) << "an idle window presented its unchanged frame";
+
+    // Covered and shown again: the kept frame goes back on the window once, not drawn anew.
+    const std::uint64_t drawn = app.runtime().renderer().frame();
+    SDL_Event exposed {};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(app.runtime().window());
+    ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+    app.runtime().Run(10);
+    EXPECT_EQ(app.runtime().presentedFrames(), before + 1);
+    EXPECT_EQ(app.runtime().renderer().frame(), drawn);
+
+    // A change is presented in the frame that draws it.
+    app.controller().MenuClose();
+    app.runtime().Run(5);
+    EXPECT_GT(app.runtime().presentedFrames(), before + 1);
+}

@@ -97,6 +97,7 @@ public:
     const std::string& name() const { return name_; }
     // A window manager runs and has announced itself on the root window.
     bool managed() const { return managed_; }
+    pid_t serverPid() const { return server_; }
 
 private:
     static pid_t Spawn(const std::string& program, std::vector<std::string> args, posix_spawn_file_actions_t* actions)
