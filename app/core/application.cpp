@@ -284,6 +284,7 @@ int RunApp(int argc, char** argv)
     services.random = &platform::Random::Shared();
     services.urls = urls.get();
     services.audio = audio.get();
+    services.soundOff = !options->headless && !audio->HasDevice();
     services.folders = folders;
     services.deviceLanguage = platform::DetectDeviceLanguage(options->language);
 

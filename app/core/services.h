@@ -39,6 +39,8 @@ struct Services {
     platform::Random* random = nullptr;
     platform::UrlOpener* urls = nullptr;
     platform::AudioOutput* audio = nullptr;
+    // A windowed run whose audio device could not be opened: listening questions cannot be heard.
+    bool soundOff = false;
     // The data and cache folders, each ending in "/".
     platform::AppFolders folders;
     platform::DeviceLanguage deviceLanguage;
