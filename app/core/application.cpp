@@ -226,6 +226,13 @@ int RunApp(int argc, char** argv)
 
     platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
     platform::Resources resources = platform::Resources::Find();
+    // Without its texts the app would show empty screens.
+    if (!resources.Exists("Languages/0/interface")) {
+        std::fprintf(stderr,
+            "wordvane: the app's resources were not found (looked for \"resources\" beside the program and "
+            "\"../share/wordvane/resources\" from it; WORDVANE_RESOURCES may name the folder)\n");
+        return 1;
+    }
     platform::RuntimeOptions hostOptions;
     hostOptions.width = options->width;
     hostOptions.height = options->height;
