@@ -4,6 +4,7 @@
 #include "xvfb_display.h"
 
 #include "platform/headless_driver.h"
+#include "support/headless_app.h"
 
 #include <SDL2/SDL.h>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 using namespace wordvane;
 using namespace wordvane::desktop_test;
+using wordvane::test::PushMouseButton;
 using platform::Rect;
 
 namespace {
@@ -23,17 +25,6 @@ struct Seen {
     float baseUnit = 0;
     Rect item;
 };
-
-void PushButton(Uint32 type, int x, int y)
-{
-    SDL_Event event {};
-    event.type = type;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
-}
 
 class RealWindow : public ::testing::Test {
 protected:
@@ -113,9 +104,9 @@ TEST_F(RealWindow, EverySizeChangeIsDrawnAndLaidOutForTheNewSize)
         float cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
         int x = static_cast<int>((cx + w / 2.0f) * pointsW / w);
         int y = static_cast<int>((h / 2.0f - cy) * pointsH / h);
-        PushButton(SDL_MOUSEBUTTONDOWN, x, y);
+        ASSERT_TRUE(PushMouseButton(true, x, y));
         app.runtime().Step();
-        PushButton(SDL_MOUSEBUTTONUP, x, y);
+        ASSERT_TRUE(PushMouseButton(false, x, y));
         app.runtime().Step();
         std::string hit = app.runtime().input().lastClickPath();
         EXPECT_EQ(hit.compare(0, std::string(kLanguageItem).size(), kLanguageItem), 0) << hit;
