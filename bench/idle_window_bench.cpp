@@ -34,7 +34,7 @@ using Seconds = std::chrono::duration<double>;
 
 namespace {
 
-constexpr double kMeasureSeconds = 5;
+constexpr double kMeasureSeconds = 8;
 constexpr const char* kContinue = "Canvas/Menu/Menu_120/Area/ItemsArea/Viewport/Content/Item_5";
 
 double ProcessCpu()
