@@ -135,7 +135,7 @@ int main()
     if (!desktop_test::ProgramExists("Xvfb")) {
         return Fail("Xvfb is not installed (scripts/install-deps.sh installs it)");
     }
-    desktop_test::XvfbDisplay display(1280, 1024, false);
+    desktop_test::XvfbDisplay display(1280, 1024, false, 600);
     if (!display.ok()) {
         return Fail(display.error());
     }

@@ -3,6 +3,7 @@
 // stopped when it is done. Xvfb picks a free display number itself (-displayfd).
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -40,8 +42,10 @@ inline bool ProgramExists(const std::string& name)
 
 class XvfbDisplay {
 public:
-    // A screen of width x height; `windowManager` also starts openbox (maximising needs one).
-    XvfbDisplay(int width, int height, bool windowManager = true)
+    // A screen of width x height; `windowManager` also starts openbox (maximising needs one). A user
+    // still holding the display after `watchdogSeconds` has hung: the process ends.
+    XvfbDisplay(int width, int height, bool windowManager = true, int watchdogSeconds = 60)
+        : watchdogSeconds_(watchdogSeconds)
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -78,10 +82,21 @@ public:
             manager_ = Spawn("openbox", {"openbox", "--sm-disable"}, &quiet);
             posix_spawn_file_actions_destroy(&quiet);
             managed_ = manager_ > 0 && WaitForWindowManager(std::chrono::seconds(10));
+            // It announces itself before it has finished taking over the screen.
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
+        StartWatchdog();
     }
     ~XvfbDisplay()
     {
+        {
+            std::lock_guard<std::mutex> lock(watchdogMutex_);
+            done_ = true;
+        }
+        watchdogWake_.notify_all();
+        if (watchdog_.joinable()) {
+            watchdog_.join();
+        }
         for (pid_t pid : {manager_, server_}) {
             if (pid > 0) {
                 kill(pid, SIGTERM);
@@ -100,6 +115,24 @@ public:
     pid_t serverPid() const { return server_; }
 
 private:
+    // SDL waits without a time limit for the X server and the window manager to show a window; a
+    // lost answer must end the test rather than hang the test run.
+    void StartWatchdog()
+    {
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(watchdogMutex_);
+            if (!watchdogWake_.wait_for(lock, std::chrono::seconds(watchdogSeconds_), [this] { return done_; })) {
+                std::fprintf(stderr, "the test hung on the X server %s; ending it\n", name_.c_str());
+                for (pid_t pid : {manager_, server_}) {
+                    if (pid > 0) {
+                        kill(pid, SIGKILL);
+                    }
+                }
+                _exit(3);
+            }
+        });
+    }
+
     static pid_t Spawn(const std::string& program, std::vector<std::string> args, posix_spawn_file_actions_t* actions)
     {
         std::vector<char*> argv;
@@ -160,6 +193,11 @@ private:
         return false;
     }
 
+    int watchdogSeconds_;
+    std::thread watchdog_;
+    std::mutex watchdogMutex_;
+    std::condition_variable watchdogWake_;
+    bool done_ = false;
     pid_t server_ = -1;
     pid_t manager_ = -1;
     bool managed_ = false;
