@@ -103,16 +103,6 @@ bool Runtime::Open(std::string* error)
         *error = std::string("window: ") + SDL_GetError();
         return false;
     }
-    SDL_ShowWindow(window_);
-    if (keptPosition) {
-        // A window manager frames a new window in its own time, and a position set before that lands
-        // shifted by the frame: the frame loop sets it (and then maximises) once the window settled.
-        pendingPosition_ = frame;
-        pendingMaximise_ = maximised;
-        placementStart_ = SDL_GetTicks();
-    } else if (maximised) {
-        SDL_MaximizeWindow(window_);
-    }
     SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     RememberNormalFrame();
     if (!options_.iconPath.empty()) {
@@ -122,6 +112,16 @@ bool Runtime::Open(std::string* error)
             SDL_SetWindowIcon(window_, drawn ? drawn : icon->surface());
             SDL_FreeSurface(drawn);
         }
+    }
+    SDL_ShowWindow(window_);
+    if (keptPosition) {
+        // A window manager frames a new window in its own time, and a position set before that lands
+        // shifted by the frame: the frame loop sets it (and then maximises) once the window settled.
+        pendingPosition_ = frame;
+        pendingMaximise_ = maximised;
+        placementStart_ = SDL_GetTicks();
+    } else if (maximised) {
+        SDL_MaximizeWindow(window_);
     }
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!sdlRenderer_) {

@@ -8,9 +8,12 @@
 
 #include <SDL2/SDL.h>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
+// Last: the X11 headers it pulls in define macros (None, Bool) that clash with the ones above.
+#include <SDL2/SDL_syswm.h>
 
 using namespace wordvane;
 using namespace wordvane::desktop_test;
@@ -164,4 +167,32 @@ TEST_F(RealWindow, AnUnchangedFrameIsPresentedOnlyWhenTheWindowLostIt)
     app.controller().MenuClose();
     app.runtime().Run(5);
     EXPECT_GT(app.runtime().presentedFrames(), before + 1);
+}
+
+TEST_F(RealWindow, TheWindowShowsTheAppsIcon)
+{
+    XvfbDisplay display(800, 600, false);
+    ASSERT_TRUE(display.ok()) << display.error();
+    platform::RuntimeOptions options;
+    options.manualClock = true;
+    options.iconPath = std::string(WORDVANE_SOURCE_DIR) + "/app/resources/Pictures/appIcon.svg";
+    std::string error;
+    std::unique_ptr<platform::Runtime> runtime = platform::Runtime::Create(options, &error);
+    ASSERT_NE(runtime, nullptr) << error;
+    runtime->Run(3);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(runtime->window(), &info)) << SDL_GetError();
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    std::string command = "xprop -id " + std::to_string(info.info.x11.window) + " _NET_WM_ICON 2>&1";
+    std::string output;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        // The first lines are enough: xprop names the icon and its size.
+        while (output.size() < 4096 && std::fgets(buffer, sizeof buffer, pipe)) {
+            output += buffer;
+        }
+        pclose(pipe);
+    }
+    EXPECT_NE(output.find("Icon (128 x 128)"), std::string::npos) << output.substr(0, 200);
 }
