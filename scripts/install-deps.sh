@@ -16,6 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   python3
+  xvfb openbox x11-utils
 )
 # Extra packages for one command only (the fuzzers' clang), named by the caller.
 if [ -n "${WORDVANE_EXTRA_PACKAGES:-}" ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything, builds the demo course when it is missing (only what changed otherwise),
+# Builds what it runs (the app, the service and the course builder; not the tests and
+# benchmarks), builds the demo course when it is missing (only what changed otherwise),
 # starts the local service on a free loopback port and opens the app against it. The service
 # stops when the app exits. Extra arguments go to the app.
 #
@@ -10,29 +11,25 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "${WORDVANE_JOBS:-$(nproc)}"
+cmake --build build -j "${WORDVANE_JOBS:-$(nproc)}" --target wordvane wordvane-service wordvane-course
 
 demo_dir="${WORDVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/wordvane-demo}"
 service_dir="$demo_dir/service"
 mkdir -p "$service_dir"
 
-# Incremental: an up-to-date course is checked in a moment.
-build/bin/wordvane-course --data "$service_dir"
-
-# The demo account is created once. Its password is shown now and never stored in the clear:
-# the service keeps only its own salted hash.
-account_marker="$demo_dir/demo-account"
-if [ ! -e "$account_marker" ] || [ ! -e "$service_dir/accounts.db" ]; then
-  password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
-  if printf '%s\n' "$password" | build/bin/wordvane-service account add demo --data "$service_dir"; then
-    echo "Demo account created: login \"demo\", password \"$password\" (shown only this once)."
-  else
-    echo "The demo account already exists; set a new password with:" >&2
-    echo "  build/bin/wordvane-service account passwd demo --data \"$service_dir\"" >&2
-  fi
-  unset password
-  : >"$account_marker"
+# Incremental: an up-to-date course is checked in a moment. On a terminal its progress is one
+# line rewritten in place; otherwise (a log) one line per level.
+if [ -t 2 ]; then
+  build/bin/wordvane-course --data "$service_dir" 2>&1 >/dev/null | while IFS= read -r line; do
+    printf '\r\033[K%s' "$line" >&2
+  done
+  printf '\n' >&2
+else
+  build/bin/wordvane-course --data "$service_dir"
 fi
+
+# The demo account is created once; its password is shown then and never stored in the clear.
+bash scripts/demo-account.sh "$service_dir" build/bin/wordvane-service
 
 service_output="$(mktemp)"
 service_pid=""

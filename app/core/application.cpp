@@ -96,6 +96,14 @@ std::string WithoutTrailingSlash(std::string url)
 
 } // namespace
 
+void ConnectWindowClose(platform::Runtime& host, main& controller)
+{
+    platform::Runtime* runtime = &host;
+    controller.services.quit = [runtime] { runtime->RequestQuit(); };
+    main* app = &controller;
+    host.onCloseRequest = [app] { return app->CloseRequest(); };
+}
+
 std::string AppUsage()
 {
     return "Usage: wordvane [options]\n"
@@ -103,10 +111,10 @@ std::string AppUsage()
            "  --dictionary-url URL  address of the translation requests\n"
            "  --data-dir DIR        folder for the settings store and the level packs\n"
            "  --cache-dir DIR       folder for temporary files\n"
-           "  --size WxH            window size in pixels (default 540x960)\n"
+           "  --size WxH            window size in pixels (default: fits the screen, then as last time)\n"
            "  --headless            run without a window, on a manual clock\n"
            "  --frames N            stop after N frames (headless default: 60)\n"
-           "  --screenshot-dir DIR  where the screenshot key saves pictures\n"
+           "  --screenshot-dir DIR  where the screenshot key (F9) saves pictures (default: DATA/screenshots)\n"
            "  --lang CODE           use this language instead of the device's (\"ru\", \"es\", ...)\n"
            "  --control             headless, driven by commands on standard input (see the README)\n"
            "  --frame-step SECONDS  length of a headless frame, \"0.05\" or \"1/61\" (default 1/61)\n"
@@ -160,6 +168,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& argume
             if (!ParseSize(value, options.width, options.height)) {
                 return fail("--size wants WxH, for example 540x960");
             }
+            options.sizeGiven = true;
         } else if (name == "--frames") {
             if (!ParseCount(value, options.frames)) {
                 return fail("--frames wants a number of frames");
@@ -215,19 +224,34 @@ int RunApp(int argc, char** argv)
         platform::Random::Shared().Seed(*options->seed);
     }
 
+    platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
+    platform::Resources resources = platform::Resources::Find();
+    // Without its texts the app would show empty screens.
+    if (!resources.Exists("Languages/0/interface")) {
+        std::fprintf(stderr,
+            "wordvane: the app's resources were not found (looked for \"resources\" beside the program and "
+            "\"../share/wordvane/resources\" from it; WORDVANE_RESOURCES may name the folder)\n");
+        return 1;
+    }
     platform::RuntimeOptions hostOptions;
     hostOptions.width = options->width;
     hostOptions.height = options->height;
     hostOptions.headless = options->headless;
-    hostOptions.screenshotDirectory = options->screenshotDir;
+    // Pictures of the screenshot key never land in whatever folder the app was started from.
+    hostOptions.screenshotDirectory
+        = options->screenshotDir.empty() ? folders.dataPath + "screenshots" : options->screenshotDir;
     hostOptions.fixedStep = options->frameStep;
+    if (!options->headless) {
+        hostOptions.fitToDisplay = !options->sizeGiven;
+        hostOptions.windowSettingsPath = platform::WindowSettingsPath();
+        hostOptions.iconPath = resources.Root() + "/Pictures/appIcon.svg";
+    }
     std::unique_ptr<platform::Runtime> host = platform::Runtime::Create(hostOptions, &error);
     if (!host) {
         std::fprintf(stderr, "wordvane: cannot open the screen: %s\n", error.c_str());
         return 1;
     }
 
-    platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
     std::unique_ptr<platform::SettingsStore> store
         = platform::SettingsStore::Open(folders.dataPath + "settings.db");
     if (!store) {
@@ -235,7 +259,6 @@ int RunApp(int argc, char** argv)
         store = platform::SettingsStore::OpenInMemory();
     }
     platform::HttpClient http;
-    platform::Resources resources = platform::Resources::Find();
     std::unique_ptr<platform::UrlOpener> urls;
     if (options->headless) {
         urls = std::make_unique<platform::RecordingUrlOpener>();
@@ -253,8 +276,8 @@ int RunApp(int argc, char** argv)
     AudioCenterInterface::Options bridgeOptions;
     bridgeOptions.resourcesRoot = resources.Root();
     bridgeOptions.audio = audio.get();
-    platform::Runtime* window = host.get();
-    bridgeOptions.minimiseWindow = [window] { window->MoveToBackground(); };
+    // A desktop window is never sent away by the back key (Escape): only its close button ends the
+    // app. A phone build hands the bridge its move-to-background here.
     std::unique_ptr<AudioCenterInterface> bridge = AudioCenterInterface::Create(std::move(bridgeOptions));
 
     Services services;
@@ -268,6 +291,7 @@ int RunApp(int argc, char** argv)
     services.random = &platform::Random::Shared();
     services.urls = urls.get();
     services.audio = audio.get();
+    services.soundOff = !options->headless && !audio->HasDevice();
     services.folders = folders;
     services.deviceLanguage = platform::DetectDeviceLanguage(options->language);
 
@@ -286,6 +310,7 @@ int RunApp(int argc, char** argv)
 
     host->onFrame = [&http] { http.Poll(); };
     host->onFocus = [&controller] { controller.OnApplicationFocus(true); };
+    ConnectWindowClose(*host, controller);
     // The requests and the scene's objects go first, while every service they borrow still
     // exists; then the sounds, and the host with its clock last.
     auto shutDown = [&](platform::Scene& scene) {

@@ -8,6 +8,11 @@
 
 namespace wordvane {
 
+namespace platform {
+class Runtime;
+}
+struct main;
+
 struct AppOptions {
     // The service's base address; the app's addresses are paths below it.
     std::string siteUrl;
@@ -16,6 +21,8 @@ struct AppOptions {
     std::string cacheDir;
     int width = 540;
     int height = 960;
+    // --size was given: the window opens at that size instead of fitting the display.
+    bool sizeGiven = false;
     bool headless = false;
     // Frames to run; 0 runs until the window closes (headless: a short default run).
     int frames = 0;
@@ -36,6 +43,10 @@ struct AppOptions {
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& arguments, std::string* error);
 
 std::string AppUsage();
+
+// The window's close: during a lesson the controller asks first (and quits once confirmed);
+// elsewhere it quits at once.
+void ConnectWindowClose(platform::Runtime& host, main& controller);
 
 // Runs the app; the result is the process exit code.
 int RunApp(int argc, char** argv);

@@ -298,6 +298,8 @@ public:
     int swipeState = 0;
     Vec3 swipePos;
     bool helpMess = false;
+    // The "sound is off" message was shown in this run.
+    bool soundOffTold = false;
     int gameActiveLevels = 0;
     int gamePart = 0;
     int gameLevel = 0;

@@ -47,6 +47,24 @@ void main::GameBreakOk()
     MenuRemove();
 }
 
+bool main::CloseRequest()
+{
+    // Outside a lesson everything the learner did is already stored, so closing loses nothing.
+    if (state < 135 || state > 139) {
+        return true;
+    }
+    Message(
+        LessonDialogText(48), InterfaceText(42),
+        [this] {
+            GameBreakOk();
+            if (services.quit) {
+                services.quit();
+            }
+        },
+        InterfaceText(51), [this] { MessageOff(); });
+    return false;
+}
+
 void main::GameReplay()
 {
     Message(

@@ -31,6 +31,8 @@ struct Services {
     platform::Input* input = nullptr;
     // The host's frame limiter.
     std::function<void(int framesPerSecond)> setTargetFrameRate;
+    // Ends the app after this frame (a confirmed close of the window).
+    std::function<void()> quit;
     // Allows or forbids the automatic rotation of the screen.
     std::function<void(bool allowed)> setAutorotation;
     platform::HttpClient* http = nullptr;
@@ -38,6 +40,8 @@ struct Services {
     platform::Random* random = nullptr;
     platform::UrlOpener* urls = nullptr;
     platform::AudioOutput* audio = nullptr;
+    // A windowed run whose audio device could not be opened: listening questions cannot be heard.
+    bool soundOff = false;
     // The data and cache folders, each ending in "/".
     platform::AppFolders folders;
     platform::DeviceLanguage deviceLanguage;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace wordvane::platform {
@@ -284,8 +285,33 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenSilent(TimeSource clock)
     return std::unique_ptr<AudioOutput>(new AudioOutput(std::make_shared<detail::Mixer>(std::move(clock))));
 }
 
+namespace {
+
+// ALSA's own error hook. Its default prints every failed probe of a missing card ("ALSA lib
+// confmisc.c: cannot find card '0'", ...) on stderr; the failure itself still reaches SDL's error,
+// which the app reports in one line.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaNoise()
+{
+    // The same library SDL loads on demand; linking it would make ALSA a hard dependency.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) {
+        return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(&QuietAlsa);
+    }
+    // Kept loaded: the handler must stay in place while SDL uses the library.
+}
+
+} // namespace
+
 std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
 {
+    SilenceAlsaNoise();
     auto fallBack = [&clock](const char* why) {
         static std::atomic<bool> warned {false};
         if (!warned.exchange(true)) {

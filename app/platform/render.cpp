@@ -237,8 +237,14 @@ bool Renderer::BindFrameTexture()
     if (!toWindow_) {
         return true;
     }
-    SDL_SetRenderTarget(renderer_, nullptr);
     int w = 0, h = 0;
+    // The window's own size: the renderer's output size is the target's while one is bound. Each
+    // change of target flushes the GPU's queue, so an unchanged, bound frame texture is left as it is.
+    SDL_GetWindowSizeInPixels(SDL_RenderGetWindow(renderer_), &w, &h);
+    if (frameTexture_ && w == frameWidth_ && h == frameHeight_ && SDL_GetRenderTarget(renderer_) == frameTexture_) {
+        return true;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     if (frameTexture_ && (w != frameWidth_ || h != frameHeight_)) {
         SDL_DestroyTexture(frameTexture_);

@@ -35,6 +35,9 @@ std::string Resources::FindRoot(std::string_view configuredRoot)
     std::string beside = ExecutableFolder();
     if (!beside.empty() && files::IsFolder(beside + "resources"))
         return beside + "resources";
+    // Installed: bin/wordvane with its resources in share/wordvane/resources.
+    if (!beside.empty() && files::IsFolder(beside + "../share/wordvane/resources"))
+        return beside + "../share/wordvane/resources";
     return WithoutTrailingSlash(std::string(configuredRoot));
 }
 

@@ -12,8 +12,9 @@ namespace wordvane::platform {
 
 class Resources {
 public:
-    // The root is $WORDVANE_RESOURCES when set, else "resources" beside the executable when that
-    // folder exists, else configuredRoot (a setting). Empty when none of them is available.
+    // The root is $WORDVANE_RESOURCES when set, else "resources" beside the executable, else (installed)
+    // "../share/wordvane/resources" from it, when that folder exists; else configuredRoot (a setting).
+    // Empty when none of them is available.
     static std::string FindRoot(std::string_view configuredRoot = {});
     static Resources Find(std::string_view configuredRoot = {})
     {

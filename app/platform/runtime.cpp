@@ -2,9 +2,15 @@
 
 #include "platform/font_library.h"
 
+#include <optional>
+#include <vector>
+
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace wordvane::platform {
 
@@ -17,7 +23,7 @@ Vec2 WindowToCanvas(Vec2 windowPoint, Vec2 windowSize, Vec2 drawableSize)
 
 Runtime::Runtime(const RuntimeOptions& options)
     : options_(options)
-    , clock_(options.headless ? Clock::Mode::Manual : Clock::Mode::Real, options.fixedStep)
+    , clock_(options.headless || options.manualClock ? Clock::Mode::Manual : Clock::Mode::Real, options.fixedStep)
 {
     scene_.SetRuntime(this);
 }
@@ -45,12 +51,32 @@ bool Runtime::Open(std::string* error)
         // A headless run has no window to close, so SDL must not turn SIGINT/SIGTERM into a quit
         // event nobody waits for: the signals end the process as usual.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    } else {
+        // An earlier headless host of this process must not leave its driver choice behind.
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    const char* forcedDriver = std::getenv("SDL_VIDEODRIVER");
+    if (!options_.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")
+        && !(forcedDriver && *forcedDriver)) {
+        *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set); --headless runs without one";
+        return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        *error = std::string("SDL: ") + SDL_GetError();
+        *error = options_.headless ? std::string("SDL: ") + SDL_GetError()
+                                   : std::string("no display could be opened (SDL: ") + SDL_GetError()
+                + "); --headless runs without one";
         return false;
     }
     sdlStarted_ = true;
+    if (!options_.headless) {
+        // These drivers draw where nobody sees it: a window there would run invisibly.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            *error = std::string("no display (SDL could only use its \"") + driver
+                + "\" video driver); --headless runs without one";
+            return false;
+        }
+    }
     if (!options_.fontDirectory.empty()) {
         scene_.SetFonts(std::make_shared<FontLibrary>(options_.fontDirectory));
     }
@@ -61,11 +87,41 @@ bool Runtime::Open(std::string* error)
     if (options_.headless) {
         return CreateSurfaceRenderer(error);
     }
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-        height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    ScreenRect frame {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width_,
+        height_};
+    bool maximised = false;
+    bool keptPosition = false;
+    if (options_.fitToDisplay) {
+        keptPosition = PlaceWindow(frame, maximised);
+    }
+    // A kept position is set once the window is shown: see below.
+    const int createX = keptPosition ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : frame.x;
+    const int createY = keptPosition ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : frame.y;
+    window_ = SDL_CreateWindow(options_.title.c_str(), createX, createY, frame.w, frame.h,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         *error = std::string("window: ") + SDL_GetError();
         return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+    RememberNormalFrame();
+    if (!options_.iconPath.empty()) {
+        // The picture is vector: drawn at an icon's size rather than scaled from its own.
+        if (std::shared_ptr<Picture> icon = Picture::Load(options_.iconPath)) {
+            SDL_Surface* drawn = icon->Rasterise(128, 128);
+            SDL_SetWindowIcon(window_, drawn ? drawn : icon->surface());
+            SDL_FreeSurface(drawn);
+        }
+    }
+    SDL_ShowWindow(window_);
+    if (keptPosition) {
+        // A window manager frames a new window in its own time, and a position set before that lands
+        // shifted by the frame: the frame loop sets it (and then maximises) once the window settled.
+        pendingPosition_ = frame;
+        pendingMaximise_ = maximised;
+        placementStart_ = SDL_GetTicks();
+    } else if (maximised) {
+        SDL_MaximizeWindow(window_);
     }
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!sdlRenderer_) {
@@ -75,11 +131,111 @@ bool Runtime::Open(std::string* error)
         *error = std::string("renderer: ") + SDL_GetError();
         return false;
     }
-    SDL_GetRendererOutputSize(sdlRenderer_, &width_, &height_);
-    scene_.SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
     renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+    ReadOutputSize();
     SDL_StartTextInput();
     return true;
+}
+
+void Runtime::ReadOutputSize()
+{
+    // The window's own size: the renderer's output size would be its frame texture's (the old size)
+    // while that texture is the render target.
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    Vec2 laidOut = scene_.screenSize();
+    if (w > 0 && h > 0 && (w != width_ || h != height_ || laidOut.x != w || laidOut.y != h)) {
+        width_ = w;
+        height_ = h;
+        scene_.SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
+        presentNeeded_ = true;
+    }
+}
+
+bool Runtime::PlaceWindow(ScreenRect& frame, bool& maximised) const
+{
+    SDL_Rect usable {0, 0, frame.w, frame.h};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        SDL_GetDisplayBounds(0, &usable);
+    }
+    frame = FirstWindowRect({usable.x, usable.y, usable.w, usable.h});
+    if (options_.windowSettingsPath.empty()) {
+        return false;
+    }
+    std::string problem;
+    std::optional<WindowPlacement> kept = ReadWindowPlacement(options_.windowSettingsPath, &problem);
+    if (!kept) {
+        if (!problem.empty()) {
+            std::fprintf(stderr, "wordvane: window settings ignored: %s\n", problem.c_str());
+        }
+        return false;
+    }
+    std::vector<ScreenRect> displays;
+    for (int i = 0, count = SDL_GetNumVideoDisplays(); i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) {
+            displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+        }
+    }
+    // A size kept from a larger screen is brought down to this one.
+    int w = std::max(kMinWindowWidth, std::min(kept->frame.w, usable.w));
+    int h = std::max(kMinWindowHeight, std::min(kept->frame.h, usable.h));
+    maximised = kept->maximised;
+    if (OnSomeDisplay(kept->frame, displays)) {
+        frame = {kept->frame.x, kept->frame.y, w, h};
+        return true;
+    }
+    frame = {usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+    return false;
+}
+
+void Runtime::RememberNormalFrame()
+{
+    Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        return;
+    }
+    SDL_GetWindowPosition(window_, &normalFrame_.x, &normalFrame_.y);
+    SDL_GetWindowSize(window_, &normalFrame_.w, &normalFrame_.h);
+}
+
+void Runtime::SettlePlacement()
+{
+    constexpr Uint32 kSettle = 100; // milliseconds between tries
+    constexpr int kTries = 5;
+    if (!pendingPosition_ || SDL_GetTicks() - placementStart_ < kSettle * static_cast<Uint32>(placementTries_ + 1)) {
+        return;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if ((x == pendingPosition_->x && y == pendingPosition_->y) || placementTries_ >= kTries) {
+        pendingPosition_.reset();
+        if (pendingMaximise_) {
+            SDL_MaximizeWindow(window_);
+        }
+        return;
+    }
+    ++placementTries_;
+    SDL_SetWindowPosition(window_, pendingPosition_->x, pendingPosition_->y);
+}
+
+WindowPlacement Runtime::windowPlacement() const
+{
+    WindowPlacement placement;
+    placement.frame = normalFrame_;
+    placement.maximised = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+    return placement;
+}
+
+void Runtime::SaveWindowPlacement() const
+{
+    if (!window_ || options_.windowSettingsPath.empty() || normalFrame_.w <= 0 || normalFrame_.h <= 0) {
+        return;
+    }
+    if (!WriteWindowPlacement(options_.windowSettingsPath, windowPlacement())) {
+        std::fprintf(stderr, "wordvane: could not keep the window settings in %s\n",
+            options_.windowSettingsPath.c_str());
+    }
 }
 
 bool Runtime::CreateSurfaceRenderer(std::string* error)
@@ -127,6 +283,7 @@ Runtime::~Runtime()
         SDL_FreeSurface(surface_);
     }
     if (window_) {
+        SaveWindowPlacement();
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
     }
@@ -146,8 +303,7 @@ void Runtime::Resize(int width, int height)
         return;
     }
     SDL_SetWindowSize(window_, width, height);
-    SDL_GetRendererOutputSize(sdlRenderer_, &width_, &height_);
-    scene_.SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
+    ReadOutputSize();
 }
 
 void Runtime::PollEvents()
@@ -168,14 +324,33 @@ void Runtime::PollEvents()
         InputEvent input(InputEvent::Kind::PointerMove);
         switch (event.type) {
         case SDL_QUIT:
-            quit_ = true;
+            if (!onCloseRequest || onCloseRequest()) {
+                quit_ = true;
+            }
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && sdlRenderer_ && !options_.headless) {
-                SDL_GetRendererOutputSize(sdlRenderer_, &width_, &height_);
-                scene_.SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
-            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && onFocus) {
-                onFocus();
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MOVED:
+                if (window_) {
+                    ReadOutputSize();
+                    RememberNormalFrame();
+                }
+                presentNeeded_ = true;
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                presentNeeded_ = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (onFocus) {
+                    onFocus();
+                }
+                break;
+            default:
+                break;
             }
             break;
         // Touches arrive as synthesized mouse events too, so the mouse events cover both.
@@ -291,6 +466,11 @@ bool Runtime::Step()
 {
     clock_.Tick();
     PollEvents();
+    if (window_) {
+        SettlePlacement();
+        // A size change whose event has not arrived yet is still laid out in this frame.
+        ReadOutputSize();
+    }
     input_.ProcessFrame(scene_);
     if (onFrame) {
         onFrame();
@@ -299,10 +479,15 @@ bool Runtime::Step()
     // A minimised or hidden window shows nothing, so its frames are not drawn; the app goes on.
     bool shown = !window_ || !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
     if (shown) {
-        renderer_->Draw(scene_);
-        renderer_->Present();
+        // An unchanged frame is already on the window unless the window lost it (exposed, resized).
+        bool drew = renderer_->Draw(scene_);
+        if (drew || presentNeeded_) {
+            renderer_->Present();
+            ++presented_;
+            presentNeeded_ = false;
+        }
     }
-    if (!options_.headless) {
+    if (!options_.headless && !options_.manualClock) {
         limiter_.Wait();
     }
     return !quit_;
@@ -315,6 +500,23 @@ void Runtime::Run(int frames)
             break;
         }
     }
+}
+
+bool Runtime::SaveKeyScreenshot(const std::string& name)
+{
+    std::string path = name;
+    if (!options_.screenshotDirectory.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(options_.screenshotDirectory, ignored);
+        path = options_.screenshotDirectory + "/" + name;
+    }
+    bool saved = SaveScreenshot(path);
+    if (saved) {
+        std::fprintf(stderr, "wordvane: screenshot saved to %s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "wordvane: could not save a screenshot to %s\n", path.c_str());
+    }
+    return saved;
 }
 
 void Runtime::MoveToBackground()

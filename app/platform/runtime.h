@@ -6,9 +6,11 @@
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/window_placement.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct SDL_Window;
@@ -21,11 +23,20 @@ struct RuntimeOptions {
     // Headless: dummy video driver, offscreen software surface, manual clock.
     bool headless = false;
     double fixedStep = 1.0 / 60;
+    // Windowed runs on the manual clock too and never wait for the frame limiter (tests of a real
+    // window that must not take real seconds).
+    bool manualClock = false;
     std::string title = "Wordvane Multi";
     // Empty: WORDVANE_FONT_DIR, then fontconfig.
     std::string fontDirectory;
     // Where the screenshot key saves pictures; empty: the current folder.
     std::string screenshotDirectory;
+    // Windowed: the first window fits the display's usable area instead of width x height, and the
+    // window's size, position and maximised state are kept in this file (empty: not kept).
+    bool fitToDisplay = false;
+    std::string windowSettingsPath;
+    // Windowed: the window's icon (any picture the renderer reads, SVG included); empty: none.
+    std::string iconPath;
 };
 
 // A point in window coordinates (points, origin top left, y down) on the canvas (pixels, origin at
@@ -71,6 +82,11 @@ public:
     // Frames until the window closes (or `frames` frames when positive).
     void Run(int frames = 0);
     bool quitRequested() const { return quit_; }
+    // Ends the frame loop after the current frame.
+    void RequestQuit() { quit_ = true; }
+    // Asked when the user closes the window: true quits at once, false leaves it to the app
+    // (which may ask first and then call RequestQuit). Without it a close quits.
+    std::function<bool()> onCloseRequest;
 
     // Called at the start of each frame after input, before the behaviours.
     std::function<void()> onFrame;
@@ -82,6 +98,15 @@ public:
     int backgroundRequests() const { return backgroundRequests_; }
 
     bool SaveScreenshot(const std::string& path);
+    // The screenshot key's picture: `name` in the screenshot folder (made when missing), its path
+    // told on standard error.
+    bool SaveKeyScreenshot(const std::string& name);
+    // The window's size in drawable pixels and where it is; the normal (not maximised) frame is what
+    // the next start restores.
+    WindowPlacement windowPlacement() const;
+    SDL_Window* window() const { return window_; }
+    // Frames shown on the window (or surface); a frame that changed nothing shows nothing.
+    std::uint64_t presentedFrames() const { return presented_; }
     const std::string& screenshotDirectory() const { return options_.screenshotDirectory; }
 
 private:
@@ -89,6 +114,12 @@ private:
     bool Open(std::string* error);
     bool CreateSurfaceRenderer(std::string* error);
     void PollEvents();
+    // The first window's place and size, or those kept from the last run; true for a kept position.
+    bool PlaceWindow(ScreenRect& frame, bool& maximised) const;
+    void RememberNormalFrame();
+    void SaveWindowPlacement() const;
+    void ReadOutputSize();
+    void SettlePlacement();
 
     RuntimeOptions options_;
     Scene scene_;
@@ -105,6 +136,14 @@ private:
     Orientations orientations_;
     int backgroundRequests_ = 0;
     bool sdlStarted_ = false;
+    // The window was exposed, resized or restored: its frame is shown again even if unchanged.
+    bool presentNeeded_ = true;
+    std::uint64_t presented_ = 0;
+    ScreenRect normalFrame_;
+    std::optional<ScreenRect> pendingPosition_;
+    bool pendingMaximise_ = false;
+    std::uint32_t placementStart_ = 0;
+    int placementTries_ = 0;
 };
 
 } // namespace wordvane::platform

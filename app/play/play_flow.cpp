@@ -242,6 +242,11 @@ bool main::PlayShowNextQuestion()
     ScreenInit();
     ScreenUpdate(false);
     state = 135;
+    // Without sound a listening question is a guess; said once a run, the stderr line aside.
+    if (gameQuestionMode == 1 && services.soundOff && !soundOffTold) {
+        soundOffTold = true;
+        Message(InterfaceText(188), InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
+    }
     return true;
 }
 

@@ -26,8 +26,8 @@ namespace {
 
 using platform::Object;
 
-// FIXME: the host reports no version yet; this stands in for the platform's app version.
-constexpr std::string_view kAppVersion = "1.0";
+// The build's version (the project's version in CMake).
+constexpr std::string_view kAppVersion = WORDVANE_VERSION;
 // Worded to read the same in every interface language.
 constexpr std::string_view kMakerMark = "© Fernquill Games";
 

@@ -8,21 +8,6 @@
 using namespace wordvane::platform;
 using namespace wordvane::test;
 
-namespace {
-
-void PushButton(Uint32 type, int x, int y)
-{
-    SDL_Event event {};
-    event.type = type;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
-
-} // namespace
-
 TEST(WindowEvents, WindowPointsMapToCanvasPixels)
 {
     struct Case {
@@ -53,16 +38,16 @@ TEST(WindowEvents, AMouseClickInWindowCoordinatesLandsOnTheButtonUnderIt)
     driver.Step();
 
     // Canvas (100, 75) is window (300, 75): y grows downwards from the top edge.
-    PushButton(SDL_MOUSEBUTTONDOWN, 300, 75);
+    ASSERT_TRUE(PushMouseButton(true, 300, 75));
     driver.Step();
-    PushButton(SDL_MOUSEBUTTONUP, 300, 75);
+    ASSERT_TRUE(PushMouseButton(false, 300, 75));
     driver.Step();
     EXPECT_EQ(upperRight, 1);
     EXPECT_EQ(lowerLeft, 0);
     EXPECT_EQ(driver.runtime().input().lastClickPath(), "Canvas/UpperRight");
 
-    PushButton(SDL_MOUSEBUTTONDOWN, 100, 225);
-    PushButton(SDL_MOUSEBUTTONUP, 100, 225);
+    ASSERT_TRUE(PushMouseButton(true, 100, 225));
+    ASSERT_TRUE(PushMouseButton(false, 100, 225));
     driver.Step();
     EXPECT_EQ(lowerLeft, 1);
     EXPECT_EQ(upperRight, 1);

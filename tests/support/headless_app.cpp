@@ -96,4 +96,15 @@ Object& AddButton(Object& parent, const std::string& name, Vec2 position, Vec2 s
     return box;
 }
 
+bool PushMouseButton(bool down, int x, int y)
+{
+    SDL_Event event {};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    return SDL_PushEvent(&event) == 1;
+}
+
 } // namespace wordvane::test

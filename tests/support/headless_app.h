@@ -43,4 +43,8 @@ platform::Object& AddBox(
 platform::Object& AddButton(platform::Object& parent, const std::string& name, platform::Vec2 position,
     platform::Vec2 size, int* clicks);
 
+// Queues a left mouse button press (down) or release at window point (x, y), as a window would
+// deliver it; false when SDL's queue refused it.
+bool PushMouseButton(bool down, int x, int y);
+
 } // namespace wordvane::test

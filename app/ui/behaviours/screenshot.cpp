@@ -19,10 +19,8 @@ void Screenshot::Update()
     if (!runtime || !runtime->input().screenshotKeyPressed()) {
         return;
     }
-    std::string name = FileName(runtime->clock().realtimeSinceStartup());
-    const std::string& folder = runtime->screenshotDirectory();
     // A failed capture is only a missed picture; the app goes on.
-    runtime->SaveScreenshot(folder.empty() ? name : folder + "/" + name);
+    runtime->SaveKeyScreenshot(FileName(runtime->clock().realtimeSinceStartup()));
 }
 
 } // namespace wordvane
