@@ -24,6 +24,7 @@ constexpr const char* kKeyLabel = "KeyLabel";
 constexpr int kTextCancel = 51;
 constexpr int kTextOk = 54;
 constexpr int kTextContinue = 7;
+constexpr int kTextDontKnow = 5;
 
 bool InRange(int value, int low, int high)
 {
@@ -154,7 +155,9 @@ Object* main::KeyboardFirstFocus(const std::vector<Object*>& controls)
             return row;
         }
     }
-    if (Object* next = first([](const Object& c) { return c.name() == "Button_next"; })) {
+    // While a question waits, the next button reads "I don't know": a reflex Enter must not give
+    // up the question, so the first answer leads then.
+    if (Object* next = first([&](const Object& c) { return c.name() == "Button_next" && ButtonText(c) != InterfaceText(kTextDontKnow); })) {
         return next;
     }
     if (Object* answer = first([](const Object& c) { return NameStartsWith(c, kAnswerPrefix); })) {
@@ -203,8 +206,10 @@ Object* main::KeyboardDefault(const std::vector<Object*>& controls)
         return nullptr;
     }
     if (InRange(state, 130, 139) && gameButtonsObj) {
-        // Reveal, skip or continue: the lesson's next button whenever it is shown.
-        return reachable(gameButtonsObj->Child("Button_next"));
+        // Reveal, skip or continue: the lesson's next button whenever it is shown, but never its
+        // "I don't know", which the learner reaches through the focus.
+        Object* next = reachable(gameButtonsObj->Child("Button_next"));
+        return next && ButtonText(*next) != InterfaceText(kTextDontKnow) ? next : nullptr;
     }
     if (InRange(state, 140, 149) && interfaceResultObj) {
         return reachable(interfaceResultObj->Child("Continue"));

@@ -281,10 +281,12 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
             *taken = true;
             return current;
         }
-        // Nothing shown: Enter presses the screen's default action, if it has one.
-        Object* fallback = chooseDefault ? chooseDefault(controls) : nullptr;
-        *taken = fallback != nullptr;
-        return fallback;
+        // Nothing shown: Enter presses the screen's default action, if it has one; otherwise it
+        // only shows where the focus is, like a navigation key.
+        if (Object* fallback = chooseDefault ? chooseDefault(controls) : nullptr) {
+            *taken = true;
+            return fallback;
+        }
     }
     if (controls.empty()) {
         return nullptr;

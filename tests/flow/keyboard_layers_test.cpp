@@ -191,13 +191,16 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
         {"End: the next button", press(Key::End, 1), 135, 0, 0, true, "Canvas/Game/Buttons/Button_next"},
         {"Space presses the focused next button (I don't know)", press(Key::Space, 5), 136, 0, 0},
         {"the next question", untilLesson, 135, 0, 0},
-        {"with the ring hidden by the pointer, Enter presses the next button",
+        {"with the ring hidden by the pointer, Enter never gives up the question: it shows the ring",
             [&](FlowApp& a) {
                 a.driver->Wheel({0, 0}, 1);
                 EXPECT_EQ(a.driver->runtime().input().focus().focused(), nullptr);
                 press(Key::Enter, 5)(a);
+                platform::Object* focused = a.driver->runtime().input().focus().focused();
+                EXPECT_TRUE(focused && focused->name().rfind("Button_answer_", 0) == 0)
+                    << "the ring is on " << (focused ? focused->Path() : std::string("nothing"));
             },
-            136, 0, 0, false},
+            135, 0, 0, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -159,8 +159,9 @@ TEST(Focus, KeysMoveThroughAScrolledGridAndPressLikeAClick)
     EXPECT_EQ(Focused(driver), "");
     driver.PressKey(Key::Enter);
     EXPECT_EQ(clicks[13], 2) << "Enter without a shown focus presses nothing here";
+    EXPECT_EQ(Focused(driver), "Row_13") << "it shows where the focus is instead";
     driver.PressKey(Key::Down);
-    EXPECT_EQ(Focused(driver), "Row_13");
+    EXPECT_EQ(Focused(driver), "Row_14");
 }
 
 TEST(Focus, ValueRowsStepAndFieldsSubmit)
