@@ -231,6 +231,11 @@ public:
 
     // --- Tunables ---
 
+    // Level and mode numbers that mean more than their value.
+    static constexpr int kFavouritesLevel = 991;
+    static constexpr int kWritingMode = 3;
+    static constexpr int kTestMode = 10;
+
     std::vector<int> gameLevelsMax {186, 0, 0, 0, -1, -1, 0};
     std::vector<int> gamePartSizeArray {
         10, 22, 34, 50, 66, 82, 98, 114, 130, 150, 170, 190, 210, 230, 250, 270, 290, 310, 330, 350};

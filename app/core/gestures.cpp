@@ -136,7 +136,7 @@ bool main::BackKey()
     } else if (InRange(state, 115, 119)) {
         state = 100;
     } else if (InRange(state, 125, 129)) {
-        state = gameLevel == 991 ? 100 : 110;
+        state = gameLevel == kFavouritesLevel ? 100 : 110;
     } else if (InRange(state, 135, 139)) {
         GameBreak();
     }
@@ -182,7 +182,7 @@ void main::QuestionMenu()
         row.fun = std::move(fun);
         messageItems.push_back(std::move(row));
     };
-    if (gameLevel != 991) {
+    if (gameLevel != kFavouritesLevel) {
         button(0, 1, 174, [this] { PlayActionFav(); });
     }
     button(1, 1, 67, [this] { PlayActionExclude(); });

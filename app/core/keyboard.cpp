@@ -18,7 +18,6 @@ namespace {
 
 using platform::Object;
 
-constexpr int kWritingMode = 3;
 constexpr const char* kAnswerPrefix = "Button_answer_";
 constexpr const char* kKeyLabel = "KeyLabel";
 constexpr int kTextCancel = 51;

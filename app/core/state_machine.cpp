@@ -10,8 +10,6 @@ namespace wordvane {
 
 namespace {
 
-constexpr int kFavouritesLevel = 991;
-constexpr int kTestMode = 10;
 
 } // namespace
 

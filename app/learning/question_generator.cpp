@@ -13,8 +13,6 @@ namespace wordvane {
 
 namespace {
 
-constexpr int kTestMode = 10;
-constexpr int kFavouritesLevel = 991;
 
 const platform::text::Collator& CurrentCollator()
 {

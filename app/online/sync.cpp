@@ -25,7 +25,6 @@ namespace wordvane {
 
 namespace {
 
-constexpr int kFavouritesLevel = 991;
 
 std::string FirstLine(const std::string& text)
 {

@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kAnswerPrefix = "Button_answer_";
 constexpr size_t kAnswerPrefixLength = 14;
-constexpr int kWritingMode = 3;
 
 void SlideIn(platform::Object& object, platform::Vec3 direction, float delay, float time, float distance,
     std::function<void()> done = {})

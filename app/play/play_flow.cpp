@@ -23,9 +23,6 @@ namespace wordvane {
 
 namespace {
 
-constexpr int kWritingMode = 3;
-constexpr int kTestMode = 10;
-constexpr int kFavouritesLevel = 991;
 
 std::vector<std::string> SplitLines(std::string text)
 {

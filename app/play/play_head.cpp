@@ -13,7 +13,6 @@ namespace wordvane {
 
 namespace {
 
-constexpr int kTestMode = 10;
 
 } // namespace
 

@@ -17,9 +17,6 @@ namespace wordvane {
 
 namespace {
 
-constexpr int kWritingMode = 3;
-constexpr int kTestMode = 10;
-constexpr int kFavouritesLevel = 991;
 
 bool Landscape(platform::Vec2 screen)
 {

@@ -20,7 +20,6 @@ using namespace screens;
 
 constexpr const char* kLevelRow = "Button_level_";
 constexpr const char* kModeRow = "Button_mode_";
-constexpr int kFavourites = 991;
 
 void ColourSlider(main& app)
 {
@@ -261,13 +260,13 @@ void main::ModeHeadCreate()
         if (state != 125) {
             return;
         }
-        if (gameLevel == kFavourites) {
+        if (gameLevel == kFavouritesLevel) {
             GamePartInit(false);
         } else {
             GameLevelInit();
         }
     });
-    ListHeadTitle(gameLevel == kFavourites ? InterfaceText(167)
+    ListHeadTitle(gameLevel == kFavouritesLevel ? InterfaceText(167)
                                            : InterfaceText(1) + " " + DictionaryLevelName(gameLevel));
 }
 

@@ -426,7 +426,7 @@ void main::PartActionFav()
     if (state != 105) {
         return;
     }
-    gameLevel = 991;
+    gameLevel = kFavouritesLevel;
     state = 120;
 }
 

@@ -18,7 +18,6 @@ namespace wordvane {
 
 namespace {
 
-constexpr int kFavouritesLevel = 991;
 constexpr int kScaleSteps = 6;
 constexpr int kVolumeSteps = 6;
 // Clocks of two devices of one account may differ; a stored time this far ahead is still believed.

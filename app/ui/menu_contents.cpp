@@ -187,7 +187,7 @@ void main::MenuItemsMain(Object& content)
     if (state >= 130 && state <= 139) {
         if (gameMode >= 1 && gameMode <= 4) {
             button(41, [this] { GameReplay(); });
-            if (gameLevel == 991) {
+            if (gameLevel == kFavouritesLevel) {
                 button(170, [this] { FavClear(); });
             } else {
                 button(70, [this] { GameRestore(); });
