@@ -80,6 +80,14 @@ bool Statement::Step()
     return sqlite3_step(statement_.get()) == SQLITE_ROW;
 }
 
+StepResult Statement::StepChecked()
+{
+    if (!statement_ || failed_)
+        return StepResult::Failed;
+    int rc = sqlite3_step(statement_.get());
+    return rc == SQLITE_ROW ? StepResult::Row : rc == SQLITE_DONE ? StepResult::Done : StepResult::Failed;
+}
+
 bool Statement::Run()
 {
     if (!statement_ || failed_)
@@ -105,6 +113,13 @@ std::vector<uint8_t> Statement::Blob(int column) const
     const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_.get(), column));
     int size = sqlite3_column_bytes(statement_.get(), column);
     return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+}
+
+std::string Statement::BlobText(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_.get(), column));
+    int size = sqlite3_column_bytes(statement_.get(), column);
+    return data ? std::string(data, static_cast<size_t>(size)) : std::string();
 }
 
 bool Statement::IsNull(int column) const
