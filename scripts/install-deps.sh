@@ -14,7 +14,7 @@ packages=(
   dict-freedict-eng-spa dict-freedict-eng-rus dict-freedict-eng-fra dict-freedict-eng-por
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
-  postgresql-15 libpq-dev haproxy nginx-light wrk
+  postgresql-15 libpq-dev haproxy nginx-light wrk curl
 )
 # Extra packages for one command only (the fuzzers' clang), named by the caller.
 if [ -n "${WORDVANE_EXTRA_PACKAGES:-}" ]; then

@@ -312,6 +312,8 @@ private:
             Forget();
             return Lease(nullptr, Returner {this});
         }
+        // The server's notices ("already exists, skipping") are no news to anyone reading our output.
+        PQsetNoticeProcessor(connection->handle.get(), [](void*, const char*) {}, nullptr);
         return Lease(connection.release(), Returner {this});
     }
 
