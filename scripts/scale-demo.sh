@@ -12,7 +12,8 @@
 #   --pin       pin each node to its own two cores and the database and front door to others
 #   --no-build  use the binaries in build/ as they are
 #
-# WORDVANE_DEMO_DIR chooses where the demo course lives (default: ~/.local/share/wordvane-demo).
+# WORDVANE_DEMO_DIR chooses where the demo course lives (default: ~/.local/share/wordvane-demo);
+# WORDVANE_NODE_ARGS adds options to every node (the load benchmark lifts the per-address bound).
 # The line "Front door: URL" is printed once everything answers; scripts may wait for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,7 +78,8 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Cores: node k gets cores 2k and 2k+1; the database, the front door and nginx the ones after them.
+# Cores: node k gets cores 2k and 2k+1; after them the database three, the front door two and
+# nginx one. The load benchmark puts its generator on the cores after those.
 cores=$(nproc)
 pin_to() {
   if [ "$pin" = 1 ]; then
@@ -103,7 +105,7 @@ if [ "$database" = postgresql ]; then
     -E UTF8 --no-instructions >"$run_dir/pg-init.log" 2>&1)
   # Unix socket only, in the run folder; sized for three nodes of 16 connections and the tools.
   # shellcheck disable=SC2046
-  (cd "$run_dir/pg" && $(pin_to "$others_first" 4) "${as_user[@]}" "$pg_bin/pg_ctl" -D "$run_dir/pg/data" \
+  (cd "$run_dir/pg" && $(pin_to "$others_first" 3) "${as_user[@]}" "$pg_bin/pg_ctl" -D "$run_dir/pg/data" \
     -o "-c listen_addresses='' -c unix_socket_directories=$run_dir/pg -c max_connections=120" \
     -l "$run_dir/pg/log" -w -t 30 start >/dev/null)
   pg_started=1
@@ -131,7 +133,7 @@ for node in $(seq 1 "$nodes"); do
   port=$(free_port)
   # shellcheck disable=SC2046
   $(pin_to $((2 * (node - 1))) 2) build/bin/wordvane-service --data "$course_dir" "${database_args[@]}" \
-    --port "$port" --trusted-proxy 127.0.0.1 >"$run_dir/node$node.log" 2>&1 &
+    --port "$port" --trusted-proxy 127.0.0.1 ${WORDVANE_NODE_ARGS:-} >"$run_dir/node$node.log" 2>&1 &
   pids+=($!)
   node_ports+=("$port")
 done
@@ -157,7 +159,7 @@ nginx_port=$(free_port)
 mkdir -p "$run_dir/nginx"
 cat >"$run_dir/nginx/nginx.conf" <<EOF
 daemon off;
-worker_processes 2;
+worker_processes 1;
 pid $run_dir/nginx/nginx.pid;
 error_log $run_dir/nginx/error.log;
 events { worker_connections 1024; }
@@ -176,7 +178,7 @@ http {
 }
 EOF
 # shellcheck disable=SC2046
-$(pin_to $((others_first + 4)) 2) nginx -e "$run_dir/nginx/error.log" -c "$run_dir/nginx/nginx.conf" &
+$(pin_to $((others_first + 5)) 1) nginx -e "$run_dir/nginx/error.log" -c "$run_dir/nginx/nginx.conf" &
 pids+=($!)
 
 # --- The front door ---
@@ -214,7 +216,7 @@ EOF
   done
 } >"$run_dir/haproxy.cfg"
 # shellcheck disable=SC2046
-$(pin_to $((others_first + 6)) 2) haproxy -db -f "$run_dir/haproxy.cfg" >"$run_dir/haproxy.log" 2>&1 &
+$(pin_to $((others_first + 3)) 2) haproxy -db -f "$run_dir/haproxy.cfg" >"$run_dir/haproxy.log" 2>&1 &
 pids+=($!)
 
 url="http://127.0.0.1:$front_port/"
@@ -236,6 +238,11 @@ if [ "$ready" != 1 ]; then
   echo "the front door did not come up; logs in $run_dir" >&2
   tail -n 5 "$run_dir"/*.log >&2 || true
   exit 1
+fi
+if [ -n "$database_url" ]; then
+  echo "Database: $database_url"
+else
+  echo "Database: $run_dir/sqlite/accounts.db"
 fi
 echo "Nodes: ${node_ports[*]}"
 echo "Node pids: ${pids[*]:0:$nodes}"
