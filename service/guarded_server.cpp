@@ -19,6 +19,8 @@ constexpr std::chrono::milliseconds kWaitSlice {50};
 // An idle connection is ended for a waiting one only after this quiet time, so a request already
 // on its way is not cut off.
 constexpr std::chrono::milliseconds kQuietBeforeTaking {50};
+// How long connections must have waited for a worker before kept-alive ones make room.
+constexpr std::chrono::milliseconds kShortAfter {20};
 
 void AddressOf(const sockaddr_storage& address, std::string& ip, int& port)
 {
@@ -147,14 +149,16 @@ thread_local void* currentStream = nullptr;
 // The library's worker pool, counting the connections accepted but not yet given a worker.
 class GuardedServer::CountingQueue : public httplib::TaskQueue {
 public:
-    CountingQueue(size_t workers, std::atomic<size_t>& waiting)
+    CountingQueue(size_t workers, std::atomic<size_t>& waiting, std::atomic<int64_t>& shortSince)
         : pool_(workers)
         , waiting_(waiting)
+        , shortSince_(shortSince)
     {
     }
     void enqueue(std::function<void()> job) override
     {
-        ++waiting_;
+        if (waiting_++ == 0)
+            shortSince_ = Clock::now().time_since_epoch().count();
         pool_.enqueue([this, job = std::move(job)] {
             --waiting_;
             job();
@@ -165,17 +169,23 @@ public:
 private:
     httplib::ThreadPool pool_;
     std::atomic<size_t>& waiting_;
+    std::atomic<int64_t>& shortSince_;
 };
 
 GuardedServer::GuardedServer(ConnectionLimits limits)
     : limits_(limits)
 {
-    new_task_queue = [this] { return new CountingQueue(limits_.workers, waiting_); };
+    new_task_queue = [this] { return new CountingQueue(limits_.workers, waiting_, shortSince_); };
 }
 
 bool GuardedServer::WorkersShort() const
 {
-    return waiting_.load(std::memory_order_relaxed) > 0;
+    // A connection that waits only a moment (a client reconnecting while all workers are busy for
+    // an instant) is no shortage; ending every kept-alive connection for it would make more.
+    if (waiting_.load(std::memory_order_relaxed) == 0)
+        return false;
+    Clock::duration waited = Clock::now().time_since_epoch() - Clock::duration(shortSince_.load());
+    return waited >= kShortAfter;
 }
 
 void GuardedServer::RequestRead()

@@ -34,7 +34,7 @@ public:
 
     // Called by a handler once the request is read: the read bound no longer applies.
     static void RequestRead();
-    // Whether accepted connections are waiting for a worker now.
+    // Whether accepted connections have been waiting for a worker for a while now.
     bool WorkersShort() const;
 
 private:
@@ -49,6 +49,8 @@ private:
 
     ConnectionLimits limits_;
     std::atomic<size_t> waiting_ {0};
+    // Steady-clock ticks when the waiting began.
+    std::atomic<int64_t> shortSince_ {0};
     std::mutex mutex_;
     std::unordered_map<std::string, size_t> perAddress_;
 };
