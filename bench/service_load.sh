@@ -104,6 +104,10 @@ start_stack() {
   read -r -a node_ports <<<"$(grep -m1 '^Nodes: ' "$stack_out" | cut -d' ' -f2-)"
   read -r -a node_pids <<<"$(grep -m1 '^Node pids: ' "$stack_out" | cut -d' ' -f3-)"
   build/bin/service_load_helper seed "$database" "$accounts" >/dev/null
+  local port
+  for port in "${node_ports[@]}"; do
+    build/bin/service_load_helper warm "http://127.0.0.1:$port/" "$accounts"
+  done
 }
 
 # One wrk run; prints "connections requests/s p50 p99 errors" and fails on any error.

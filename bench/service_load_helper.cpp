@@ -1,5 +1,7 @@
 // Helper of the service load benchmark (bench/service_load.sh), not a benchmark by itself:
 //   service_load_helper seed DATABASE ACCOUNTS   accounts user1..userN, one app, three items each
+//   service_load_helper warm URL ACCOUNTS        one verified request per account, so the node
+//                                                has checked every token before it is measured
 //   service_load_helper baseline                 a minimal server on the same HTTP library that
 //                                                answers each route with bytes of the same size
 // The seeded accounts share one token whose stored hash uses the smallest hash cost, so the run
@@ -10,6 +12,7 @@
 #include "platform/product_settings.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <httplib.h>
 #include <iostream>
@@ -68,6 +71,38 @@ int Seed(const std::string& location, int accounts)
     return failed.load() == 0 ? 0 : 1;
 }
 
+int Warm(const std::string& url, int accounts)
+{
+    std::string host = url.substr(url.find("//") + 2);
+    int port = std::stoi(host.substr(host.find(':') + 1));
+    std::atomic<int> next {1};
+    std::atomic<int> failed {0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 16; ++worker) {
+        workers.emplace_back([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(30);
+            for (int index = next++; index <= accounts; index = next++) {
+                httplib::Params form {{"login", "user" + std::to_string(index)}, {"token", kToken}};
+                // A node short of hash workers answers 503: try again a little later.
+                bool done = false;
+                for (int attempt = 0; attempt < 50 && !done; ++attempt) {
+                    auto result = client.Post("/wordvanemulti/user/state", form);
+                    done = result && result->status == 200 && result->body.rfind("ok|", 0) == 0;
+                    if (!done)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                if (!done)
+                    ++failed;
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    return failed.load() == 0 ? 0 : 1;
+}
+
 int Baseline()
 {
     sigset_t stop;
@@ -108,8 +143,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "seed")
         return Seed(args[1], std::stoi(args[2]));
+    if (args.size() == 3 && args[0] == "warm")
+        return Warm(args[1], std::stoi(args[2]));
     if (args.size() == 1 && args[0] == "baseline")
         return Baseline();
-    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS | baseline\n";
+    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS | warm URL ACCOUNTS | baseline\n";
     return 2;
 }

@@ -24,7 +24,8 @@ namespace wordvane::service {
 struct AccountStoreOptions {
     // 0 picks about one per core, at most eight.
     size_t hashThreads = 0;
-    // Logins waiting for a hash thread beyond this many are answered "busy"; 0 is four per thread.
+    // Logins waiting for a hash thread beyond this many are answered "busy"; 0 is four per
+    // thread, at least 32.
     size_t hashQueue = 0;
     FailureLimits failureLimits;
     // The sum of one account's stored payloads.

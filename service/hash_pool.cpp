@@ -21,7 +21,7 @@ size_t UsableCores()
 HashPool::HashPool(size_t threads, size_t queueLimit)
 {
     size_t count = threads > 0 ? threads : std::clamp<size_t>(UsableCores(), 1, 8);
-    queueLimit_ = queueLimit > 0 ? queueLimit : 4 * count;
+    queueLimit_ = queueLimit > 0 ? queueLimit : std::max<size_t>(32, 4 * count);
     for (size_t i = 0; i < count; ++i)
         threads_.emplace_back([this] { Work(); });
 }

@@ -18,7 +18,7 @@ namespace wordvane::service {
 class HashPool {
 public:
     // threads 0 picks about one per core this process may run on, at most eight; queueLimit 0 is
-    // four waiting per thread.
+    // four waiting per thread, at least 32 (half the request workers).
     HashPool(size_t threads, size_t queueLimit);
     ~HashPool();
     HashPool(const HashPool&) = delete;
