@@ -1,7 +1,7 @@
 -- wrk script of the service load benchmark (bench/service_load.sh).
 -- WORDVANE_LOAD_ROUTE: "mix" (info, translations, pack downloads, state, load and save over
 -- WORDVANE_LOAD_ACCOUNTS accounts) or one of "info", "dictionary", "state", "load" for the
--- comparison with the minimal server. Every answer is checked; done() prints "bad answers: N".
+-- comparison with the minimal server, or "wrong" (state requests with a wrong token). Every answer is checked; done() prints "bad answers: N".
 
 local route = os.getenv("WORDVANE_LOAD_ROUTE") or "mix"
 local accounts = tonumber(os.getenv("WORDVANE_LOAD_ACCOUNTS") or "10000")
@@ -58,6 +58,9 @@ local function build(kind)
     return "pack", wrk.format("POST", "/wordvanemulti/base/" .. app .. "/" .. packs[math.random(#packs)], form, "")
   elseif kind == "state" then
     return "state", wrk.format("POST", "/wordvanemulti/user/state", form, credentials(account))
+  elseif kind == "wrong" then
+    return "wrong", wrk.format("POST", "/wordvanemulti/user/state", form,
+      "login=user" .. account .. "&token=" .. string.rep("0", 32))
   elseif kind == "load" then
     local item = (math.random(3) - 1) * 100
     return "load", wrk.format("POST", "/wordvanemulti/user/load", form, credentials(account) .. "&level=" .. item)
@@ -99,6 +102,9 @@ function response(status, headers, body)
   local good = status == 200
   if good and kind == "mix" then
     good = body ~= "denied" and body ~= "none" and #body > 0
+  elseif kind == "wrong" then
+    -- "denied", or 503 while too many checks wait: both refuse without harm.
+    good = (status == 200 and body == "denied") or status == 503
   elseif good and kind == "state" then
     good = string.sub(body, 1, 3) == "ok|"
   elseif good and kind == "save" then

@@ -7,10 +7,12 @@
 #      accounts) against (a) one node on SQLite, (b) one node on PostgreSQL, (c) three nodes behind
 #      HAProxy on PostgreSQL, each node pinned to its own two cores, the database, the front door
 #      and wrk to others;
-#   3. (c) again at 64 connections with one node killed half way.
+#   3. (c) again at 64 connections with one node killed half way;
+#   4. one node under abuse: 16 connections sending wrong tokens, then 30 slow clients and 256
+#      kept-alive connections, while a fresh client's valid requests are measured.
 # Every run must have all its requests answered correctly before its figures are printed.
 #
-#   bash bench/service_load.sh [--seconds N] [--accounts N] [--only compare|mix|kill]
+#   bash bench/service_load.sh [--seconds N] [--accounts N] [--only compare|mix|kill|abuse]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -194,5 +196,49 @@ if [ -z "$only" ] || [ "$only" = kill ]; then
   run_wrk "mix (c, one node killed)" "$front" 64 mix
   wait "$killer" || true
   echo "failed requests with one node killed: $last_errors (only the killed node's in-flight requests may fail)"
+  stop_stack
+fi
+
+if [ -z "$only" ] || [ "$only" = abuse ]; then
+  echo "== one node (SQLite) under abuse"
+  start_stack --sqlite
+  node_url="http://127.0.0.1:${node_ports[0]}/"
+  WORDVANE_LOAD_ROUTE=wrong taskset -c "$wrk_cores" wrk -t 2 -c 16 -d "$((seconds + 2))s" -s bench/service_load.lua \
+    "$node_url" >/dev/null &
+  attacker=$!
+  sleep 1
+  run_wrk "valid, 16 wrong-token conns" "$node_url" 4 state
+  wait "$attacker" || true
+  require_clean "valid requests beside wrong tokens"
+
+  # 30 clients sending one byte of a request head every 2 s, reconnecting when cut off.
+  python3 - "${node_ports[0]}" "$((seconds + 4))" <<'EOF' &
+import socket, sys, time
+port, duration = int(sys.argv[1]), float(sys.argv[2])
+head = b"POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"
+clients = [None] * 30
+sent = [0] * 30
+end = time.time() + duration
+while time.time() < end:
+    for i in range(30):
+        try:
+            if clients[i] is None:
+                clients[i] = socket.create_connection(("127.0.0.1", port))
+                sent[i] = 0
+            clients[i].send(head[sent[i] % (len(head) - 4):][:1])
+            sent[i] += 1
+        except OSError:
+            clients[i] = None
+    time.sleep(2)
+EOF
+  slow=$!
+  WORDVANE_LOAD_ROUTE=info taskset -c "$wrk_cores" wrk -t 2 -c 256 -d "$((seconds + 2))s" -s bench/service_load.lua \
+    "$node_url" >/dev/null &
+  crowd=$!
+  sleep 1
+  run_wrk "fresh client, 30 slow + 256" "$node_url" 2 state
+  wait "$crowd" || true
+  wait "$slow" || true
+  require_clean "a fresh client beside slow and kept-alive ones"
   stop_stack
 fi
