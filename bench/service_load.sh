@@ -120,16 +120,18 @@ run_wrk() {
   [ "$threads" -gt "$connections" ] && threads=$connections
   output=$(WORDVANE_LOAD_ROUTE=$route taskset -c "$wrk_cores" wrk -t "$threads" -c "$connections" \
     -d "${seconds}s" --timeout 10s -s bench/service_load.lua "$url")
-  local rate p50 p99 bad non2xx socket total
+  local rate p50 p99 bad socket total
   rate=$(awk '/^Requests\/sec:/ {print $2}' <<<"$output")
   p50=$(awk '/^p50 ms:/ {print $3}' <<<"$output")
   p99=$(awk '/^p99 ms:/ {print $3}' <<<"$output")
   bad=$(awk '/^bad answers:/ {print $3}' <<<"$output")
-  non2xx=$(awk '/Non-2xx/ {print $NF}' <<<"$output")
   socket=$(awk '/Socket errors/ {gsub(",", ""); print $4 + $6 + $8 + $10}' <<<"$output")
   total=$(( ${bad:-0} + ${socket:-0} ))
   printf '%-28s %5s conns %10s req/s  p50 %7s ms  p99 %7s ms  errors %s\n' \
-    "$label" "$connections" "$rate" "$p50" "$p99" "$total${non2xx:+ (non-2xx $non2xx)}"
+    "$label" "$connections" "$rate" "$p50" "$p99" "$total"
+  if [ "$total" != 0 ]; then
+    grep -E 'Socket errors|Non-2xx|bad answers' <<<"$output" | sed 's/^/    /'
+  fi
   results+=("$label|$connections|$rate|$p50|$p99|$total")
   last_rate=$rate
   last_errors=$total
@@ -180,7 +182,7 @@ if [ -z "$only" ] || [ "$only" = mix ]; then
     start_stack $options
     url=$front
     [ "$target" = node ] && url="http://127.0.0.1:${node_ports[0]}/"
-    for connections in 1 16 64 256; do
+    for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
       run_wrk "mix ($label)" "$url" "$connections" mix
       require_clean "mix ($label)"
     done

@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kWaitSlice {50};
 // An idle connection is ended for a waiting one only after this quiet time, so a request already
 // on its way is not cut off.
-constexpr std::chrono::milliseconds kQuietBeforeTaking {50};
+constexpr std::chrono::milliseconds kQuietBeforeTaking {250};
 // How long connections must have waited for a worker before kept-alive ones make room.
 constexpr std::chrono::milliseconds kShortAfter {20};
 
