@@ -156,7 +156,7 @@ if [ -z "$only" ] || [ "$only" = compare ]; then
   for _ in $(seq 1 50); do grep -q '^http' "$baseline_out" && break; sleep 0.1; done
   baseline_url=$(head -n1 "$baseline_out")
   rm -f "$baseline_out"
-  for route in info dictionary state load; do
+  for route in ${WORDVANE_LOAD_ROUTES:-info dictionary state load}; do
     for connections in 1 16 64 256; do
       run_wrk "service $route" "$node_url" "$connections" "$route"
       require_clean "service $route"

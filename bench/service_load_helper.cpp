@@ -52,9 +52,9 @@ int Seed(const std::string& location, int accounts)
             for (int index = next++; index <= accounts; index = next++) {
                 std::string login = "user" + std::to_string(index);
                 service::AccountDatabase::Account account;
-                if (db->FindAccount(login, account) != service::AccountDatabase::Lookup::Found) {
+                if (db->FindAccount(login, {}, account) != service::AccountDatabase::Lookup::Found) {
                     if (db->InsertAccount(login, hash) != service::AccountDatabase::Change::Done
-                        || db->FindAccount(login, account) != service::AccountDatabase::Lookup::Found) {
+                        || db->FindAccount(login, {}, account) != service::AccountDatabase::Lookup::Found) {
                         ++failed;
                         continue;
                     }

@@ -193,9 +193,11 @@ defaults
   timeout client 30s
   timeout server 30s
   option forwardfor
-  # A request that met a node as it died goes to another one.
+  # A request that met a node as it died goes to another one: one that never reached it (refused,
+  # or a kept connection found closed) is sent again elsewhere; one the node had taken is not.
   retries 2
   option redispatch
+  retry-on conn-failure empty-response
 frontend front
   bind 127.0.0.1:$front_port
   acl packs path_beg /wordvanemulti/base/
@@ -212,7 +214,7 @@ backend nodes
 EOF
   # Each node serves at most 32 connections of one address; the front door stays below that.
   for index in "${!node_ports[@]}"; do
-    echo "  server node$((index + 1)) 127.0.0.1:${node_ports[$index]} check inter 500ms fall 2 rise 1 maxconn 24"
+    echo "  server node$((index + 1)) 127.0.0.1:${node_ports[$index]} check inter 500ms fall 2 rise 1 maxconn 24 observe layer4 error-limit 1 on-error mark-down"
   done
 } >"$run_dir/haproxy.cfg"
 # shellcheck disable=SC2046

@@ -21,9 +21,12 @@ public:
     struct Account {
         int64_t id = 0;
         std::string tokenHash;
+        // Whether the application asked about has been added to the account.
+        bool hasApp = false;
     };
     enum class Lookup { Found, Missing, Failed };
-    virtual Lookup FindAccount(std::string_view login, Account& account) = 0;
+    // One round trip answers what every sync request needs first: who, the hash, and the app.
+    virtual Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account) = 0;
 
     enum class Change { Done, Exists, Missing, Failed };
     virtual Change InsertAccount(std::string_view login, std::string_view tokenHash) = 0;

@@ -110,7 +110,7 @@ AccountStore::Change AccountStore::AddAccount(std::string_view login, std::strin
     if (!IsValidLogin(login) || token.empty())
         return Change::Invalid;
     AccountDatabase::Account existing;
-    if (database_->FindAccount(login, existing) == AccountDatabase::Lookup::Found)
+    if (database_->FindAccount(login, {}, existing) == AccountDatabase::Lookup::Found)
         return Change::Exists;
     std::optional<std::string> hash = HashToken(token);
     if (!hash)
@@ -142,21 +142,21 @@ bool AccountStore::CachedMatch(
         && sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) == 0;
 }
 
-AccountStore::Verification AccountStore::Check(
-    std::string_view login, std::string_view token, std::string_view clientAddress)
+AccountStore::Verification AccountStore::Check(std::string_view login, std::string_view token,
+    std::string_view clientAddress, std::string_view applicationId)
 {
     AccountDatabase::Account account;
     AccountDatabase::Lookup lookup = AccountDatabase::Lookup::Missing;
     if (IsValidLogin(login) && !token.empty()) {
-        lookup = database_->FindAccount(login, account);
+        lookup = database_->FindAccount(login, applicationId, account);
         if (lookup == AccountDatabase::Lookup::Failed)
-            return {Outcome::Failed, 0};
+            return {Outcome::Failed, 0, false};
     }
     const bool found = lookup == AccountDatabase::Lookup::Found;
     std::array<uint8_t, 32> mac = TokenMac(token);
     // A device already verified keeps working at full speed whatever others try meanwhile.
     if (found && CachedMatch(login, account.tokenHash, mac))
-        return {Outcome::Accepted, account.id};
+        return {Outcome::Accepted, account.id, account.hasApp};
 
     const std::string loginKey = "login:" + std::string(login);
     const std::string addressKey = "address:" + std::string(clientAddress);
@@ -176,7 +176,7 @@ AccountStore::Verification AccountStore::Check(
     if (verified_.size() >= kMaxVerified)
         verified_.clear();
     verified_.insert_or_assign(std::string(login), Verified {account.tokenHash, mac});
-    return {Outcome::Accepted, account.id};
+    return {Outcome::Accepted, account.id, account.hasApp};
 }
 
 std::optional<int64_t> AccountStore::Verify(std::string_view login, std::string_view token)

@@ -50,9 +50,12 @@ public:
     struct Verification {
         Outcome outcome = Outcome::Denied;
         int64_t account = 0;
+        // Whether applicationId has been added to the accepted account.
+        bool hasApp = false;
     };
     // clientAddress keys the per-address failure limit; empty skips it.
-    Verification Check(std::string_view login, std::string_view token, std::string_view clientAddress);
+    Verification Check(std::string_view login, std::string_view token, std::string_view clientAddress,
+        std::string_view applicationId = {});
     // The account id when the login exists and the token matches its stored hash.
     std::optional<int64_t> Verify(std::string_view login, std::string_view token);
 

@@ -50,7 +50,9 @@ struct StatementText {
 };
 
 constexpr StatementText kStatements[kStatementCount] = {
-    {"SELECT id, token_hash FROM accounts WHERE login = $1", 1},
+    {"SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = $2) "
+     "FROM accounts WHERE login = $1",
+        2},
     {"INSERT INTO accounts(login, token_hash) VALUES($1, $2)", 2},
     {"UPDATE accounts SET token_hash = $2 WHERE login = $1", 2},
     {"DELETE FROM accounts WHERE login = $1", 1},
@@ -165,10 +167,10 @@ public:
         return done;
     }
 
-    Lookup FindAccount(std::string_view login, Account& account) override
+    Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account) override
     {
         Lease lease = Acquire();
-        ResultPtr result = Run(lease, kFindAccount, {Text(login)});
+        ResultPtr result = Run(lease, kFindAccount, {Text(login), Text(applicationId)});
         if (!result)
             return Lookup::Failed;
         if (PQntuples(result.get()) == 0)
@@ -178,6 +180,7 @@ public:
             return Lookup::Failed;
         account.id = *id;
         account.tokenHash = PQgetvalue(result.get(), 0, 1);
+        account.hasApp = std::string_view(PQgetvalue(result.get(), 0, 2)) == "t";
         return Lookup::Found;
     }
 

@@ -314,9 +314,10 @@ void Service::RegisterRoutes()
 
     // Every account request carries login and token; a form without them is malformed.
     // Every account request carries login and token; a form without them is malformed. False when
-    // the answer is already given (malformed, or the check could not be made now).
+    // the answer is already given (malformed, or the check could not be made now). added tells
+    // whether the account has added this app.
     auto credentials = [this](const httplib::Request& request, httplib::Response& response,
-                           std::optional<int64_t>& account) {
+                           std::optional<int64_t>& account, bool& added) {
         std::string login;
         std::string token;
         if (ReadField(request, "login", login) != FieldState::Present
@@ -324,7 +325,8 @@ void Service::RegisterRoutes()
             Malformed(response);
             return false;
         }
-        AccountStore::Verification verification = accounts_->Check(login, token, ClientAddress(request));
+        AccountStore::Verification verification
+            = accounts_->Check(login, token, ClientAddress(request), options_.applicationId);
         if (verification.outcome == AccountStore::Outcome::Busy
             || verification.outcome == AccountStore::Outcome::Failed) {
             Unavailable(response);
@@ -332,20 +334,19 @@ void Service::RegisterRoutes()
         }
         if (verification.outcome == AccountStore::Outcome::Accepted)
             account = verification.account;
+        added = verification.hasApp;
         return true;
     };
 
     server_.Post(site + "user/state",
         ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             if (!account)
                 return Answer(response, "denied");
-            std::optional<bool> added = accounts_->HasApp(*account, options_.applicationId);
             if (!added)
-                return Unavailable(response);
-            if (!*added)
                 return Answer(response, "none");
             // An empty list would tell the app the service holds nothing, so a failed read never
             // passes for one.
@@ -366,7 +367,8 @@ void Service::RegisterRoutes()
     server_.Post(site + R"(user/add/([^/]+))",
         ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             if (!account || request.matches[1].str() != options_.applicationId)
                 return Answer(response, "1");
@@ -376,7 +378,8 @@ void Service::RegisterRoutes()
     server_.Post(site + "user/load",
         ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             std::string levelText;
             if (ReadField(request, "level", levelText) != FieldState::Present)
@@ -390,12 +393,9 @@ void Service::RegisterRoutes()
                 response.set_content("denied", "text/plain");
                 return;
             }
-            std::optional<bool> added = accounts_->HasApp(*account, options_.applicationId);
-            if (!added)
-                return Unavailable(response);
             std::string payload;
-            AccountDatabase::Load loaded = *added ? accounts_->LoadItem(*account, *item, payload)
-                                                  : AccountDatabase::Load::Missing;
+            AccountDatabase::Load loaded
+                = added ? accounts_->LoadItem(*account, *item, payload) : AccountDatabase::Load::Missing;
             if (loaded == AccountDatabase::Load::Failed)
                 return Unavailable(response);
             if (loaded == AccountDatabase::Load::Missing)
@@ -407,7 +407,8 @@ void Service::RegisterRoutes()
     server_.Post(site + "user/save",
         ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             std::string levelText;
             std::string counterText;
@@ -419,7 +420,7 @@ void Service::RegisterRoutes()
             std::optional<int64_t> counter = ParseCount(counterText, kMaxInt32);
             if (!item || !counter)
                 return Malformed(response);
-            if (!account || accounts_->HasApp(*account, options_.applicationId) != std::optional<bool>(true))
+            if (!account || !added)
                 return Answer(response, "1");
             const std::string& payload = request.files.find("data")->second.content;
             switch (accounts_->SaveItem(*account, *item, *counter, payload)) {

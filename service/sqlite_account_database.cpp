@@ -28,7 +28,9 @@ CREATE TABLE IF NOT EXISTS items(account INTEGER NOT NULL REFERENCES accounts(id
 )sql",
 };
 
-constexpr const char* kFindAccount = "SELECT id, token_hash FROM accounts WHERE login = ?1";
+constexpr const char* kFindAccount
+    = "SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = ?2) "
+      "FROM accounts WHERE login = ?1";
 constexpr const char* kInsertAccount = "INSERT INTO accounts(login, token_hash) VALUES(?1, ?2)";
 constexpr const char* kUpdateToken = "UPDATE accounts SET token_hash = ?2 WHERE login = ?1";
 constexpr const char* kDeleteAccount = "DELETE FROM accounts WHERE login = ?1";
@@ -110,13 +112,13 @@ public:
         return Execute(db, "COMMIT", error);
     }
 
-    Lookup FindAccount(std::string_view login, Account& account) override
+    Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account) override
     {
         Lease lease = Acquire();
         if (!lease)
             return Lookup::Failed;
         Statement& query = lease->Use(kFindAccount);
-        query.Bind(1, login);
+        query.Bind(1, login).Bind(2, applicationId);
         StepResult step = query.StepChecked();
         if (step == StepResult::Failed)
             return Lookup::Failed;
@@ -124,6 +126,7 @@ public:
             return Lookup::Missing;
         account.id = query.Int(0);
         account.tokenHash = query.Text(1);
+        account.hasApp = query.Int(2) != 0;
         return Lookup::Found;
     }
 

@@ -4,7 +4,9 @@ namespace wordvane::service {
 
 SqlitePtr OpenDatabase(const std::string& path, OpenMode mode, std::string* error)
 {
-    int flags = SQLITE_OPEN_FULLMUTEX
+    // Each connection is used by one thread at a time (the account store keeps one per caller), so
+    // SQLite's own per-call mutex would only cost time.
+    int flags = SQLITE_OPEN_NOMUTEX
         | (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);

@@ -22,7 +22,8 @@ using SqlitePtr = std::unique_ptr<sqlite3, SqliteCloser>;
 
 enum class OpenMode { ReadOnly, ReadWriteCreate };
 
-// Null when the file cannot be opened; error says why.
+// Null when the file cannot be opened; error says why. A connection must not be used by two
+// threads at once.
 SqlitePtr OpenDatabase(const std::string& path, OpenMode mode, std::string* error);
 // Runs statements without parameters (schema, pragmas).
 bool Execute(sqlite3* db, const char* sql, std::string* error = nullptr);

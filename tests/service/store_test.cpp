@@ -26,7 +26,7 @@ int64_t NewAccount(Database& db, const std::string& login)
 {
     EXPECT_EQ(db.InsertAccount(login, "$hash$" + login), Database::Change::Done);
     Database::Account account;
-    EXPECT_EQ(db.FindAccount(login, account), Database::Lookup::Found);
+    EXPECT_EQ(db.FindAccount(login, {}, account), Database::Lookup::Found);
     return account.id;
 }
 
@@ -56,31 +56,38 @@ const StoreCase kStoreCases[] = {
             ASSERT_TRUE(db);
             EXPECT_TRUE(db->Ping());
             Database::Account account;
-            EXPECT_EQ(db->FindAccount("carol", account), Database::Lookup::Missing);
+            EXPECT_EQ(db->FindAccount("carol", {}, account), Database::Lookup::Missing);
             int64_t id = NewAccount(*db, "carol");
             EXPECT_EQ(db->InsertAccount("carol", "$other$"), Database::Change::Exists);
             EXPECT_EQ(db->UpdateTokenHash("carol", "$changed$"), Database::Change::Done);
             EXPECT_EQ(db->UpdateTokenHash("nobody", "$changed$"), Database::Change::Missing);
-            ASSERT_EQ(db->FindAccount("carol", account), Database::Lookup::Found);
+            ASSERT_EQ(db->FindAccount("carol", {}, account), Database::Lookup::Found);
             EXPECT_EQ(account.id, id);
             EXPECT_EQ(account.tokenHash, "$changed$");
             // Logins are compared exactly, quotes and all.
-            EXPECT_EQ(db->FindAccount("Carol", account), Database::Lookup::Missing);
+            EXPECT_EQ(db->FindAccount("Carol", {}, account), Database::Lookup::Missing);
             NewAccount(*db, "o'brien\"; DROP TABLE accounts; --");
-            EXPECT_EQ(db->FindAccount("o'brien\"; DROP TABLE accounts; --", account), Database::Lookup::Found);
+            EXPECT_EQ(db->FindAccount("o'brien\"; DROP TABLE accounts; --", {}, account), Database::Lookup::Found);
             EXPECT_EQ(db->DeleteAccount("carol"), Database::Change::Done);
             EXPECT_EQ(db->DeleteAccount("carol"), Database::Change::Missing);
-            EXPECT_EQ(db->FindAccount("carol", account), Database::Lookup::Missing);
+            EXPECT_EQ(db->FindAccount("carol", {}, account), Database::Lookup::Missing);
         }},
     {"an app is added once",
         [](const Opener& open) {
             auto db = open();
             int64_t id = NewAccount(*db, "dana");
             EXPECT_EQ(db->HasApp(id, "com.example.App"), std::optional<bool>(false));
+            Database::Account account;
+            ASSERT_EQ(db->FindAccount("dana", "com.example.App", account), Database::Lookup::Found);
+            EXPECT_FALSE(account.hasApp);
             EXPECT_TRUE(db->AddApp(id, "com.example.App"));
             EXPECT_TRUE(db->AddApp(id, "com.example.App"));
             EXPECT_EQ(db->HasApp(id, "com.example.App"), std::optional<bool>(true));
             EXPECT_EQ(db->HasApp(id, "com.example.Other"), std::optional<bool>(false));
+            ASSERT_EQ(db->FindAccount("dana", "com.example.App", account), Database::Lookup::Found);
+            EXPECT_TRUE(account.hasApp);
+            ASSERT_EQ(db->FindAccount("dana", "com.example.Other", account), Database::Lookup::Found);
+            EXPECT_FALSE(account.hasApp);
         }},
     {"a save must raise the counter and keeps the bytes exactly",
         [](const Opener& open) {
