@@ -2,8 +2,9 @@
 //   service_load_helper seed DATABASE ACCOUNTS   accounts user1..userN, one app, three items each
 //   service_load_helper warm URL ACCOUNTS        one verified request per account, so the node
 //                                                has checked every token before it is measured
-//   service_load_helper baseline                 a minimal server on the same HTTP library that
-//                                                answers each route with bytes of the same size
+//   service_load_helper baseline                 a minimal server on the same HTTP library (and the
+//                                                service's 64 workers) answering each route with
+//                                                the bytes the service answers
 // The seeded accounts share one token whose stored hash uses the smallest hash cost, so the run
 // measures serving, not the once-per-account slow check (which has its own limits and figures).
 
@@ -111,6 +112,9 @@ int Baseline()
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     httplib::Server server;
+    // As many workers as the service has: with the library's default (one per core) most of 64 or
+    // 256 connections would simply wait unserved, which flatters its throughput.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(10000);
     auto fixed = [&server](const std::string& pattern, std::string body) {
