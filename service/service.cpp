@@ -70,12 +70,14 @@ void Unavailable(httplib::Response& response)
 }
 
 // Reads the whole form before the handler runs: the library's own form reading refuses URL-encoded
-// bodies above a small fixed size, so both encodings are read here, under the one body bound.
+// bodies above a small fixed size, so both encodings are read here, under the one body bound. The
+// fields go into the request itself, the library's own object for this request, handed to handlers
+// as const only by convention; a copy per request would cost more than the rest of a small answer.
 httplib::Server::HandlerWithContentReader ReadForm(httplib::Server::Handler handler)
 {
     return [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
                const httplib::ContentReader& reader) {
-        httplib::Request form = request;
+        auto& form = const_cast<httplib::Request&>(request);
         bool read;
         if (request.is_multipart_form_data()) {
             httplib::MultipartFormDataItems items;
