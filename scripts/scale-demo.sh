@@ -187,6 +187,8 @@ front_port=$(free_port)
   cat <<EOF
 global
   maxconn 8192
+  # Its two cores when pinned; it would otherwise take one thread per core of the machine.
+  nbthread 2
 defaults
   mode http
   timeout connect 5s
