@@ -205,10 +205,15 @@ if [ -z "$only" ] || [ "$only" = abuse ]; then
   echo "== one node (SQLite) under abuse"
   start_stack --sqlite
   node_url="http://127.0.0.1:${node_ports[0]}/"
-  WORDVANE_LOAD_ROUTE=wrong taskset -c "$wrk_cores" wrk -t 2 -c 16 -d "$((seconds + 2))s" -s bench/service_load.lua \
-    "$node_url" >/dev/null &
-  attacker=$!
-  sleep 1
+  # Load beside the measured client, running a little longer than it.
+  background_load() {
+    WORDVANE_LOAD_ROUTE=$1 taskset -c "$wrk_cores" wrk -t 2 -c "$2" -d "$((seconds + 2))s" \
+      -s bench/service_load.lua "$node_url" >/dev/null &
+    background_pid=$!
+    sleep 1
+  }
+  background_load wrong 16
+  attacker=$background_pid
   run_wrk "valid, 16 wrong-token conns" "$node_url" 4 state
   wait "$attacker" || true
   require_clean "valid requests beside wrong tokens"
@@ -234,10 +239,8 @@ while time.time() < end:
     time.sleep(2)
 EOF
   slow=$!
-  WORDVANE_LOAD_ROUTE=info taskset -c "$wrk_cores" wrk -t 2 -c 256 -d "$((seconds + 2))s" -s bench/service_load.lua \
-    "$node_url" >/dev/null &
-  crowd=$!
-  sleep 1
+  background_load info 256
+  crowd=$background_pid
   run_wrk "fresh client, 30 slow + 256" "$node_url" 2 state
   wait "$crowd" || true
   wait "$slow" || true
