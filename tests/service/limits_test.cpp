@@ -240,3 +240,28 @@ TEST_F(LimitsTest, HealthAnswersWhileTheDatabaseDoes)
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, "ok\n");
 }
+
+TEST_F(LimitsTest, AFullHashQueueAnswersBusyNeverAWrongPassword)
+{
+    ServiceOptions options;
+    options.accounts.hashThreads = 1;
+    options.accounts.hashQueue = 1;
+    options.accounts.failureLimits.freeFailures = 1000;
+    StartService(options);
+    ASSERT_EQ(State("bob", "bob password"), "none");
+    std::vector<std::string> answers(12);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < answers.size(); ++i)
+        clients.emplace_back([this, &answers, i] { answers[i] = State("user" + std::to_string(i), "guess"); });
+    // A verified device is answered meanwhile without waiting for the queue.
+    EXPECT_EQ(State("bob", "bob password"), "none");
+    for (std::thread& client : clients)
+        client.join();
+    int busy = 0;
+    for (const std::string& answer : answers) {
+        EXPECT_TRUE(answer == "denied" || answer == "<503>") << answer;
+        busy += answer == "<503>";
+    }
+    // One hash runs and one waits; the other ten checks cannot all have come after them.
+    EXPECT_GT(busy, 0);
+}
