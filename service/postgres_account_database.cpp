@@ -3,12 +3,10 @@
 // migrated under an advisory lock, so nodes starting together upgrade it once, in turn.
 
 #include "account_database.h"
+#include "connection_pool.h"
 
 #include <charconv>
-#include <chrono>
-#include <condition_variable>
 #include <libpq-fe.h>
-#include <mutex>
 
 namespace wordvane::service {
 
@@ -125,7 +123,7 @@ class PostgresAccountDatabase final : public AccountDatabase {
 public:
     PostgresAccountDatabase(std::string url, size_t maxConnections)
         : url_(std::move(url))
-        , maxConnections_(maxConnections)
+        , pool_(maxConnections, [this](std::string* error) { return Open(error); }, Keep)
     {
     }
 
@@ -278,31 +276,12 @@ public:
     }
 
 private:
-    struct Returner {
-        PostgresAccountDatabase* owner;
-        void operator()(Connection* connection) const { owner->Return(connection); }
-    };
-    using Lease = std::unique_ptr<Connection, Returner>;
+    using Lease = ConnectionPool<Connection>::Lease;
 
-    Lease Acquire(std::string* error = nullptr)
+    Lease Acquire(std::string* error = nullptr) { return pool_.Acquire(error); }
+
+    std::unique_ptr<Connection> Open(std::string* error) const
     {
-        {
-            std::unique_lock lock(mutex_);
-            // Waiting beats opening more connections than the server allows for all nodes together.
-            bool available = freed_.wait_for(lock, std::chrono::seconds(10),
-                [this] { return !idle_.empty() || open_ < maxConnections_; });
-            if (!available) {
-                if (error)
-                    *error = "no database connection became free";
-                return Lease(nullptr, Returner {this});
-            }
-            if (!idle_.empty()) {
-                Connection* connection = idle_.back().release();
-                idle_.pop_back();
-                return Lease(connection, Returner {this});
-            }
-            ++open_;
-        }
         auto connection = std::make_unique<Connection>();
         // The location's own connect_timeout, when it names one, wins over this default.
         const char* keywords[] = {"connect_timeout", "dbname", nullptr};
@@ -312,34 +291,18 @@ private:
             if (error)
                 *error = connection->handle ? PQerrorMessage(connection->handle.get())
                                             : "cannot connect to the database";
-            Forget();
-            return Lease(nullptr, Returner {this});
+            return nullptr;
         }
         // The server's notices ("already exists, skipping") are no news to anyone reading our output.
         PQsetNoticeProcessor(connection->handle.get(), [](void*, const char*) {}, nullptr);
-        return Lease(connection.release(), Returner {this});
+        return connection;
     }
 
-    void Return(Connection* connection)
+    // A broken connection is dropped; the next caller opens a fresh one.
+    static bool Keep(Connection& connection)
     {
-        std::unique_ptr<Connection> owned(connection);
-        // A broken connection is dropped; the next caller opens a fresh one.
-        if (PQstatus(owned->handle.get()) != CONNECTION_OK
-            || PQtransactionStatus(owned->handle.get()) != PQTRANS_IDLE) {
-            owned.reset();
-            Forget();
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(owned));
-        freed_.notify_one();
-    }
-
-    void Forget()
-    {
-        std::lock_guard lock(mutex_);
-        --open_;
-        freed_.notify_one();
+        return PQstatus(connection.handle.get()) == CONNECTION_OK
+            && PQtransactionStatus(connection.handle.get()) == PQTRANS_IDLE;
     }
 
     // Null on any failure; duplicate tells a unique-key violation apart.
@@ -385,11 +348,8 @@ private:
     }
 
     std::string url_;
-    size_t maxConnections_;
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::vector<std::unique_ptr<Connection>> idle_;
-    size_t open_ = 0;
+    // Waiting for a connection beats opening more than the server allows for all nodes together.
+    ConnectionPool<Connection> pool_;
 };
 
 } // namespace

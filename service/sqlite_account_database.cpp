@@ -3,11 +3,11 @@
 // request's query nor prepares SQL again. Writers are serialised by SQLite's own lock.
 
 #include "account_database.h"
+#include "connection_pool.h"
 #include "sqlite_db.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -239,39 +239,28 @@ public:
     }
 
 private:
-    struct Returner {
-        SqliteAccountDatabase* owner;
-        void operator()(Connection* connection) const { owner->Return(connection); }
-    };
-    using Lease = std::unique_ptr<Connection, Returner>;
+    using Lease = ConnectionPool<Connection>::Lease;
 
-    Lease Acquire(std::string* error = nullptr)
+    Lease Acquire(std::string* error = nullptr) { return pool_.Acquire(error); }
+
+    std::unique_ptr<Connection> Open(std::string* error) const
     {
-        {
-            std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                Connection* connection = idle_.back().release();
-                idle_.pop_back();
-                return Lease(connection, Returner {this});
-            }
-        }
         auto connection = std::make_unique<Connection>();
         connection->db = OpenDatabase(path_, OpenMode::ReadWriteCreate, error);
         if (!connection->db
             || !Execute(connection->db.get(), "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"
                                                "PRAGMA synchronous = NORMAL;",
                 error))
-            return Lease(nullptr, Returner {this});
-        return Lease(connection.release(), Returner {this});
+            return nullptr;
+        return connection;
     }
 
-    void Return(Connection* connection)
+    // Cached statements are reset at once, so none holds a read snapshot while idle.
+    static bool Keep(Connection& connection)
     {
-        // Cached statements are reset at once, so none holds a read snapshot while idle.
-        for (auto& [sql, statement] : connection->statements)
+        for (auto& [sql, statement] : connection.statements)
             statement->Reset();
-        std::lock_guard lock(mutex_);
-        idle_.emplace_back(connection);
+        return true;
     }
 
     Change ChangeByLogin(const char* sql, std::string_view login, std::string_view value)
@@ -289,8 +278,7 @@ private:
     }
 
     std::string path_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Connection>> idle_;
+    ConnectionPool<Connection> pool_ {0, [this](std::string* error) { return Open(error); }, Keep};
 };
 
 } // namespace
