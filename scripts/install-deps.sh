@@ -17,6 +17,7 @@ packages=(
   nlohmann-json3-dev
   python3
   xvfb openbox x11-utils
+  postgresql-15 libpq-dev haproxy nginx-light wrk curl
 )
 # Extra packages for one command only (the fuzzers' clang), named by the caller.
 if [ -n "${WORDVANE_EXTRA_PACKAGES:-}" ]; then

@@ -6,29 +6,38 @@ namespace wordvane::service {
 
 namespace {
 
-constexpr const char* kAccountSchema = R"sql(
-PRAGMA journal_mode = WAL;
-PRAGMA foreign_keys = ON;
-CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY, login TEXT NOT NULL UNIQUE, token_hash TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS account_apps(account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
-    app TEXT NOT NULL, PRIMARY KEY(account, app));
-CREATE TABLE IF NOT EXISTS items(account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
-    item INTEGER NOT NULL, iter INTEGER NOT NULL, payload BLOB NOT NULL, PRIMARY KEY(account, item));
-)sql";
+// Enough for every account of a large deployment; a full cache only costs slow checks again.
+constexpr size_t kMaxVerified = 200000;
+
+AccountStore::Change FromDatabase(AccountDatabase::Change change)
+{
+    switch (change) {
+    case AccountDatabase::Change::Done:
+        return AccountStore::Change::Done;
+    case AccountDatabase::Change::Exists:
+        return AccountStore::Change::Exists;
+    case AccountDatabase::Change::Missing:
+        return AccountStore::Change::Missing;
+    case AccountDatabase::Change::Failed:
+        break;
+    }
+    return AccountStore::Change::Failed;
+}
 
 } // namespace
 
-std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, std::string* error)
+std::unique_ptr<AccountStore> AccountStore::Open(
+    const std::string& location, std::string* error, AccountStoreOptions options)
 {
     if (sodium_init() < 0) {
         if (error)
             *error = "libsodium could not be initialised";
         return nullptr;
     }
-    SqlitePtr db = OpenDatabase(path, OpenMode::ReadWriteCreate, error);
-    if (!db || !Execute(db.get(), kAccountSchema, error))
+    std::unique_ptr<AccountDatabase> database = OpenAccountDatabase(location, error);
+    if (!database)
         return nullptr;
-    std::unique_ptr<AccountStore> store(new AccountStore(std::move(db)));
+    std::unique_ptr<AccountStore> store(new AccountStore(std::move(database), options));
     std::optional<std::string> dummy = store->HashToken("not a token of any account");
     if (!dummy) {
         if (error)
@@ -39,8 +48,11 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, std::s
     return store;
 }
 
-AccountStore::AccountStore(SqlitePtr db)
-    : db_(std::move(db))
+AccountStore::AccountStore(std::unique_ptr<AccountDatabase> database, AccountStoreOptions options)
+    : database_(std::move(database))
+    , options_(options)
+    , hashes_(options.hashThreads, options.hashQueue)
+    , failures_(options.failureLimits)
 {
     randombytes_buf(macKey_.data(), macKey_.size());
 }
@@ -58,13 +70,31 @@ bool AccountStore::IsValidLogin(std::string_view login)
 
 std::optional<std::string> AccountStore::HashToken(std::string_view token)
 {
-    char hash[crypto_pwhash_STRBYTES];
-    std::lock_guard lock(hashMutex_);
-    if (crypto_pwhash_str(hash, token.data(), token.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
+    std::string owned(token);
+    std::string hash;
+    std::optional<std::future<bool>> done = hashes_.Submit([&owned, &hash] {
+        char text[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str(text, owned.data(), owned.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            != 0)
+            return false;
+        hash = text;
+        return true;
+    });
+    if (!done || !done->get())
         return std::nullopt;
-    return std::string(hash);
+    return hash;
+}
+
+std::optional<bool> AccountStore::VerifyHash(const std::string& storedHash, std::string_view token)
+{
+    std::optional<std::future<bool>> done = hashes_.Submit([&storedHash, token] {
+        return crypto_pwhash_str_verify(storedHash.c_str(), token.data(), token.size()) == 0;
+    });
+    // The job borrows the caller's strings, so the caller always waits for a queued job.
+    if (!done)
+        return std::nullopt;
+    return done->get();
 }
 
 std::array<uint8_t, 32> AccountStore::TokenMac(std::string_view token) const
@@ -75,32 +105,17 @@ std::array<uint8_t, 32> AccountStore::TokenMac(std::string_view token) const
     return mac;
 }
 
-std::optional<std::pair<int64_t, std::string>> AccountStore::FindAccount(std::string_view login)
-{
-    std::lock_guard lock(mutex_);
-    Statement query(db_.get(), "SELECT id, token_hash FROM accounts WHERE login = ?1");
-    query.Bind(1, login);
-    if (!query.Step())
-        return std::nullopt;
-    return std::make_pair(query.Int(0), query.Text(1));
-}
-
 AccountStore::Change AccountStore::AddAccount(std::string_view login, std::string_view token)
 {
     if (!IsValidLogin(login) || token.empty())
         return Change::Invalid;
-    if (FindAccount(login))
+    AccountDatabase::Account existing;
+    if (database_->FindAccount(login, {}, existing) == AccountDatabase::Lookup::Found)
         return Change::Exists;
     std::optional<std::string> hash = HashToken(token);
     if (!hash)
         return Change::Failed;
-    std::lock_guard lock(mutex_);
-    Statement insert(db_.get(), "INSERT INTO accounts(login, token_hash) VALUES(?1, ?2)");
-    insert.Bind(1, login).Bind(2, *hash);
-    if (!insert.Run())
-        return sqlite3_extended_errcode(db_.get()) == SQLITE_CONSTRAINT_UNIQUE ? Change::Exists
-                                                                               : Change::Failed;
-    return Change::Done;
+    return FromDatabase(database_->InsertAccount(login, *hash));
 }
 
 AccountStore::Change AccountStore::SetToken(std::string_view login, std::string_view token)
@@ -110,104 +125,97 @@ AccountStore::Change AccountStore::SetToken(std::string_view login, std::string_
     std::optional<std::string> hash = HashToken(token);
     if (!hash)
         return Change::Failed;
-    std::lock_guard lock(mutex_);
-    Statement update(db_.get(), "UPDATE accounts SET token_hash = ?2 WHERE login = ?1");
-    update.Bind(1, login).Bind(2, *hash);
-    if (!update.Run())
-        return Change::Failed;
-    return sqlite3_changes(db_.get()) == 1 ? Change::Done : Change::Missing;
+    return FromDatabase(database_->UpdateTokenHash(login, *hash));
 }
 
 AccountStore::Change AccountStore::RemoveAccount(std::string_view login)
 {
-    std::lock_guard lock(mutex_);
-    Statement remove(db_.get(), "DELETE FROM accounts WHERE login = ?1");
-    remove.Bind(1, login);
-    if (!remove.Run())
-        return Change::Failed;
-    return sqlite3_changes(db_.get()) == 1 ? Change::Done : Change::Missing;
+    return FromDatabase(database_->DeleteAccount(login));
+}
+
+bool AccountStore::CachedMatch(
+    std::string_view login, const std::string& storedHash, const std::array<uint8_t, 32>& mac)
+{
+    std::lock_guard lock(cacheMutex_);
+    auto known = verified_.find(std::string(login));
+    return known != verified_.end() && known->second.storedHash == storedHash
+        && sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) == 0;
+}
+
+AccountStore::Verification AccountStore::Check(std::string_view login, std::string_view token,
+    std::string_view clientAddress, std::string_view applicationId)
+{
+    AccountDatabase::Account account;
+    AccountDatabase::Lookup lookup = AccountDatabase::Lookup::Missing;
+    if (IsValidLogin(login) && !token.empty()) {
+        lookup = database_->FindAccount(login, applicationId, account);
+        if (lookup == AccountDatabase::Lookup::Failed)
+            return {Outcome::Failed, 0, false};
+    }
+    const bool found = lookup == AccountDatabase::Lookup::Found;
+    std::array<uint8_t, 32> mac = TokenMac(token);
+    // A device already verified keeps working at full speed whatever others try meanwhile.
+    if (found && CachedMatch(login, account.tokenHash, mac))
+        return {Outcome::Accepted, account.id, account.hasApp};
+
+    const std::string loginKey = "login:" + std::string(login);
+    const std::string addressKey = "address:" + std::string(clientAddress);
+    if (failures_.Blocked(loginKey) || (!clientAddress.empty() && failures_.Blocked(addressKey)))
+        return {Outcome::Denied, 0};
+    std::optional<bool> matches = VerifyHash(found ? account.tokenHash : dummyHash_, token);
+    if (!matches)
+        return {Outcome::Busy, 0};
+    if (!*matches || !found) {
+        failures_.Failed(loginKey);
+        if (!clientAddress.empty())
+            failures_.Failed(addressKey);
+        return {Outcome::Denied, 0};
+    }
+    failures_.Succeeded(loginKey);
+    std::lock_guard lock(cacheMutex_);
+    if (verified_.size() >= kMaxVerified)
+        verified_.clear();
+    verified_.insert_or_assign(std::string(login), Verified {account.tokenHash, mac});
+    return {Outcome::Accepted, account.id, account.hasApp};
 }
 
 std::optional<int64_t> AccountStore::Verify(std::string_view login, std::string_view token)
 {
-    std::optional<std::pair<int64_t, std::string>> account = FindAccount(login);
-    if (!account || token.empty()) {
-        std::lock_guard lock(hashMutex_);
-        int ignored = crypto_pwhash_str_verify(dummyHash_.c_str(), token.data(), token.size());
-        (void)ignored;
+    Verification verification = Check(login, token, {});
+    if (verification.outcome != Outcome::Accepted)
         return std::nullopt;
-    }
-    const auto& [id, storedHash] = *account;
-    std::array<uint8_t, 32> mac = TokenMac(token);
-    {
-        std::lock_guard lock(cacheMutex_);
-        auto known = verified_.find(login);
-        if (known != verified_.end() && known->second.storedHash == storedHash
-            && sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) == 0)
-            return id;
-    }
-    int result;
-    {
-        std::lock_guard lock(hashMutex_);
-        result = crypto_pwhash_str_verify(storedHash.c_str(), token.data(), token.size());
-    }
-    if (result != 0)
-        return std::nullopt;
-    std::lock_guard lock(cacheMutex_);
-    verified_.insert_or_assign(std::string(login), Verified {storedHash, mac});
-    return id;
+    return verification.account;
 }
 
-bool AccountStore::HasApp(int64_t account, std::string_view applicationId)
+std::optional<bool> AccountStore::HasApp(int64_t account, std::string_view applicationId)
 {
-    std::lock_guard lock(mutex_);
-    Statement query(db_.get(), "SELECT 1 FROM account_apps WHERE account = ?1 AND app = ?2");
-    query.Bind(1, account).Bind(2, applicationId);
-    return query.Step();
+    return database_->HasApp(account, applicationId);
 }
 
 bool AccountStore::AddApp(int64_t account, std::string_view applicationId)
 {
-    std::lock_guard lock(mutex_);
-    Statement insert(db_.get(), "INSERT OR IGNORE INTO account_apps(account, app) VALUES(?1, ?2)");
-    insert.Bind(1, account).Bind(2, applicationId);
-    return insert.Run();
+    return database_->AddApp(account, applicationId);
 }
 
-std::vector<std::pair<int64_t, int64_t>> AccountStore::ItemCounters(int64_t account)
+std::optional<std::vector<std::pair<int64_t, int64_t>>> AccountStore::ItemCounters(int64_t account)
 {
-    std::vector<std::pair<int64_t, int64_t>> counters;
-    std::lock_guard lock(mutex_);
-    Statement query(db_.get(), "SELECT item, iter FROM items WHERE account = ?1 ORDER BY item");
-    query.Bind(1, account);
-    while (query.Step())
-        counters.emplace_back(query.Int(0), query.Int(1));
-    return counters;
+    return database_->ItemCounters(account);
 }
 
-std::optional<std::vector<uint8_t>> AccountStore::LoadItem(int64_t account, int64_t item)
+AccountDatabase::Load AccountStore::LoadItem(int64_t account, int64_t item, std::string& payload)
 {
-    std::lock_guard lock(mutex_);
-    Statement query(db_.get(), "SELECT payload FROM items WHERE account = ?1 AND item = ?2");
-    query.Bind(1, account).Bind(2, item);
-    if (!query.Step())
-        return std::nullopt;
-    return query.Blob(0);
+    return database_->LoadItem(account, item, payload);
 }
 
-AccountStore::Save AccountStore::SaveItem(
-    int64_t account, int64_t item, int64_t counter, const std::string& payload)
+AccountDatabase::Save AccountStore::SaveItem(
+    int64_t account, int64_t item, int64_t counter, std::string_view payload)
 {
-    std::lock_guard lock(mutex_);
-    // One statement decides and writes, so two devices saving at once cannot both win.
-    Statement upsert(db_.get(),
-        "INSERT INTO items(account, item, iter, payload) VALUES(?1, ?2, ?3, ?4) "
-        "ON CONFLICT(account, item) DO UPDATE SET iter = excluded.iter, payload = excluded.payload "
-        "WHERE excluded.iter > items.iter");
-    upsert.Bind(1, account).Bind(2, item).Bind(3, counter).BindBlob(4, payload.data(), payload.size());
-    if (!upsert.Run())
-        return Save::Failed;
-    return sqlite3_changes(db_.get()) == 1 ? Save::Saved : Save::NotNewer;
+    return database_->SaveItem(account, item, counter, payload, options_.quotaBytes);
+}
+
+bool AccountStore::Ping()
+{
+    return database_->Ping();
 }
 
 } // namespace wordvane::service

@@ -1,26 +1,43 @@
 #pragma once
-// Accounts and their synchronised items, in <data>/accounts.db. Only a salted slow hash of each
-// account token is stored; the token itself (the MD5 hex of the password) never is.
+// Accounts and their synchronised items over an account database (SQLite or PostgreSQL). Only a
+// salted slow hash of each account token is stored; the token itself (the MD5 hex of the
+// password) never is. Slow hashes run on a small bounded pool; repeated failures per login and
+// per client address are answered without checking for a growing while.
 
-#include "sqlite_db.h"
+#include "account_database.h"
+#include "failure_limiter.h"
+#include "hash_pool.h"
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace wordvane::service {
 
+struct AccountStoreOptions {
+    // 0 picks about one per core, at most eight.
+    size_t hashThreads = 0;
+    // Logins waiting for a hash thread beyond this many are answered "busy"; 0 is four per
+    // thread, at least 32.
+    size_t hashQueue = 0;
+    FailureLimits failureLimits;
+    // The sum of one account's stored payloads.
+    int64_t quotaBytes = 64 * 1024 * 1024;
+};
+
 class AccountStore {
 public:
-    // Null when the database cannot be opened or created; error says why.
-    static std::unique_ptr<AccountStore> Open(const std::string& path, std::string* error);
+    // location: an SQLite file path or a postgresql:// URL. Null when the database cannot be
+    // opened or migrated; error says why.
+    static std::unique_ptr<AccountStore> Open(
+        const std::string& location, std::string* error, AccountStoreOptions options = {});
 
     enum class Change { Done, Exists, Missing, Invalid, Failed };
     // Logins are 1 to 100 bytes without control characters; tokens are not empty.
@@ -29,45 +46,55 @@ public:
     // Removes the account with every item it holds.
     Change RemoveAccount(std::string_view login);
 
+    enum class Outcome { Accepted, Denied, Busy, Failed };
+    struct Verification {
+        Outcome outcome = Outcome::Denied;
+        int64_t account = 0;
+        // Whether applicationId has been added to the accepted account.
+        bool hasApp = false;
+    };
+    // clientAddress keys the per-address failure limit; empty skips it.
+    Verification Check(std::string_view login, std::string_view token, std::string_view clientAddress,
+        std::string_view applicationId = {});
     // The account id when the login exists and the token matches its stored hash.
     std::optional<int64_t> Verify(std::string_view login, std::string_view token);
 
-    bool HasApp(int64_t account, std::string_view applicationId);
+    std::optional<bool> HasApp(int64_t account, std::string_view applicationId);
     bool AddApp(int64_t account, std::string_view applicationId);
-
-    // Every stored item of the account with its counter, by item id.
-    std::vector<std::pair<int64_t, int64_t>> ItemCounters(int64_t account);
-    std::optional<std::vector<uint8_t>> LoadItem(int64_t account, int64_t item);
-    enum class Save { Saved, NotNewer, Failed };
-    // Stores the item only when counter is above the stored one.
-    Save SaveItem(int64_t account, int64_t item, int64_t counter, const std::string& payload);
+    std::optional<std::vector<std::pair<int64_t, int64_t>>> ItemCounters(int64_t account);
+    AccountDatabase::Load LoadItem(int64_t account, int64_t item, std::string& payload);
+    // Stores the item only when counter is above the stored one and the quota allows it.
+    AccountDatabase::Save SaveItem(int64_t account, int64_t item, int64_t counter, std::string_view payload);
+    // Whether the database answers now.
+    bool Ping();
 
     static bool IsValidLogin(std::string_view login);
 
 private:
-    explicit AccountStore(SqlitePtr db);
-    std::optional<std::pair<int64_t, std::string>> FindAccount(std::string_view login);
+    AccountStore(std::unique_ptr<AccountDatabase> database, AccountStoreOptions options);
     std::optional<std::string> HashToken(std::string_view token);
+    // Null when the hash pool is full.
+    std::optional<bool> VerifyHash(const std::string& storedHash, std::string_view token);
     std::array<uint8_t, 32> TokenMac(std::string_view token) const;
+    bool CachedMatch(std::string_view login, const std::string& storedHash, const std::array<uint8_t, 32>& mac);
 
-    std::mutex mutex_;
-    SqlitePtr db_;
-
-    // The slow hash needs tens of megabytes each time; running one at a time bounds the memory
-    // many simultaneous requests could claim.
-    std::mutex hashMutex_;
+    std::unique_ptr<AccountDatabase> database_;
+    AccountStoreOptions options_;
+    HashPool hashes_;
+    FailureLimiter failures_;
     // A hash verified against nothing, so an unknown login costs as much as a wrong token.
     std::string dummyHash_;
 
     // Sync sends the credentials with every request. After one slow check, a keyed digest of the
-    // token (never the token) is remembered per login together with the stored hash it matched; a
-    // changed password changes the stored hash and so voids the entry.
+    // token (never the token) is remembered per login together with the stored hash it matched.
+    // Every request reads the stored hash from the database, so a password changed through any
+    // node voids the entry on every node at once.
     struct Verified {
         std::string storedHash;
         std::array<uint8_t, 32> mac;
     };
     std::mutex cacheMutex_;
-    std::map<std::string, Verified, std::less<>> verified_;
+    std::unordered_map<std::string, Verified> verified_;
     std::array<uint8_t, 32> macKey_ {};
 };
 

@@ -64,14 +64,89 @@ void NotFound(httplib::Response& response)
     response.set_content("not found\n", "text/plain");
 }
 
+// The database or the hash workers cannot answer now; the app retries later.
+void Unavailable(httplib::Response& response)
+{
+    response.status = 503;
+    response.set_content("service unavailable\n", "text/plain");
+}
+
+// Reads the whole form before the handler runs: the library's own form reading refuses URL-encoded
+// bodies above a small fixed size, so both encodings are read here, under the one body bound. The
+// fields go into the request itself, the library's own object for this request, handed to handlers
+// as const only by convention; a copy per request would cost more than the rest of a small answer.
+httplib::Server::HandlerWithContentReader ReadForm(httplib::Server::Handler handler)
+{
+    return [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& reader) {
+        auto& form = const_cast<httplib::Request&>(request);
+        bool read;
+        if (request.is_multipart_form_data()) {
+            httplib::MultipartFormDataItems items;
+            read = reader(
+                [&items](const httplib::MultipartFormData& header) {
+                    items.push_back(header);
+                    return true;
+                },
+                [&items](const char* data, size_t length) {
+                    items.back().content.append(data, length);
+                    return true;
+                });
+            for (httplib::MultipartFormData& item : items)
+                form.files.emplace(item.name, std::move(item));
+        } else {
+            read = reader([&form](const char* data, size_t length) {
+                form.body.append(data, length);
+                return true;
+            });
+            if (read && request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+                httplib::detail::parse_query_text(form.body, form.params);
+        }
+        if (!read) {
+            // The library has set 413 for a body over the bound.
+            if (response.status < 400)
+                Malformed(response);
+            return;
+        }
+        GuardedServer::RequestRead();
+        handler(form, response);
+    };
+}
+
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
 } // namespace
 
 // --- Life cycle ---
 
+namespace {
+
+// The account database holds every account's credentials hash: a folder the service makes is its
+// owner's alone. A folder that already exists (shared with the course builder) keeps its mode.
+bool CreateOwnerOnlyFolder(const std::string& folder)
+{
+    std::error_code failed;
+    std::filesystem::path path(folder);
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = path; !at.empty() && !std::filesystem::exists(at, failed);
+         at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!std::filesystem::create_directory(*it, failed) && failed)
+            return false;
+        std::filesystem::permissions(*it, std::filesystem::perms::owner_all, failed);
+    }
+    return std::filesystem::is_directory(path, failed);
+}
+
+} // namespace
+
 Service::Service(ServiceOptions options)
     : options_(std::move(options))
+    , server_(options_.connections)
 {
 }
 
@@ -87,14 +162,20 @@ bool Service::Start(std::string* error)
             *error = "no data folder given";
         return false;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(options_.dataFolder, ignored);
-    accounts_ = AccountStore::Open(options_.dataFolder + "/accounts.db", error);
+    if (!CreateOwnerOnlyFolder(options_.dataFolder)) {
+        if (error)
+            *error = "cannot create " + options_.dataFolder;
+        return false;
+    }
+    std::string database = options_.database.empty() ? options_.dataFolder + "/accounts.db" : options_.database;
+    accounts_ = AccountStore::Open(database, error, options_.accounts);
     if (!accounts_)
         return false;
     catalog_ = std::make_unique<Catalog>(options_.dataFolder);
     RegisterRoutes();
     server_.set_payload_max_length(options_.maxBodyBytes);
+    // Idle connections are closed by time, not after a handful of requests.
+    server_.set_keep_alive_max_count(10000);
     // Answers are small and written in pieces; waiting to coalesce them only adds latency.
     server_.set_tcp_nodelay(true);
     if (options_.port == 0) {
@@ -125,6 +206,18 @@ void Service::Stop()
     }
 }
 
+std::string Service::ClientAddress(const httplib::Request& request) const
+{
+    if (options_.trustedProxy.empty() || request.remote_addr != options_.trustedProxy)
+        return request.remote_addr;
+    std::string forwarded = request.get_header_value("X-Forwarded-For");
+    size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    size_t start = last.find_first_not_of(' ');
+    size_t end = last.find_last_not_of(' ');
+    return start == std::string::npos ? request.remote_addr : last.substr(start, end - start + 1);
+}
+
 std::string Service::BaseUrl() const
 {
     std::string host
@@ -141,7 +234,7 @@ void Service::RegisterRoutes()
 
     // The collection's version and the packs a client at that version must fetch again.
     server_.Post(
-        site + R"(info/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+        site + R"(info/(\d+))", ReadForm([this](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> version
                 = ParseCount(request.matches[1].str(), std::numeric_limits<int64_t>::max());
             if (!version)
@@ -154,11 +247,11 @@ void Service::RegisterRoutes()
                 text += std::to_string(changes.packIds[i]);
             }
             Answer(response, std::move(text));
-        });
+        }));
 
     // A pack file exactly as stored; it is already scrambled.
     server_.Post(
-        site + R"(base/([^/]+)/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+        site + R"(base/([^/]+)/(\d+))", ReadForm([this](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> packId = ParseCount(request.matches[2].str(), kMaxInt32);
             if (request.matches[1].str() != options_.applicationId || !packId)
                 return NotFound(response);
@@ -186,11 +279,11 @@ void Service::RegisterRoutes()
                         return false;
                     return sink.write(chunk, got);
                 });
-        });
+        }));
 
     // Translations of the posted phrases, one "phrase=translation" line each.
     server_.Post(dictionary + R"(info/([a-z]{1,8})/([a-z]{1,8}))",
-        [this](const httplib::Request& request, httplib::Response& response) {
+        ReadForm([this](const httplib::Request& request, httplib::Response& response) {
             std::string list;
             if (ReadField(request, "phrases", list) != FieldState::Present)
                 return Malformed(response);
@@ -219,13 +312,16 @@ void Service::RegisterRoutes()
             if (text.empty())
                 text = "\n";
             Answer(response, std::move(text));
-        });
+        }));
 
     // --- Account sync ---
 
     // Every account request carries login and token; a form without them is malformed.
+    // Every account request carries login and token; a form without them is malformed. False when
+    // the answer is already given (malformed, or the check could not be made now). added tells
+    // whether the account has added this app.
     auto credentials = [this](const httplib::Request& request, httplib::Response& response,
-                           std::optional<int64_t>& account) {
+                           std::optional<int64_t>& account, bool& added) {
         std::string login;
         std::string token;
         if (ReadField(request, "login", login) != FieldState::Present
@@ -233,44 +329,61 @@ void Service::RegisterRoutes()
             Malformed(response);
             return false;
         }
-        account = accounts_->Verify(login, token);
+        AccountStore::Verification verification
+            = accounts_->Check(login, token, ClientAddress(request), options_.applicationId);
+        if (verification.outcome == AccountStore::Outcome::Busy
+            || verification.outcome == AccountStore::Outcome::Failed) {
+            Unavailable(response);
+            return false;
+        }
+        if (verification.outcome == AccountStore::Outcome::Accepted)
+            account = verification.account;
+        added = verification.hasApp;
         return true;
     };
 
     server_.Post(site + "user/state",
-        [this, credentials](const httplib::Request& request, httplib::Response& response) {
+        ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             if (!account)
                 return Answer(response, "denied");
-            if (!accounts_->HasApp(*account, options_.applicationId))
+            if (!added)
                 return Answer(response, "none");
+            // An empty list would tell the app the service holds nothing, so a failed read never
+            // passes for one.
+            std::optional<std::vector<std::pair<int64_t, int64_t>>> counters = accounts_->ItemCounters(*account);
+            if (!counters)
+                return Unavailable(response);
             std::string text = "ok|";
             bool first = true;
-            for (const auto& [item, counter] : accounts_->ItemCounters(*account)) {
+            for (const auto& [item, counter] : *counters) {
                 if (!first)
                     text += "&";
                 first = false;
                 text += std::to_string(item) + "=" + std::to_string(counter);
             }
             Answer(response, std::move(text));
-        });
+        }));
 
     server_.Post(site + R"(user/add/([^/]+))",
-        [this, credentials](const httplib::Request& request, httplib::Response& response) {
+        ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             if (!account || request.matches[1].str() != options_.applicationId)
                 return Answer(response, "1");
             Answer(response, accounts_->AddApp(*account, options_.applicationId) ? "0" : "1");
-        });
+        }));
 
     server_.Post(site + "user/load",
-        [this, credentials](const httplib::Request& request, httplib::Response& response) {
+        ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             std::string levelText;
             if (ReadField(request, "level", levelText) != FieldState::Present)
@@ -284,19 +397,22 @@ void Service::RegisterRoutes()
                 response.set_content("denied", "text/plain");
                 return;
             }
-            std::optional<std::vector<uint8_t>> payload;
-            if (accounts_->HasApp(*account, options_.applicationId))
-                payload = accounts_->LoadItem(*account, *item);
-            if (!payload)
+            std::string payload;
+            AccountDatabase::Load loaded
+                = added ? accounts_->LoadItem(*account, *item, payload) : AccountDatabase::Load::Missing;
+            if (loaded == AccountDatabase::Load::Failed)
+                return Unavailable(response);
+            if (loaded == AccountDatabase::Load::Missing)
                 return NotFound(response);
             response.status = 200;
-            response.set_content(std::string(payload->begin(), payload->end()), "application/octet-stream");
-        });
+            response.set_content(std::move(payload), "application/octet-stream");
+        }));
 
     server_.Post(site + "user/save",
-        [this, credentials](const httplib::Request& request, httplib::Response& response) {
+        ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> account;
-            if (!credentials(request, response, account))
+            bool added = false;
+            if (!credentials(request, response, account, added))
                 return;
             std::string levelText;
             std::string counterText;
@@ -308,17 +424,35 @@ void Service::RegisterRoutes()
             std::optional<int64_t> counter = ParseCount(counterText, kMaxInt32);
             if (!item || !counter)
                 return Malformed(response);
-            if (!account || !accounts_->HasApp(*account, options_.applicationId))
+            if (!account || !added)
                 return Answer(response, "1");
             const std::string& payload = request.files.find("data")->second.content;
             // The app's own check of downloads: what it would refuse is never stored.
             if (!platform::IsValidSyncUpload(*item, *counter,
                     std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size())))
                 return Answer(response, "1");
-            Answer(response,
-                accounts_->SaveItem(*account, *item, *counter, payload) == AccountStore::Save::Saved ? "0"
-                                                                                                     : "1");
-        });
+            switch (accounts_->SaveItem(*account, *item, *counter, payload)) {
+            case AccountDatabase::Save::Saved:
+                return Answer(response, "0");
+            case AccountDatabase::Save::NotNewer:
+                return Answer(response, "1");
+            case AccountDatabase::Save::OverQuota:
+                // Not a conflict the app could resolve by loading: the account is full.
+                response.status = 507;
+                response.set_content("storage quota of this account exceeded\n", "text/plain");
+                return;
+            case AccountDatabase::Save::Failed:
+                break;
+            }
+            Unavailable(response);
+        }));
+
+    // For a front door's health checks: answers only while the account database does.
+    server_.Get("/health", [this](const httplib::Request&, httplib::Response& response) {
+        if (!accounts_->Ping())
+            return Unavailable(response);
+        Answer(response, "ok\n");
+    });
 }
 
 } // namespace wordvane::service

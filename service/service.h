@@ -1,9 +1,11 @@
 #pragma once
 // The product's web service: the info answer, level pack downloads, the dictionary and account
-// sync, all HTTP POST. Runs in its own thread, so tests and benchmarks start it in process.
+// sync, all HTTP POST, and GET /health for a front door. Runs in its own thread, so tests and
+// benchmarks start it in process.
 
 #include "account_store.h"
 #include "catalog.h"
+#include "guarded_server.h"
 #include "platform/product_settings.h"
 
 #include <cstddef>
@@ -20,9 +22,19 @@ struct ServiceOptions {
     int port = 0;
     // Holds catalog.db and packs/ (written by the course builder) and accounts.db (ours).
     std::string dataFolder;
+    // The account database: empty for <dataFolder>/accounts.db, or a postgresql:// URL.
+    std::string database;
     std::string applicationId {platform::kDefaultApplicationId};
-    // Larger request bodies are refused with 413 before they are read.
-    size_t maxBodyBytes = 8 * 1024 * 1024;
+    // Larger request bodies are refused with 413 before they are read. The largest real body is
+    // one synchronised level (a zipped record list, well under 256 KiB even for a full level) or
+    // the dictionary request of one level's phrases.
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    static constexpr size_t kDefaultMaxBodyBytes = 1024 * 1024;
+    ConnectionLimits connections;
+    AccountStoreOptions accounts;
+    // Requests from this address (a front door such as HAProxy) are taken to come from the last
+    // address of their X-Forwarded-For header, for the per-address login failure limit.
+    std::string trustedProxy;
 };
 
 // The paths everything is served under.
@@ -52,8 +64,11 @@ public:
 private:
     void RegisterRoutes();
 
+    // The client's address for the failure limits.
+    std::string ClientAddress(const httplib::Request& request) const;
+
     ServiceOptions options_;
-    httplib::Server server_;
+    GuardedServer server_;
     std::unique_ptr<AccountStore> accounts_;
     std::unique_ptr<Catalog> catalog_;
     std::thread thread_;

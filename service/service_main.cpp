@@ -1,7 +1,8 @@
 // wordvane-service: serves the course and account sync, or manages its accounts.
 //
-//   wordvane-service --data DIR [--address A] [--port N] [--app-id ID]
-//   wordvane-service account add|passwd|remove LOGIN --data DIR
+//   wordvane-service --data DIR [--address A] [--port N] [--app-id ID] [--database URL]
+//                    [--trusted-proxy ADDRESS] [--account-quota-mib N] [--connections-per-address N]
+//   wordvane-service account add|passwd|remove LOGIN --data DIR [--database URL]
 //
 // The first line on standard output is the URL served; passwords are read from standard input
 // (one line) or, on a terminal, from a prompt without echo.
@@ -26,7 +27,9 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: wordvane-service --data DIR [--address ADDRESS] [--port PORT] [--app-id ID]\n"
-                 "       wordvane-service account add|passwd|remove LOGIN --data DIR\n";
+                 "                        [--database postgresql://...] [--trusted-proxy ADDRESS]\n"
+                 "                        [--account-quota-mib N] [--connections-per-address N]\n"
+                 "       wordvane-service account add|passwd|remove LOGIN --data DIR [--database URL]\n";
     return 2;
 }
 
@@ -70,10 +73,23 @@ std::optional<std::string> ReadPassword()
     return first;
 }
 
-int Account(const std::string& command, const std::string& login, const std::string& dataFolder)
+std::optional<long long> ParseNumber(const std::string& text, long long maximum)
+{
+    try {
+        size_t used = 0;
+        long long value = std::stoll(text, &used);
+        if (used != text.size() || value < 0 || value > maximum)
+            return std::nullopt;
+        return value;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+int Account(const std::string& command, const std::string& login, const std::string& location)
 {
     std::string error;
-    auto store = service::AccountStore::Open(dataFolder + "/accounts.db", &error);
+    auto store = service::AccountStore::Open(location, &error);
     if (!store) {
         std::cerr << "cannot open the account store: " << error << "\n";
         return 1;
@@ -136,15 +152,25 @@ int main(int argc, char** argv)
             options.address = *given;
         } else if (arg == "--app-id" && (given = value())) {
             options.applicationId = *given;
+        } else if (arg == "--database" && (given = value())) {
+            options.database = *given;
+        } else if (arg == "--trusted-proxy" && (given = value())) {
+            options.trustedProxy = *given;
         } else if (arg == "--port" && (given = value())) {
-            try {
-                size_t used = 0;
-                options.port = std::stoi(*given, &used);
-                if (used != given->size() || options.port < 0 || options.port > 65535)
-                    return Usage();
-            } catch (...) {
+            std::optional<long long> port = ParseNumber(*given, 65535);
+            if (!port)
                 return Usage();
-            }
+            options.port = static_cast<int>(*port);
+        } else if (arg == "--account-quota-mib" && (given = value())) {
+            std::optional<long long> mib = ParseNumber(*given, 1 << 20);
+            if (!mib || *mib == 0)
+                return Usage();
+            options.accounts.quotaBytes = *mib * 1024 * 1024;
+        } else if (arg == "--connections-per-address" && (given = value())) {
+            std::optional<long long> count = ParseNumber(*given, 1 << 20);
+            if (!count)
+                return Usage();
+            options.connections.perAddress = static_cast<size_t>(*count);
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {
@@ -158,7 +184,8 @@ int main(int argc, char** argv)
         if (positional.size() != 3 || positional[0] != "account"
             || (positional[1] != "add" && positional[1] != "passwd" && positional[1] != "remove"))
             return Usage();
-        return Account(positional[1], positional[2], options.dataFolder);
+        return Account(positional[1], positional[2],
+            options.database.empty() ? options.dataFolder + "/accounts.db" : options.database);
     }
 
     // Signals are taken by this thread alone, so the server's threads never see them.

@@ -4,7 +4,9 @@ namespace wordvane::service {
 
 SqlitePtr OpenDatabase(const std::string& path, OpenMode mode, std::string* error)
 {
-    int flags = SQLITE_OPEN_FULLMUTEX
+    // Each connection is used by one thread at a time (the account store keeps one per caller), so
+    // SQLite's own per-call mutex would only cost time.
+    int flags = SQLITE_OPEN_NOMUTEX
         | (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
@@ -80,6 +82,14 @@ bool Statement::Step()
     return sqlite3_step(statement_.get()) == SQLITE_ROW;
 }
 
+StepResult Statement::StepChecked()
+{
+    if (!statement_ || failed_)
+        return StepResult::Failed;
+    int rc = sqlite3_step(statement_.get());
+    return rc == SQLITE_ROW ? StepResult::Row : rc == SQLITE_DONE ? StepResult::Done : StepResult::Failed;
+}
+
 bool Statement::Run()
 {
     if (!statement_ || failed_)
@@ -105,6 +115,13 @@ std::vector<uint8_t> Statement::Blob(int column) const
     const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_.get(), column));
     int size = sqlite3_column_bytes(statement_.get(), column);
     return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+}
+
+std::string Statement::BlobText(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_.get(), column));
+    int size = sqlite3_column_bytes(statement_.get(), column);
+    return data ? std::string(data, static_cast<size_t>(size)) : std::string();
 }
 
 bool Statement::IsNull(int column) const

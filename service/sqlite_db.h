@@ -22,10 +22,13 @@ using SqlitePtr = std::unique_ptr<sqlite3, SqliteCloser>;
 
 enum class OpenMode { ReadOnly, ReadWriteCreate };
 
-// Null when the file cannot be opened; error says why.
+// Null when the file cannot be opened; error says why. A connection must not be used by two
+// threads at once.
 SqlitePtr OpenDatabase(const std::string& path, OpenMode mode, std::string* error);
 // Runs statements without parameters (schema, pragmas).
 bool Execute(sqlite3* db, const char* sql, std::string* error = nullptr);
+
+enum class StepResult { Row, Done, Failed };
 
 class Statement {
 public:
@@ -40,12 +43,16 @@ public:
     void Reset();
     // True while a row is available.
     bool Step();
+    // Tells an error apart from the end of the rows.
+    StepResult StepChecked();
     // Runs a statement that returns no rows; true when it completed.
     bool Run();
 
     int64_t Int(int column) const;
     std::string Text(int column) const;
     std::vector<uint8_t> Blob(int column) const;
+    // The column's bytes as they are, blob or text.
+    std::string BlobText(int column) const;
     bool IsNull(int column) const;
 
 private:

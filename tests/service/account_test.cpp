@@ -233,12 +233,32 @@ TEST_F(AccountTest, OversizedUploadIsRefusedAndNothingStored)
     EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, LevelItem(5)), "0");
 }
 
-TEST_F(AccountTest, DefaultBodyLimitRefusesNineMebibytes)
+TEST_F(AccountTest, DefaultBodyLimitTakesTheLargestItemAndRefusesMore)
 {
     StartService();
     ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(9 * 1024 * 1024, 'x')), "<413>");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(1024 * 1024 + 1, 'x')), "<413>");
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(512 * 1024, 'x')), "0");
+    // URL-encoded forms have the same bound, not a smaller one of their own.
+    EXPECT_EQ(Post("state", "alice@example.org", alice_, {{"padding", std::string(64 * 1024, 'p')}}), "ok|200=5");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_, {{"padding", std::string(1100 * 1024, 'p')}}), "<413>");
+}
+
+TEST_F(AccountTest, AFullAccountRefusesFurtherBytesClearly)
+{
+    ServiceOptions options;
+    options.accounts.quotaBytes = 1000;
+    StartService(options);
+    ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 1, std::string(600, 'a')), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 300, 1, std::string(600, 'b')), "<507>");
+    // Replacing an item counts only the new bytes.
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 2, std::string(900, 'c')), "0");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=2");
+    // Another account has its own quota.
+    ASSERT_EQ(Post("add/" + kApp, "bob", bob_), "0");
+    EXPECT_EQ(SaveAnswer("bob", bob_, 300, 1, std::string(600, 'b')), "0");
 }
 
 TEST_F(AccountTest, ChangedPasswordTakesEffectWhileRunning)

@@ -2,6 +2,9 @@
 
 #include "service_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace wordvane;
 using namespace wordvane::service::testing;
 
@@ -144,9 +147,27 @@ TEST_F(ContentTest, ARebuiltCatalogIsSeenWithoutARestart)
     fs::path rebuilt = folder_ / "rebuilt";
     WriteCatalog(rebuilt, 4, 1, {{0, 4, "Hello again\n"}});
     fs::rename(rebuilt / "catalog.db", folder_ / "catalog.db");
-    auto after = PostForm("/wordvanemulti/info/0", {});
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->body, "base|4|0");
+    // The catalog is held in memory and read again when the folder reports the change, which
+    // takes a moment.
+    std::string answer;
+    for (int round = 0; round < 100 && answer != "base|4|0"; ++round) {
+        auto after = PostForm("/wordvanemulti/info/0", {});
+        ASSERT_TRUE(after);
+        answer = after->body;
+        if (answer != "base|4|0")
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(answer, "base|4|0");
+    // A catalog changed in place is seen as well.
+    AddTranslation(folder_, "en", "es", "Hello again", "Hola otra vez");
+    for (int round = 0; round < 100 && answer != "Hello again=Hola otra vez\n"; ++round) {
+        auto translated = PostForm("/dictionary/info/en/es", {{"phrases", "Hello again"}});
+        ASSERT_TRUE(translated);
+        answer = translated->body;
+        if (answer != "Hello again=Hola otra vez\n")
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(answer, "Hello again=Hola otra vez\n");
 }
 
 // Tests and tools often start a service only to stop it again; that must never hang.

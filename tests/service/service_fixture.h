@@ -125,11 +125,16 @@ protected:
         fs::remove_all(folder_);
     }
 
-    void StartService(size_t maxBodyBytes = 8 * 1024 * 1024)
+    void StartService(size_t maxBodyBytes = ServiceOptions::kDefaultMaxBodyBytes)
     {
         ServiceOptions options;
-        options.dataFolder = folder_.string();
         options.maxBodyBytes = maxBodyBytes;
+        StartService(options);
+    }
+
+    void StartService(ServiceOptions options)
+    {
+        options.dataFolder = folder_.string();
         service_ = std::make_unique<Service>(options);
         std::string error;
         ASSERT_TRUE(service_->Start(&error)) << error;

@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# Load benchmark of the service (a benchmark, never a test). wrk drives, at 1, 16, 64 and 256
+# connections:
+#   1. each content and sync route of one node (SQLite) beside a minimal server on the same HTTP
+#      library answering the same bytes, both pinned to the same two cores;
+#   2. the realistic mix (info, translations, pack downloads, state, load, save over 10 000
+#      accounts) against (a) one node on SQLite, (b) one node on PostgreSQL, (c) three nodes behind
+#      HAProxy on PostgreSQL, each node pinned to its own two cores, the database, the front door
+#      and wrk to others;
+#   3. (c) again at 64 connections with one node killed half way;
+#   4. one node under abuse: 16 connections sending wrong tokens, then 30 slow clients and 256
+#      kept-alive connections, while a fresh client's valid requests are measured.
+# Every run must have all its requests answered correctly before its figures are printed.
+#
+#   bash bench/service_load.sh [--seconds N] [--accounts N] [--only compare|mix|kill|abuse]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=10
+accounts=10000
+only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds="$2"; shift ;;
+    --accounts) accounts="$2"; shift ;;
+    --only) only="$2"; shift ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORDVANE_BENCH=ON >/dev/null
+cmake --build build -j "${WORDVANE_JOBS:-$(nproc)}" --target wordvane-service wordvane-course service_load_helper
+
+cores=$(nproc)
+if [ "$cores" -lt 12 ]; then
+  echo "note: $cores cores; pinning needs 12, so processes share cores and figures mix" >&2
+fi
+# wrk takes the cores after three nodes (0-5), the database (6-8), HAProxy (9-10) and nginx (11).
+wrk_first=12
+[ "$wrk_first" -ge "$cores" ] && wrk_first=$((cores - 1))
+wrk_cores="$wrk_first-$((cores - 1))"
+wrk_threads=$((cores - wrk_first))
+
+demo_dir="${WORDVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/wordvane-demo}"
+course_dir="$demo_dir/service"
+mkdir -p "$course_dir"
+build/bin/wordvane-course --data "$course_dir" >/dev/null
+
+export WORDVANE_LOAD_TOKEN
+WORDVANE_LOAD_TOKEN=$(printf '%s' "bench password" | md5sum | cut -d' ' -f1)
+export WORDVANE_LOAD_ACCOUNTS="$accounts"
+# Real packs and phrases of the course, for the requests that name them.
+read -r WORDVANE_LOAD_PACKS WORDVANE_LOAD_LANGUAGES WORDVANE_LOAD_PHRASES < <(python3 - "$course_dir" <<'EOF'
+import sqlite3, sys, urllib.parse
+db = sqlite3.connect("file:" + sys.argv[1] + "/catalog.db?mode=ro", uri=True)
+packs = ",".join(str(row[0]) for row in db.execute("SELECT id FROM packs ORDER BY id LIMIT 20"))
+pair = db.execute("SELECT learned, native FROM translations LIMIT 1").fetchone() or ("en", "es")
+phrases = [row[0] for row in db.execute(
+    "SELECT phrase FROM translations WHERE learned = ? AND native = ? LIMIT 30", pair)]
+print(packs or "-", pair[0] + "/" + pair[1], urllib.parse.quote(",".join(phrases) or "Hello"))
+EOF
+)
+export WORDVANE_LOAD_PACKS WORDVANE_LOAD_LANGUAGES WORDVANE_LOAD_PHRASES
+[ "$WORDVANE_LOAD_PACKS" = "-" ] && WORDVANE_LOAD_PACKS=""
+
+stack_pid=""
+stack_out=""
+stop_stack() {
+  if [ -n "$stack_pid" ]; then
+    kill "$stack_pid" 2>/dev/null || true
+    wait "$stack_pid" 2>/dev/null || true
+    stack_pid=""
+  fi
+  [ -n "$stack_out" ] && rm -f "$stack_out"
+  stack_out=""
+}
+baseline_pid=""
+stop_all() {
+  stop_stack
+  if [ -n "$baseline_pid" ]; then
+    kill "$baseline_pid" 2>/dev/null || true
+    wait "$baseline_pid" 2>/dev/null || true
+  fi
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# Starts scale-demo.sh with the given options and waits for its front door.
+start_stack() {
+  stack_out=$(mktemp)
+  WORDVANE_NODE_ARGS="--connections-per-address 0" bash scripts/scale-demo.sh --no-app --no-build --pin "$@" \
+    >"$stack_out" 2>&1 &
+  stack_pid=$!
+  for _ in $(seq 1 600); do
+    grep -q '^Front door: ' "$stack_out" && break
+    if ! kill -0 "$stack_pid" 2>/dev/null; then
+      cat "$stack_out" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  front=$(grep -m1 '^Front door: ' "$stack_out" | cut -d' ' -f3)
+  database=$(grep -m1 '^Database: ' "$stack_out" | cut -d' ' -f2)
+  read -r -a node_ports <<<"$(grep -m1 '^Nodes: ' "$stack_out" | cut -d' ' -f2-)"
+  read -r -a node_pids <<<"$(grep -m1 '^Node pids: ' "$stack_out" | cut -d' ' -f3-)"
+  build/bin/service_load_helper seed "$database" "$accounts" >/dev/null
+  local port
+  for port in "${node_ports[@]}"; do
+    build/bin/service_load_helper warm "http://127.0.0.1:$port/" "$accounts"
+  done
+}
+
+# One wrk run; prints "connections requests/s p50 p99 errors" and fails on any error.
+results=()
+run_wrk() {
+  local label=$1 url=$2 connections=$3 route=$4 output threads
+  threads=$wrk_threads
+  [ "$threads" -gt "$connections" ] && threads=$connections
+  output=$(WORDVANE_LOAD_ROUTE=$route taskset -c "$wrk_cores" wrk -t "$threads" -c "$connections" \
+    -d "${seconds}s" --timeout 10s -s bench/service_load.lua "$url")
+  local rate p50 p99 bad socket total
+  rate=$(awk '/^Requests\/sec:/ {print $2}' <<<"$output")
+  p50=$(awk '/^p50 ms:/ {print $3}' <<<"$output")
+  p99=$(awk '/^p99 ms:/ {print $3}' <<<"$output")
+  bad=$(awk '/^bad answers:/ {print $3}' <<<"$output")
+  socket=$(awk '/Socket errors/ {gsub(",", ""); print $4 + $6 + $8 + $10}' <<<"$output")
+  total=$(( ${bad:-0} + ${socket:-0} ))
+  printf '%-28s %5s conns %10s req/s  p50 %7s ms  p99 %7s ms  errors %s\n' \
+    "$label" "$connections" "$rate" "$p50" "$p99" "$total"
+  if [ "$total" != 0 ]; then
+    grep -E 'Socket errors|Non-2xx|bad answers' <<<"$output" | sed 's/^/    /'
+  fi
+  results+=("$label|$connections|$rate|$p50|$p99|$total")
+  last_rate=$rate
+  last_errors=$total
+}
+
+require_clean() {
+  if [ "$last_errors" != 0 ]; then
+    echo "FAILED: $1 had $last_errors failed requests" >&2
+    exit 1
+  fi
+}
+
+echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
+
+if [ -z "$only" ] || [ "$only" = compare ]; then
+  echo "== one node (SQLite) beside a minimal server on the same library, both on cores 0-1"
+  start_stack --sqlite
+  node_url="http://127.0.0.1:${node_ports[0]}/"
+  baseline_out=$(mktemp)
+  taskset -c 0-1 build/bin/service_load_helper baseline >"$baseline_out" &
+  baseline_pid=$!
+  for _ in $(seq 1 50); do grep -q '^http' "$baseline_out" && break; sleep 0.1; done
+  baseline_url=$(head -n1 "$baseline_out")
+  rm -f "$baseline_out"
+  for route in ${WORDVANE_LOAD_ROUTES:-info dictionary state load}; do
+    for connections in 1 16 64 256; do
+      run_wrk "service $route" "$node_url" "$connections" "$route"
+      require_clean "service $route"
+      service_rate=$last_rate
+      run_wrk "baseline $route" "$baseline_url" "$connections" "$route"
+      require_clean "baseline $route"
+      awk -v s="$service_rate" -v b="$last_rate" -v r="$route" -v c="$connections" \
+        'BEGIN { printf "ratio %-10s at %3d: %.2f\n", r, c, s / b }'
+    done
+  done
+  kill "$baseline_pid"
+  wait "$baseline_pid" 2>/dev/null || true
+  baseline_pid=""
+  stop_stack
+fi
+
+if [ -z "$only" ] || [ "$only" = mix ]; then
+  for setup in "a one node SQLite|--sqlite|node" "b one node PostgreSQL|--nodes 1|node" \
+    "c three nodes HAProxy|--nodes 3|front"; do
+    IFS='|' read -r label options target <<<"$setup"
+    echo "== mix: $label"
+    # shellcheck disable=SC2086
+    start_stack $options
+    url=$front
+    [ "$target" = node ] && url="http://127.0.0.1:${node_ports[0]}/"
+    for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
+      run_wrk "mix ($label)" "$url" "$connections" mix
+      require_clean "mix ($label)"
+    done
+    stop_stack
+  done
+fi
+
+if [ -z "$only" ] || [ "$only" = kill ]; then
+  echo "== mix: three nodes behind HAProxy, node 2 killed half way (64 connections)"
+  start_stack --nodes 3
+  ( sleep "$((seconds / 2))"; kill -9 "${node_pids[1]}" ) &
+  killer=$!
+  run_wrk "mix (c, one node killed)" "$front" 64 mix
+  wait "$killer" || true
+  echo "failed requests with one node killed: $last_errors (only the killed node's in-flight requests may fail)"
+  stop_stack
+fi
+
+if [ -z "$only" ] || [ "$only" = abuse ]; then
+  echo "== one node (SQLite) under abuse"
+  start_stack --sqlite
+  node_url="http://127.0.0.1:${node_ports[0]}/"
+  # Load beside the measured client, running a little longer than it.
+  background_load() {
+    WORDVANE_LOAD_ROUTE=$1 taskset -c "$wrk_cores" wrk -t 2 -c "$2" -d "$((seconds + 2))s" \
+      -s bench/service_load.lua "$node_url" >/dev/null &
+    background_pid=$!
+    sleep 1
+  }
+  background_load wrong 16
+  attacker=$background_pid
+  run_wrk "valid, 16 wrong-token conns" "$node_url" 4 state
+  wait "$attacker" || true
+  require_clean "valid requests beside wrong tokens"
+
+  # 30 clients sending one byte of a request head every 2 s, reconnecting when cut off.
+  python3 - "${node_ports[0]}" "$((seconds + 4))" <<'EOF' &
+import socket, sys, time
+port, duration = int(sys.argv[1]), float(sys.argv[2])
+head = b"POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"
+clients = [None] * 30
+sent = [0] * 30
+end = time.time() + duration
+while time.time() < end:
+    for i in range(30):
+        try:
+            if clients[i] is None:
+                clients[i] = socket.create_connection(("127.0.0.1", port))
+                sent[i] = 0
+            clients[i].send(head[sent[i] % (len(head) - 4):][:1])
+            sent[i] += 1
+        except OSError:
+            clients[i] = None
+    time.sleep(2)
+EOF
+  slow=$!
+  background_load info 256
+  crowd=$background_pid
+  run_wrk "fresh client, 30 slow + 256" "$node_url" 2 state
+  wait "$crowd" || true
+  wait "$slow" || true
+  require_clean "a fresh client beside slow and kept-alive ones"
+  stop_stack
+fi

@@ -1,0 +1,67 @@
+#pragma once
+// Where accounts and their synchronised items live. Two implementations share this interface: an
+// SQLite file (the embedded default, one node) and PostgreSQL (any number of nodes on one database).
+// Every rule that must hold across nodes (a save only when its counter is higher, the storage quota)
+// is decided by the database inside one statement, never by a lock in one process.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace wordvane::service {
+
+class AccountDatabase {
+public:
+    virtual ~AccountDatabase() = default;
+
+    struct Account {
+        int64_t id = 0;
+        std::string tokenHash;
+        // Whether the application asked about has been added to the account.
+        bool hasApp = false;
+    };
+    enum class Lookup { Found, Missing, Failed };
+    // One round trip answers what every sync request needs first: who, the hash, and the app.
+    virtual Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account) = 0;
+
+    enum class Change { Done, Exists, Missing, Failed };
+    virtual Change InsertAccount(std::string_view login, std::string_view tokenHash) = 0;
+    virtual Change UpdateTokenHash(std::string_view login, std::string_view tokenHash) = 0;
+    // Removes the account with every item it holds.
+    virtual Change DeleteAccount(std::string_view login) = 0;
+
+    // Null on a database failure.
+    virtual std::optional<bool> HasApp(int64_t account, std::string_view applicationId) = 0;
+    virtual bool AddApp(int64_t account, std::string_view applicationId) = 0;
+
+    // Every stored item of the account with its counter, by item id; null on a database failure.
+    virtual std::optional<std::vector<std::pair<int64_t, int64_t>>> ItemCounters(int64_t account) = 0;
+    enum class Load { Found, Missing, Failed };
+    virtual Load LoadItem(int64_t account, int64_t item, std::string& payload) = 0;
+
+    enum class Save { Saved, NotNewer, OverQuota, Failed };
+    // Stores the item only when counter is above the stored one and the account's payloads,
+    // this one included in place of the one it replaces, stay within quotaBytes.
+    virtual Save SaveItem(
+        int64_t account, int64_t item, int64_t counter, std::string_view payload, int64_t quotaBytes)
+        = 0;
+
+    // Whether the database answers a trivial query now.
+    virtual bool Ping() = 0;
+};
+
+// A "postgresql://" (or "postgres://") location selects PostgreSQL; anything else is the path of
+// an SQLite file, created owner-only when missing. Schema migrations are applied before it returns.
+// Null with error when the database cannot be opened or migrated.
+std::unique_ptr<AccountDatabase> OpenAccountDatabase(const std::string& location, std::string* error);
+
+bool IsPostgresLocation(std::string_view location);
+
+std::unique_ptr<AccountDatabase> OpenSqliteAccountDatabase(const std::string& path, std::string* error);
+std::unique_ptr<AccountDatabase> OpenPostgresAccountDatabase(const std::string& url, std::string* error);
+
+} // namespace wordvane::service

@@ -1,0 +1,267 @@
+// What keeps one node serving under abuse: growing delays after failed logins, bounded request
+// read time, idle connections closed, and a bound on the connections of one client address.
+
+#include "service_fixture.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace wordvane;
+using namespace wordvane::service;
+using namespace wordvane::service::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kApp(platform::kDefaultApplicationId);
+
+// A raw loopback connection from the given source address, for clients that misbehave.
+class RawClient {
+public:
+    RawClient(int port, const char* source = "127.0.0.1")
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0
+            && ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~RawClient()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+
+    // What arrives within the time, until the server closes; closed tells whether it did.
+    std::string Receive(std::chrono::milliseconds within, bool* closed = nullptr)
+    {
+        std::string received;
+        auto deadline = std::chrono::steady_clock::now() + within;
+        if (closed)
+            *closed = false;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return received;
+            pollfd wait {fd_, POLLIN, 0};
+            if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buffer[4096];
+            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                if (closed)
+                    *closed = true;
+                return received;
+            }
+            received.append(buffer, static_cast<size_t>(got));
+            // One whole small answer is enough when the caller waits for no close.
+            if (!closed && received.find("\r\n\r\n") != std::string::npos
+                && received.find("Content-Length: ") != std::string::npos) {
+                size_t head = received.find("\r\n\r\n") + 4;
+                size_t length = std::stoul(received.substr(received.find("Content-Length: ") + 16));
+                if (received.size() >= head + length)
+                    return received;
+            }
+        }
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+const std::string kInfoRequest = "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
+
+class LimitsTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        WriteCatalog(folder_, 2, 1, {{0, 2, "Hello\n"}});
+        AddAccount("alice", "alice password");
+        AddAccount("bob", "bob password");
+    }
+
+    std::string State(const std::string& login, const std::string& password)
+    {
+        auto result = PostForm("/wordvanemulti/user/state", {{"login", login}, {"token", Token(password)}});
+        if (!result)
+            return "<no answer>";
+        return result->status == 200 ? result->body : "<" + std::to_string(result->status) + ">";
+    }
+};
+
+} // namespace
+
+TEST_F(LimitsTest, RepeatedFailuresDelayEvenTheRightPasswordButNotAVerifiedDevice)
+{
+    ServiceOptions options;
+    options.accounts.failureLimits.freeFailures = 3;
+    options.accounts.failureLimits.firstDelay = 400ms;
+    StartService(options);
+    // Bob's device was verified before the attack.
+    ASSERT_EQ(State("bob", "bob password"), "none");
+    for (int attempt = 0; attempt < 4; ++attempt)
+        EXPECT_EQ(State("alice", "guess " + std::to_string(attempt)), "denied");
+    // The right password is refused unchecked while the delay runs, with the usual answer.
+    EXPECT_EQ(State("alice", "alice password"), "denied");
+    // The address is delayed as well: another login from it is not even checked...
+    EXPECT_EQ(State("nobody", "anything"), "denied");
+    // ...but a device already verified keeps working.
+    EXPECT_EQ(State("bob", "bob password"), "none");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(State("alice", "alice password"), "none");
+    // Now verified, Alice's device keeps working while further failures delay the address again.
+    EXPECT_EQ(State("alice", "wrong again"), "denied");
+    EXPECT_EQ(State("alice", "alice password"), "none");
+}
+
+TEST(FailureLimiter, EachFailureBeyondTheFreeOnesDoublesTheWait)
+{
+    FailureLimits limits;
+    limits.freeFailures = 2;
+    limits.firstDelay = 1s;
+    limits.maxDelay = 5s;
+    FailureLimiter limiter(limits);
+    auto start = FailureLimiter::Clock::now();
+    struct Step {
+        int failures;
+        std::chrono::milliseconds blockedFor;
+    };
+    // Waits after the 1st..6th failure: none, none, 1 s, 2 s, 4 s, then the 5 s cap.
+    const Step steps[] = {{1, 0ms}, {2, 0ms}, {3, 1000ms}, {4, 2000ms}, {5, 4000ms}, {6, 5000ms}};
+    auto now = start;
+    int failures = 0;
+    for (const Step& step : steps) {
+        while (failures < step.failures) {
+            limiter.Failed("login:x", now);
+            ++failures;
+        }
+        EXPECT_EQ(limiter.Blocked("login:x", now), step.blockedFor.count() > 0) << step.failures;
+        EXPECT_FALSE(limiter.Blocked("login:x", now + step.blockedFor)) << step.failures;
+        if (step.blockedFor.count() > 0) {
+            EXPECT_TRUE(limiter.Blocked("login:x", now + step.blockedFor - 1ms)) << step.failures;
+        }
+        EXPECT_FALSE(limiter.Blocked("login:other", now));
+    }
+    limiter.Succeeded("login:x");
+    EXPECT_FALSE(limiter.Blocked("login:x", now));
+    // A key quiet for longer than the longest wait starts again with its free failures.
+    for (int i = 0; i < 3; ++i)
+        limiter.Failed("address:a", now);
+    EXPECT_TRUE(limiter.Blocked("address:a", now));
+    now += 6s;
+    limiter.Failed("address:a", now);
+    EXPECT_FALSE(limiter.Blocked("address:a", now));
+}
+
+TEST_F(LimitsTest, ASlowClientIsCutOffAndOthersAreServedMeanwhile)
+{
+    ServiceOptions options;
+    options.connections.requestRead = 300ms;
+    StartService(options);
+    RawClient slow(service_->Port());
+    ASSERT_TRUE(slow.Connected());
+    auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    // One byte of the head at a time, never finishing in time.
+    for (char c : kInfoRequest.substr(0, 30)) {
+        if (!slow.Send(std::string(1, c)))
+            break;
+        auto answer = PostForm("/wordvanemulti/info/0", {});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "base|2|0");
+        slow.Receive(50ms, &closed);
+        if (closed)
+            break;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST_F(LimitsTest, IdleKeptAliveConnectionsAreClosed)
+{
+    ServiceOptions options;
+    options.connections.idle = 200ms;
+    StartService(options);
+    RawClient client(service_->Port());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Send(kInfoRequest));
+    EXPECT_NE(client.Receive(2s).find("base|2|0"), std::string::npos);
+    // Kept alive for a further request at once...
+    ASSERT_TRUE(client.Send(kInfoRequest));
+    EXPECT_NE(client.Receive(2s).find("base|2|0"), std::string::npos);
+    // ...and closed once idle.
+    bool closed = false;
+    client.Receive(3s, &closed);
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(LimitsTest, OneAddressCannotHoldEveryWorker)
+{
+    ServiceOptions options;
+    options.connections.workers = 4;
+    options.connections.perAddress = 2;
+    StartService(options);
+    // Two silent connections from one address are all it may have served.
+    RawClient first(service_->Port(), "127.0.0.2");
+    RawClient second(service_->Port(), "127.0.0.2");
+    ASSERT_TRUE(first.Connected() && second.Connected());
+    std::this_thread::sleep_for(100ms);
+    RawClient third(service_->Port(), "127.0.0.2");
+    ASSERT_TRUE(third.Connected());
+    third.Send(kInfoRequest);
+    EXPECT_EQ(third.Receive(2s).rfind("HTTP/1.1 503", 0), 0u);
+    // Other addresses are served.
+    RawClient other(service_->Port(), "127.0.0.3");
+    ASSERT_TRUE(other.Connected());
+    ASSERT_TRUE(other.Send(kInfoRequest));
+    EXPECT_NE(other.Receive(2s).find("base|2|0"), std::string::npos);
+}
+
+TEST_F(LimitsTest, HealthAnswersWhileTheDatabaseDoes)
+{
+    StartService();
+    auto health = Client()->Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ok\n");
+}
+
+TEST_F(LimitsTest, AFullHashQueueAnswersBusyNeverAWrongPassword)
+{
+    ServiceOptions options;
+    options.accounts.hashThreads = 1;
+    options.accounts.hashQueue = 1;
+    options.accounts.failureLimits.freeFailures = 1000;
+    StartService(options);
+    ASSERT_EQ(State("bob", "bob password"), "none");
+    std::vector<std::string> answers(12);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < answers.size(); ++i)
+        clients.emplace_back([this, &answers, i] { answers[i] = State("user" + std::to_string(i), "guess"); });
+    // A verified device is answered meanwhile without waiting for the queue.
+    EXPECT_EQ(State("bob", "bob password"), "none");
+    for (std::thread& client : clients)
+        client.join();
+    int busy = 0;
+    for (const std::string& answer : answers) {
+        EXPECT_TRUE(answer == "denied" || answer == "<503>") << answer;
+        busy += answer == "<503>";
+    }
+    // One hash runs and one waits; the other ten checks cannot all have come after them.
+    EXPECT_GT(busy, 0);
+}
