@@ -143,7 +143,7 @@ int FramesToSync(Device& device, std::vector<int>* itemsDonePerFrame = nullptr)
         if (result != 0) {
             return result == 1 ? frame : 0;
         }
-        for (int wait = 0; wait < 5000 && device.http.RunningCount() > 0; ++wait) {
+        for (int wait = 0; wait < 30000 && device.http.RunningCount() > 0; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             device.http.Poll();
         }

@@ -1,11 +1,7 @@
 // Account sync over real HTTP: credentials, the state/add/load/save answers and the isolation of
 // accounts.
 
-#include "platform/sync_item.h"
-#include "platform/zip_archive.h"
 #include "service_fixture.h"
-
-#include <map>
 
 using namespace wordvane;
 using namespace wordvane::service;
@@ -14,34 +10,6 @@ using namespace wordvane::service::testing;
 namespace {
 
 const std::string kApp(platform::kDefaultApplicationId);
-
-// A packed level item as the app uploads it: one record whose counters are the item's counter;
-// tag tells items of the same counter apart. Made once per pair, since an archive records the time
-// it was written and a later copy may differ.
-std::string LevelItem(int counter, int tag = 0)
-{
-    static std::map<std::pair<int, int>, std::string> made;
-    auto [known, added] = made.try_emplace({counter, tag});
-    if (!added)
-        return known->second;
-    platform::NrbfPhraseList records;
-    platform::NrbfPhraseRecord record;
-    record.questionIter = counter;
-    record.btime = tag;
-    records.Add(record);
-    const std::vector<uint8_t> payload = *platform::WriteLevelPayload(1, records);
-    const std::vector<uint8_t> packed = *platform::ZipSingleEntry("packed.dat", payload);
-    known->second.assign(packed.begin(), packed.end());
-    return known->second;
-}
-
-std::string FavouritesItem(int counter)
-{
-    const std::string text = std::to_string(counter) + "=000AB";
-    const std::vector<uint8_t> packed = *platform::ZipSingleEntry(
-        "packed.dat", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    return std::string(packed.begin(), packed.end());
-}
 
 class AccountTest : public ServiceTest {
 protected:
@@ -239,7 +207,10 @@ TEST_F(AccountTest, DefaultBodyLimitTakesTheLargestItemAndRefusesMore)
     ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
     EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(1024 * 1024 + 1, 'x')), "<413>");
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, std::string(512 * 1024, 'x')), "0");
+    // The largest item an app can write: a full level with full histories.
+    const std::string largest = LevelItemOfSize(5, platform::kSyncMaxPackedBytes);
+    ASSERT_GT(largest.size(), 32u * 1024);
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 5, largest), "0");
     // URL-encoded forms have the same bound, not a smaller one of their own.
     EXPECT_EQ(Post("state", "alice@example.org", alice_, {{"padding", std::string(64 * 1024, 'p')}}), "ok|200=5");
     EXPECT_EQ(Post("state", "alice@example.org", alice_, {{"padding", std::string(1100 * 1024, 'p')}}), "<413>");
@@ -251,14 +222,20 @@ TEST_F(AccountTest, AFullAccountRefusesFurtherBytesClearly)
     options.accounts.quotaBytes = 1000;
     StartService(options);
     ASSERT_EQ(Post("add/" + kApp, "alice@example.org", alice_), "0");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 1, std::string(600, 'a')), "0");
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 300, 1, std::string(600, 'b')), "<507>");
+    const std::string first = LevelItemOfSize(1, 600, 1);
+    const std::string second = LevelItemOfSize(1, 600, 2);
+    const std::string larger = LevelItemOfSize(2, 900, 3);
+    ASSERT_LT(first.size(), 1000u - 300);
+    ASSERT_LT(larger.size(), 1000u);
+    ASSERT_GT(first.size() + second.size(), 1000u);
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 1, first), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 300, 1, second), "<507>");
     // Replacing an item counts only the new bytes.
-    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 2, std::string(900, 'c')), "0");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 200, 2, larger), "0");
     EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|200=2");
     // Another account has its own quota.
     ASSERT_EQ(Post("add/" + kApp, "bob", bob_), "0");
-    EXPECT_EQ(SaveAnswer("bob", bob_, 300, 1, std::string(600, 'b')), "0");
+    EXPECT_EQ(SaveAnswer("bob", bob_, 300, 1, second), "0");
 }
 
 TEST_F(AccountTest, ChangedPasswordTakesEffectWhileRunning)

@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "platform/crypto.h"
 #include "platform/pack_format.h"
+#include "platform/sync_item.h"
 #include "platform/zip_archive.h"
 #include "service.h"
 
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <span>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -48,6 +52,71 @@ inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A packed level item as the app uploads it: one record whose counters are the item's counter;
+// tag tells items of the same counter apart. Made once per pair, since an archive records the time
+// it was written and a later copy may differ.
+inline std::string LevelItem(int counter, int tag = 0)
+{
+    static std::mutex guard;
+    static std::map<std::pair<int, int>, std::string> made;
+    std::lock_guard lock(guard);
+    auto [known, added] = made.try_emplace({counter, tag});
+    if (!added)
+        return known->second;
+    platform::NrbfPhraseList records;
+    platform::NrbfPhraseRecord record;
+    record.questionIter = counter;
+    record.btime = tag;
+    records.Add(record);
+    const std::vector<uint8_t> payload = *platform::WriteLevelPayload(1, records);
+    const std::vector<uint8_t> packed = *platform::ZipSingleEntry("packed.dat", payload);
+    known->second.assign(packed.begin(), packed.end());
+    return known->second;
+}
+
+// A valid level item of at least minBytes packed bytes (at most kSyncMaxLevelRecords records with
+// full, varied histories, so that it does not pack small); seed makes items of one size differ.
+inline std::string LevelItemOfSize(int counter, size_t minBytes, uint32_t seed = 1)
+{
+    platform::NrbfPhraseList records;
+    uint32_t noise = seed * 2654435761u + 1;
+    auto next = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return noise >> 8;
+    };
+    std::string packedText;
+    for (size_t count = 0; count < platform::kSyncMaxLevelRecords; ++count) {
+        platform::NrbfPhraseRecord record;
+        record.questionIter = counter;
+        record.answerIter = static_cast<int32_t>(next() % static_cast<uint32_t>(counter + 1));
+        record.btime = static_cast<int32_t>(next() % 1000000);
+        record.state = static_cast<uint8_t>(next() % 2);
+        for (size_t answer = 0; answer < platform::kSyncMaxHistory; ++answer) {
+            record.learn.Add(static_cast<uint8_t>(next()));
+            record.listen.Add(static_cast<uint8_t>(next()));
+        }
+        records.Add(record);
+        // Small goals are packed after every record to land just past them; large ones every so often.
+        const size_t step = minBytes < 4096 ? 1 : 100;
+        if ((count + 1) % step != 0 && count + 1 < platform::kSyncMaxLevelRecords)
+            continue;
+        const std::vector<uint8_t> packed
+            = *platform::ZipSingleEntry("packed.dat", *platform::WriteLevelPayload(1, records));
+        packedText.assign(packed.begin(), packed.end());
+        if (packedText.size() >= minBytes)
+            break;
+    }
+    return packedText;
+}
+
+inline std::string FavouritesItem(int counter)
+{
+    const std::string text = std::to_string(counter) + "=000AB";
+    const std::vector<uint8_t> packed = *platform::ZipSingleEntry(
+        "packed.dat", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return std::string(packed.begin(), packed.end());
 }
 
 inline std::vector<uint8_t> TinyPackArchive(const TinyPack& pack)

@@ -332,8 +332,7 @@ void TwoNodesShareOneDatabase(const fs::path& folder, const std::string& databas
                     httplib::MultipartFormDataItems form = {{"login", "ivy", "", ""},
                         {"token", Token("second"), "", ""}, {"level", std::to_string(item * 100), "", ""},
                         {"iter", std::to_string(counter), "", ""},
-                        {"data", "item " + std::to_string(item) + " at " + std::to_string(counter), "level.dat",
-                            "application/octet-stream"}};
+                        {"data", LevelItem(counter, item), "level.dat", "application/octet-stream"}};
                     std::string answer = Answer(http.Post("/wordvanemulti/user/save", form));
                     // "1" is a save overtaken by a higher counter; anything else is a failure.
                     if (answer != "0" && answer != "1")
@@ -352,8 +351,8 @@ void TwoNodesShareOneDatabase(const fs::path& folder, const std::string& databas
         for (int item = 0; item < kItems; ++item) {
             httplib::Params load = second;
             load.emplace("level", std::to_string(item * 100));
-            EXPECT_EQ(Answer(PostTo(*node, "/wordvanemulti/user/load", load)),
-                "item " + std::to_string(item) + " at " + std::to_string(kCounters));
+            EXPECT_EQ(Answer(PostTo(*node, "/wordvanemulti/user/load", load)), LevelItem(kCounters, item))
+                << "item " << item;
         }
     }
     // A front door's health check passes while the database answers.
