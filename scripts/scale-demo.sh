@@ -122,7 +122,12 @@ else
 fi
 
 # A demo account, made once per run: its password is shown now and never stored in the clear.
-password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+# 12 letters and digits (62 bits): within the app's 15-character password field.
+password="$(LC_ALL=C tr -dc 'a-z0-9' </dev/urandom | head -c 12 || true)"
+if [ "${#password}" -ne 12 ]; then
+  echo "could not make a demo password" >&2
+  exit 1
+fi
 printf '%s\n' "$password" | build/bin/wordvane-service account add demo --data "$course_dir" "${database_args[@]}"
 echo "Demo account: login \"demo\", password \"$password\" (shown only this once)."
 unset password
