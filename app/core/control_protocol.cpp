@@ -123,6 +123,8 @@ std::optional<NamedKey> KeyByName(std::string_view name)
         {"PageDown", platform::Key::PageDown},
         {"Space", platform::Key::Space},
         {"F9", platform::Key::Screenshot},
+        {"Ctrl+R", platform::Key::Replay},
+        {"Ctrl+F", platform::Key::QuestionMenu},
     };
     for (const Named& entry : kKeys) {
         if (EqualsIgnoringCase(name, entry.name)) {

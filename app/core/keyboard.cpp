@@ -96,6 +96,9 @@ void main::KeyboardFrame()
     }
     const bool lesson = InRange(state, 135, 139) && stateMenu == 0 && stateMessage == 0;
     if (lesson) {
+        if (input->replayKeyPressed() || input->questionMenuKeyPressed()) {
+            LessonShortcut(input->questionMenuKeyPressed());
+        }
         LessonKeys(input->typedText());
     }
     AnswerKeyLabels(lesson && focus.keyboardInUse());
@@ -265,13 +268,33 @@ void main::LessonKeys(const std::string& typed)
             if (index < answers.size()) {
                 click(answers[index]);
             }
-        } else if (key == "r" || key == "R") {
-            click(gameButtonsObj->Child("Button_question"));
-        } else if ((key == "f" || key == "F") && gameMode >= 1 && gameMode <= 4) {
-            QuestionMenu();
-            return;
+        } else if (key == "r" || key == "R" || key == "f" || key == "F") {
+            if (LessonShortcut(key == "f" || key == "F")) {
+                return;
+            }
         }
     }
+}
+
+bool main::LessonShortcut(bool questionMenu)
+{
+    if (!gameButtonsObj) {
+        return false;
+    }
+    services.input->focus().MarkKeyboardUsed();
+    if (!questionMenu) {
+        if (Object* question = gameButtonsObj->Child("Button_question")) {
+            if (auto* target = question->GetComponent<platform::Button>()) {
+                target->Click();
+            }
+        }
+        return false;
+    }
+    if (gameMode >= 1 && gameMode <= 4) {
+        QuestionMenu();
+        return true;
+    }
+    return false;
 }
 
 void main::AnswerKeyLabels(bool shown)

@@ -92,7 +92,7 @@ Object* Input::ClickTarget(Object* hit)
 
 void Input::ProcessFrame(Scene& scene)
 {
-    pressed_ = released_ = back_ = escape_ = screenshotKey_ = false;
+    pressed_ = released_ = back_ = escape_ = screenshotKey_ = replayKey_ = questionMenuKey_ = false;
     typed_.clear();
     // Hit tests must see the positions that were drawn last.
     scene.RefreshLayout();
@@ -254,6 +254,12 @@ void Input::KeyDown(Scene& scene, const InputEvent& event)
         return;
     case Key::Screenshot:
         screenshotKey_ = true;
+        return;
+    case Key::Replay:
+        replayKey_ = true;
+        return;
+    case Key::QuestionMenu:
+        questionMenuKey_ = true;
         return;
     default:
         break;

@@ -30,6 +30,9 @@ enum class Key {
     PageDown,
     Space,
     Escape,
+    // Ctrl+R and Ctrl+F: the lesson's replay and question menu, also where R and F are typed.
+    Replay,
+    QuestionMenu,
 };
 
 struct InputEvent {
@@ -58,6 +61,8 @@ public:
     // The back press came from Escape.
     bool escapePressed() const { return escape_; }
     bool screenshotKeyPressed() const { return screenshotKey_; }
+    bool replayKeyPressed() const { return replayKey_; }
+    bool questionMenuKeyPressed() const { return questionMenuKey_; }
     // Text typed this frame (UTF-8).
     const std::string& typedText() const { return typed_; }
 
@@ -100,6 +105,8 @@ private:
     bool back_ = false;
     bool escape_ = false;
     bool screenshotKey_ = false;
+    bool replayKey_ = false;
+    bool questionMenuKey_ = false;
     Vec2 position_ {};
     std::string typed_;
 

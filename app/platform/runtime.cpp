@@ -450,6 +450,13 @@ void Runtime::PollEvents()
                 }
                 input.key = Key::SelectAll;
                 break;
+            case SDLK_r:
+            case SDLK_f:
+                if (!control || event.key.repeat) {
+                    continue;
+                }
+                input.key = event.key.keysym.sym == SDLK_r ? Key::Replay : Key::QuestionMenu;
+                break;
             default:
                 continue;
             }

@@ -38,6 +38,7 @@ std::string ControlList(FlowApp& app)
 struct KeyWalk {
     FlowApp& app;
     bool checkQuestionKeys = true;
+    bool checkWritingMenuKey = true;
     int replays = 0;
 
     void Press(Key key, bool shift = false, int settle = 3)
@@ -124,6 +125,16 @@ struct KeyWalk {
             if (c.state == 135 && c.questionState == 2) {
                 const int progress = c.gameProgress;
                 const int question = c.gameQuestion;
+                if (c.gameMode == 3 && checkWritingMenuKey) {
+                    // R and F are letters here; Ctrl+F still opens the question menu.
+                    checkWritingMenuKey = false;
+                    Press(Key::QuestionMenu, false, 5);
+                    EXPECT_EQ(c.stateMessage, 1) << "Ctrl+F in the writing mode";
+                    Press(Key::Escape, false, 20);
+                    EXPECT_EQ(c.stateMessage, 0);
+                    EXPECT_EQ(c.state, 135);
+                    continue;
+                }
                 if (c.gameMode == 3) {
                     const std::string answer = c.phrasesDest.at(static_cast<size_t>(question));
                     for (const std::string& letter : platform::text::Characters(answer)) {
