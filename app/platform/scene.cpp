@@ -612,18 +612,25 @@ void Scene::RunBehaviours(const std::vector<UpdateEntry>& entries, bool checkRef
 {
     // Objects are deleted only through their destructor, which counts: while the count stands still
     // every listed object is alive and its raw pointer may be used.
+    // Likewise, while the tree is as it was when the list was taken, every listed object is active
+    // in the hierarchy and not destroyed, so only the behaviour's own flag needs a look.
     const std::uint64_t deletions = deletions_;
-    auto alive = [&](const UpdateEntry& entry) {
-        return (!checkRefs && deletions_ == deletions) || entry.ref.get() != nullptr;
+    const std::uint64_t version = checkRefs ? 0 : behavioursVersion_;
+    auto runnable = [&](const UpdateEntry& entry) {
+        if (version == treeVersion_) {
+            return entry.behaviour->enabled_;
+        }
+        bool alive = (!checkRefs && deletions_ == deletions) || entry.ref.get() != nullptr;
+        return alive && entry.behaviour->isActiveAndEnabled();
     };
     for (const UpdateEntry& entry : entries) {
-        if (!alive(entry) || !entry.behaviour->isActiveAndEnabled()) {
+        if (!runnable(entry)) {
             continue;
         }
         if (!entry.behaviour->started_) {
             entry.behaviour->started_ = true;
             entry.behaviour->Start();
-            if (!alive(entry) || !entry.behaviour->isActiveAndEnabled()) {
+            if (!runnable(entry)) {
                 continue;
             }
         }

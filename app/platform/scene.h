@@ -424,16 +424,17 @@ private:
     bool active_ = true;
     bool destroyed_ = false;
     bool clipsChildren_ = false;
-    Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
+    // What a frame reads of every drawn object lies together.
+    Object* parent_ = nullptr;
     RectTransform rect_;
-    std::vector<std::unique_ptr<Component>> components_;
     // The first component of each kind (components are never removed).
     Image* image_ = nullptr;
     Text* text_ = nullptr;
     InputField* field_ = nullptr;
     ScrollView* scrollView_ = nullptr;
     bool hasBehaviour_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<Object*> token_;
 };
 
@@ -556,6 +557,16 @@ template <class Visit> void Scene::ForEachInDrawOrder(Visit&& visit)
 {
     if (drawOrderVersion_ != treeVersion_) {
         BuildDrawOrder();
+    }
+    // An idle frame finds the objects out of the cache: asking for all of them at once waits for
+    // memory about once instead of once per object and component.
+    for (const DrawEntry& entry : drawOrder_) {
+        __builtin_prefetch(&entry.object->rect_);
+        __builtin_prefetch(&entry.object->image_);
+    }
+    for (const DrawEntry& entry : drawOrder_) {
+        __builtin_prefetch(entry.object->image_);
+        __builtin_prefetch(entry.object->text_);
     }
     for (const DrawEntry& entry : drawOrder_) {
         const Rect* clip = entry.clip >= 0 ? &drawClips_[static_cast<size_t>(entry.clip)] : nullptr;
