@@ -271,7 +271,7 @@ bool Renderer::Draw(Scene& scene)
     nextSignature_.clear();
     AppendFrameSignature(nextSignature_, scene, width(), height(), clearColor);
     drawList_.clear();
-    scene.VisitDrawOrder([&](Object& object, const Rect* clip) {
+    scene.ForEachInDrawOrder([&](Object& object, const Rect* clip) {
         if (AppendObjectSignature(nextSignature_, scene, object, clip)) {
             drawList_.push_back({&object, clip != nullptr, clip ? *clip : Rect {}});
         }

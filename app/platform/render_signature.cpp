@@ -9,116 +9,134 @@ namespace wordvane::platform {
 
 namespace {
 
-template <typename T> void Put(std::string& out, const T& value)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.append(bytes, sizeof(T));
-}
+// Writes into room made beforehand: a frame appends a few hundred values per object, and a checked
+// append for each costs more than the whole rest of an unchanged frame.
+struct Writer {
+    char* at;
 
-void PutColor(std::string& out, Color c)
-{
-    Put(out, c.r);
-    Put(out, c.g);
-    Put(out, c.b);
-    Put(out, c.a);
-}
+    template <typename T> void Put(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::memcpy(at, &value, sizeof(T));
+        at += sizeof(T);
+    }
+    void PutColor(Color c)
+    {
+        Put(c.r);
+        Put(c.g);
+        Put(c.b);
+        Put(c.a);
+    }
+    void PutRect(const Rect& r)
+    {
+        Put(r.x);
+        Put(r.y);
+        Put(r.width);
+        Put(r.height);
+    }
+    void PutString(const std::string& s)
+    {
+        Put(s.size());
+        std::memcpy(at, s.data(), s.size());
+        at += s.size();
+    }
+    void PutField(const InputField& field)
+    {
+        Put(field.focused());
+        Put(field.caretPosition());
+        Put(field.selectionAnchor());
+        Put(field.caretWidth);
+        PutColor(field.caretColor);
+        PutColor(field.selectionColor);
+    }
+};
 
-void PutRect(std::string& out, const Rect& r)
-{
-    Put(out, r.x);
-    Put(out, r.y);
-    Put(out, r.width);
-    Put(out, r.height);
-}
-
-void PutString(std::string& out, const std::string& s)
-{
-    Put(out, s.size());
-    out.append(s);
-}
-
-void PutField(std::string& out, const InputField& field)
-{
-    Put(out, field.focused());
-    Put(out, field.caretPosition());
-    Put(out, field.selectionAnchor());
-    Put(out, field.caretWidth);
-    PutColor(out, field.caretColor);
-    PutColor(out, field.selectionColor);
-}
+// More than the values one object writes besides its text's characters.
+constexpr size_t kObjectRoom = 512;
 
 } // namespace
 
 void AppendFrameSignature(std::string& out, const Scene& scene, int width, int height, Color clearColor)
 {
-    Put(out, width);
-    Put(out, height);
-    Put(out, scene.screenSize().x);
-    Put(out, scene.screenSize().y);
-    PutColor(out, clearColor);
+    const size_t start = out.size();
+    out.resize(start + kObjectRoom);
+    Writer w {out.data() + start};
+    w.Put(width);
+    w.Put(height);
+    w.Put(scene.screenSize().x);
+    w.Put(scene.screenSize().y);
+    w.PutColor(clearColor);
+    out.resize(static_cast<size_t>(w.at - out.data()));
 }
 
 bool AppendObjectSignature(std::string& out, Scene& scene, Object& object, const Rect* clip)
 {
     // The layout's own inputs, with the tree's shape, fix every rectangle and transform on the canvas;
     // they are cheap to read where the rectangles would be worked out up the parent chain per object.
-    Put(out, &object);
-    Put(out, object.parent());
-    const RectTransform& rt = object.rectTransform();
-    for (Vec2 v : {rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta}) {
-        Put(out, v.x);
-        Put(out, v.y);
-    }
-    Put(out, rt.localScale.x);
-    Put(out, rt.localScale.y);
-    Put(out, rt.localZ);
-    Put(out, rt.rotation);
-    Put(out, clip != nullptr);
-    if (clip) {
-        PutRect(out, *clip);
-    }
     const Image* image = object.GetComponent<Image>();
     const Text* text = object.GetComponent<Text>();
     image = image && image->enabled ? image : nullptr;
     text = text && text->enabled ? text : nullptr;
-    Put(out, static_cast<char>((image ? 1 : 0) | (text ? 2 : 0)));
+    const size_t start = out.size();
+    out.resize(start + kObjectRoom + (text ? text->text.size() : 0));
+    Writer w {out.data() + start};
+    // Whatever way this returns, the string ends where the writing did.
+    struct Trim {
+        std::string& out;
+        Writer& w;
+        ~Trim() { out.resize(static_cast<size_t>(w.at - out.data())); }
+    } trim {out, w};
+    w.Put(&object);
+    w.Put(object.parent());
+    const RectTransform& rt = object.rectTransform();
+    for (Vec2 v : {rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta}) {
+        w.Put(v.x);
+        w.Put(v.y);
+    }
+    w.Put(rt.localScale.x);
+    w.Put(rt.localScale.y);
+    w.Put(rt.localZ);
+    w.Put(rt.rotation);
+    w.Put(clip != nullptr);
+    if (clip) {
+        w.PutRect(*clip);
+    }
+    w.Put(static_cast<char>((image ? 1 : 0) | (text ? 2 : 0)));
     if (!image && !text) {
         return false;
     }
     if (image) {
-        PutColor(out, image->color);
+        w.PutColor(image->color);
         // Pictures do not change once made, so their id stands for their pixels.
-        Put(out, image->picture ? image->picture->id() : std::uint64_t {0});
-        Put(out, image->fillMethod);
-        Put(out, image->fillAmount);
-        Put(out, image->fillOrigin);
-        Put(out, image->fillClockwise);
-        PutRect(out, image->textureRect);
+        w.Put(image->picture ? image->picture->id() : std::uint64_t {0});
+        w.Put(image->fillMethod);
+        w.Put(image->fillAmount);
+        w.Put(image->fillOrigin);
+        w.Put(image->fillClockwise);
+        w.PutRect(image->textureRect);
     }
     if (text) {
         // What an edit field shows (masks, placeholder) is already pushed into its texts before drawing.
-        PutString(out, text->text);
-        Put(out, text->fontSize);
-        Put(out, text->fontStyle);
-        Put(out, text->alignment);
-        PutColor(out, text->color);
-        Put(out, text->wrap);
-        Put(out, text->lineSpacing);
-        Put(out, &scene.fonts());
+        w.PutString(text->text);
+        w.Put(text->fontSize);
+        w.Put(text->fontStyle);
+        w.Put(text->alignment);
+        w.PutColor(text->color);
+        w.Put(text->wrap);
+        w.Put(text->lineSpacing);
+        w.Put(&scene.fonts());
         const InputField* focused = scene.focusedField();
         const bool caret = focused && focused->textComponent == text && focused->object().activeInHierarchy();
-        Put(out, caret);
+        w.Put(caret);
         if (caret) {
-            PutField(out, *focused);
+            w.PutField(*focused);
         }
         const InputField* owner = object.parent() ? object.parent()->GetComponent<InputField>() : nullptr;
         if (owner && (owner->textComponent == text || owner->placeholder == text)) {
-            Put(out, true);
-            PutField(out, *owner);
+            w.Put(true);
+            w.PutField(*owner);
         } else {
-            Put(out, false);
+            w.Put(false);
         }
     }
     return true;

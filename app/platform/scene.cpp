@@ -302,6 +302,7 @@ void Object::SetActive(bool active)
     }
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     active_ = active;
+    scene_.TreeChanged();
     if (parentActive && !destroyed_) {
         scene_.HierarchyActiveChanged(*this, active);
     }
@@ -316,6 +317,7 @@ std::unique_ptr<Object> Object::Detach()
     std::unique_ptr<Object> self = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
+    scene_.TreeChanged();
     return self;
 }
 
@@ -334,6 +336,7 @@ void Object::SetParent(Object* parent)
     bool wasActive = activeInHierarchy();
     std::unique_ptr<Object> self = Detach();
     parent_ = parent;
+    scene_.TreeChanged();
     if (parent) {
         parent->children_.push_back(std::move(self));
     } else {
@@ -364,6 +367,7 @@ void Object::SetSiblingIndex(int index)
     siblings.erase(siblings.begin() + current);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, std::move(self));
+    scene_.TreeChanged();
 }
 
 void Object::SetAsLastSibling()
@@ -404,12 +408,32 @@ Object& Object::CreateChild(std::string name)
     child->destroyed_ = destroyed_;
     Object& result = *child;
     children_.push_back(std::move(child));
+    scene_.TreeChanged();
     return result;
+}
+
+void Object::SetClipsChildren(bool clips)
+{
+    if (clips != clipsChildren_) {
+        clipsChildren_ = clips;
+        scene_.TreeChanged();
+    }
 }
 
 void Object::ComponentAdded(Component& component)
 {
+    scene_.TreeChanged();
+    auto first = [&component](auto*& slot) {
+        if (!slot) {
+            slot = dynamic_cast<std::remove_reference_t<decltype(slot)>>(&component);
+        }
+    };
+    first(image_);
+    first(text_);
+    first(field_);
+    first(scrollView_);
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
+        hasBehaviour_ = true;
         if (activeInHierarchy() && !destroyed_ && behaviour->enabled_) {
             behaviour->enableNotified_ = true;
             behaviour->OnEnable();
@@ -433,6 +457,7 @@ void Object::Destroy()
         }
     };
     mark(*this);
+    scene_.TreeChanged();
     if (scene_.focused_ && scene_.focused_->object().destroyed_) {
         scene_.SetFocusedField(nullptr);
     }
@@ -461,6 +486,7 @@ Scene::~Scene()
 Object& Scene::CreateRoot(std::string name)
 {
     roots_.push_back(std::make_unique<Object>(*this, std::move(name)));
+    TreeChanged();
     return *roots_.back();
 }
 
@@ -557,51 +583,86 @@ void Scene::HierarchyActiveChanged(Object& object, bool nowActive)
 
 void Scene::ObjectDeleting(Object& object)
 {
+    ++deletions_;
+    TreeChanged();
     if (focused_ && &focused_->object() == &object) {
         focused_ = nullptr;
+    }
+}
+
+void Scene::CollectBehaviours(Object& node, std::vector<UpdateEntry>& entries) const
+{
+    if (!node.active_ || node.destroyed_) {
+        return;
+    }
+    if (node.hasBehaviour_) {
+        for (auto& component : node.components_) {
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+                entries.push_back({node.ref(), &node, behaviour});
+            }
+        }
+    }
+    // By index: nothing runs here, but the vector may be a child's own.
+    for (size_t i = 0; i < node.children_.size(); ++i) {
+        CollectBehaviours(*node.children_[i], entries);
+    }
+}
+
+void Scene::RunBehaviours(const std::vector<UpdateEntry>& entries, bool checkRefs)
+{
+    // Objects are deleted only through their destructor, which counts: while the count stands still
+    // every listed object is alive and its raw pointer may be used.
+    // Likewise, while the tree is as it was when the list was taken, every listed object is active
+    // in the hierarchy and not destroyed, so only the behaviour's own flag needs a look.
+    const std::uint64_t deletions = deletions_;
+    const std::uint64_t version = checkRefs ? 0 : behavioursVersion_;
+    auto runnable = [&](const UpdateEntry& entry) {
+        if (version == treeVersion_) {
+            return entry.behaviour->enabled_;
+        }
+        bool alive = (!checkRefs && deletions_ == deletions) || entry.ref.get() != nullptr;
+        return alive && entry.behaviour->isActiveAndEnabled();
+    };
+    for (const UpdateEntry& entry : entries) {
+        if (!runnable(entry)) {
+            continue;
+        }
+        if (!entry.behaviour->started_) {
+            entry.behaviour->started_ = true;
+            entry.behaviour->Start();
+            if (!runnable(entry)) {
+                continue;
+            }
+        }
+        entry.behaviour->Update();
     }
 }
 
 void Scene::Update()
 {
     // Pass 1: take the behaviours in tree order, so that objects created while they run wait for
-    // the next frame.
-    struct Entry {
-        ObjectRef object;
-        Behaviour* behaviour;
-    };
-    std::vector<Entry> entries;
-    std::function<void(Object&)> collect = [&](Object& node) {
-        if (!node.active_ || node.destroyed_) {
-            return;
+    // the next frame. The list is kept while the tree does not change.
+    if (updating_) {
+        // Called from a behaviour: the kept list is being walked, so this frame takes its own.
+        std::vector<UpdateEntry> entries;
+        for (size_t i = 0; i < roots_.size(); ++i) {
+            CollectBehaviours(*roots_[i], entries);
         }
-        for (auto& component : node.components_) {
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
-                entries.push_back({node.ref(), behaviour});
-            }
+        RunBehaviours(entries, true);
+        ApplyDestroyQueue();
+        return;
+    }
+    if (behavioursVersion_ != treeVersion_) {
+        behaviours_.clear();
+        for (size_t i = 0; i < roots_.size(); ++i) {
+            CollectBehaviours(*roots_[i], behaviours_);
         }
-        for (auto& child : node.children_) {
-            collect(*child);
-        }
-    };
-    for (auto& root : roots_) {
-        collect(*root);
+        behavioursVersion_ = treeVersion_;
     }
     // Pass 2: Start before the first Update; skip whatever was deactivated or destroyed meanwhile.
-    for (const Entry& entry : entries) {
-        Object* object = entry.object.get();
-        if (!object || !entry.behaviour->isActiveAndEnabled()) {
-            continue;
-        }
-        if (!entry.behaviour->started_) {
-            entry.behaviour->started_ = true;
-            entry.behaviour->Start();
-            if (!entry.object.get() || !entry.behaviour->isActiveAndEnabled()) {
-                continue;
-            }
-        }
-        entry.behaviour->Update();
-    }
+    updating_ = true;
+    RunBehaviours(behaviours_, false);
+    updating_ = false;
     // Pass 3: removals queued during the frame.
     ApplyDestroyQueue();
 }
@@ -630,17 +691,72 @@ void Scene::SetFocusedField(InputField* field)
     }
 }
 
-void Scene::RefreshLayout()
+void Scene::BuildDrawOrder()
 {
-    VisitDrawOrder([](Object& object, const Rect*) {
-        for (auto& component : object.components()) {
-            if (auto* field = dynamic_cast<InputField*>(component.get())) {
-                field->Refresh();
-            } else if (auto* view = dynamic_cast<ScrollView*>(component.get())) {
-                view->Refresh();
+    ++drawOrderBuilds_;
+    drawOrder_.clear();
+    layoutComponents_.clear();
+    int clips = 0;
+    // By index, as the tree's own vectors are walked; nothing runs while this builds.
+    auto walk = [&](auto& self, Object& node, int clip) -> void {
+        if (!node.active_ || node.destroyed_) {
+            return;
+        }
+        int own = node.clipsChildren_ ? clips++ : -1;
+        drawOrder_.push_back({&node, clip, own});
+        if (node.field_ || node.scrollView_) {
+            for (auto& component : node.components_) {
+                if (auto* field = dynamic_cast<InputField*>(component.get())) {
+                    layoutComponents_.push_back({field, nullptr});
+                } else if (auto* view = dynamic_cast<ScrollView*>(component.get())) {
+                    layoutComponents_.push_back({nullptr, view});
+                }
             }
         }
-    });
+        for (size_t i = 0; i < node.children_.size(); ++i) {
+            self(self, *node.children_[i], own >= 0 ? own : clip);
+        }
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) {
+        walk(walk, *roots_[i], -1);
+    }
+    drawClips_.assign(static_cast<size_t>(clips), Rect {});
+    drawOrderVersion_ = treeVersion_;
+}
+
+void Scene::RefreshLayout()
+{
+    if (drawOrderVersion_ != treeVersion_) {
+        BuildDrawOrder();
+    }
+    const std::uint64_t version = treeVersion_;
+    // Copied: a refresh may show or hide a placeholder, which changes the tree (and a handler of
+    // that may refresh the layout itself).
+    std::vector<LayoutEntry> pass;
+    pass.swap(layoutPass_);
+    pass.assign(layoutComponents_.begin(), layoutComponents_.end());
+    for (const LayoutEntry& entry : pass) {
+        if (treeVersion_ != version) {
+            // The tree changed under the pass: the rest is done the way the tree now is. Refreshing
+            // the ones already done again changes nothing.
+            VisitDrawOrder([](Object& object, const Rect*) {
+                for (auto& each : object.components()) {
+                    if (auto* field = dynamic_cast<InputField*>(each.get())) {
+                        field->Refresh();
+                    } else if (auto* view = dynamic_cast<ScrollView*>(each.get())) {
+                        view->Refresh();
+                    }
+                }
+            });
+            break;
+        }
+        if (entry.field) {
+            entry.field->Refresh();
+        } else {
+            entry.view->Refresh();
+        }
+    }
+    layoutPass_.swap(pass);
 }
 
 void Scene::VisitDrawOrder(const std::function<void(Object&, const Rect*)>& visit) const

@@ -9,12 +9,14 @@
 
 #include "platform/geometry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -345,7 +347,7 @@ public:
 
     // Children are drawn and hit only inside this object's rectangle (a scroll view's viewport).
     bool clipsChildren() const { return clipsChildren_; }
-    void SetClipsChildren(bool clips) { clipsChildren_ = clips; }
+    void SetClipsChildren(bool clips);
 
     RectTransform& rectTransform() { return rect_; }
     const RectTransform& rectTransform() const { return rect_; }
@@ -360,12 +362,23 @@ public:
     }
     template <class T> T* GetComponent() const
     {
-        for (const auto& component : components_) {
-            if (auto* found = dynamic_cast<T*>(component.get())) {
-                return found;
+        // The kinds drawing and layout ask for every frame are found once, as they are added.
+        if constexpr (std::is_same_v<T, Image>) {
+            return image_;
+        } else if constexpr (std::is_same_v<T, Text>) {
+            return text_;
+        } else if constexpr (std::is_same_v<T, InputField>) {
+            return field_;
+        } else if constexpr (std::is_same_v<T, ScrollView>) {
+            return scrollView_;
+        } else {
+            for (const auto& component : components_) {
+                if (auto* found = dynamic_cast<T*>(component.get())) {
+                    return found;
+                }
             }
+            return nullptr;
         }
-        return nullptr;
     }
     // This object first, then its descendants depth-first; inactive ones included.
     template <class T> T* GetComponentInChildren() const
@@ -411,9 +424,16 @@ private:
     bool active_ = true;
     bool destroyed_ = false;
     bool clipsChildren_ = false;
-    Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
+    // What a frame reads of every drawn object lies together.
+    Object* parent_ = nullptr;
     RectTransform rect_;
+    // The first component of each kind (components are never removed).
+    Image* image_ = nullptr;
+    Text* text_ = nullptr;
+    InputField* field_ = nullptr;
+    ScrollView* scrollView_ = nullptr;
+    bool hasBehaviour_ = false;
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<Object*> token_;
 };
@@ -465,6 +485,15 @@ public:
     // canvas rectangle that clips each one (null when nothing does).
     void VisitDrawOrder(const std::function<void(Object&, const Rect* clip)>& visit) const;
 
+    // The same visit from a list kept between frames; the visitor must not change the tree.
+    template <class Visit> void ForEachInDrawOrder(Visit&& visit);
+
+    // Counts changes of what the draw order depends on: the tree's shape, active and destroyed
+    // flags, clipping flags, components added. Values and texts are not counted.
+    std::uint64_t treeVersion() const { return treeVersion_; }
+    // How often the kept draw order was rebuilt (it is rebuilt only after the tree changed).
+    std::uint64_t drawOrderBuilds() const { return drawOrderBuilds_; }
+
     // The host that runs this scene (null for a bare scene in tests); behaviours reach the clock,
     // input and screen through it.
     Runtime* runtime() const { return runtime_; }
@@ -479,6 +508,20 @@ public:
 
 private:
     friend class Object;
+    struct DrawEntry {
+        Object* object;
+        int clip; // index into drawClips_ of the rectangle clipping it, or -1
+        int ownClip; // the rectangle it sets for its children, or -1
+    };
+    struct UpdateEntry {
+        ObjectRef ref;
+        Object* object;
+        Behaviour* behaviour;
+    };
+    void TreeChanged() { ++treeVersion_; }
+    void BuildDrawOrder();
+    void CollectBehaviours(Object& node, std::vector<UpdateEntry>& entries) const;
+    void RunBehaviours(const std::vector<UpdateEntry>& entries, bool checkRefs);
     void QueueDestroy(Object& object);
     void HierarchyActiveChanged(Object& object, bool nowActive);
     void ObjectDeleting(Object& object);
@@ -491,7 +534,65 @@ private:
     std::shared_ptr<FontLibrary> fonts_;
     InputField* focused_ = nullptr;
     Runtime* runtime_ = nullptr;
+
+    std::uint64_t treeVersion_ = 1;
+    std::uint64_t deletions_ = 0;
+    std::uint64_t drawOrderVersion_ = 0;
+    std::uint64_t drawOrderBuilds_ = 0;
+    std::vector<DrawEntry> drawOrder_;
+    std::vector<Rect> drawClips_;
+    // Input fields and scroll views in draw order (refreshed before drawing and hit tests).
+    struct LayoutEntry {
+        InputField* field;
+        ScrollView* view;
+    };
+    std::vector<LayoutEntry> layoutComponents_;
+    std::vector<LayoutEntry> layoutPass_;
+    std::uint64_t behavioursVersion_ = 0;
+    std::vector<UpdateEntry> behaviours_;
+    bool updating_ = false;
 };
+
+template <class Visit> void Scene::ForEachInDrawOrder(Visit&& visit)
+{
+    if (drawOrderVersion_ != treeVersion_) {
+        BuildDrawOrder();
+    }
+    // An idle frame finds the objects out of the cache: asking for all of them at once waits for
+    // memory about once instead of once per object and component.
+    for (const DrawEntry& entry : drawOrder_) {
+        __builtin_prefetch(&entry.object->rect_);
+        __builtin_prefetch(&entry.object->image_);
+    }
+    for (const DrawEntry& entry : drawOrder_) {
+        __builtin_prefetch(entry.object->image_);
+        __builtin_prefetch(entry.object->text_);
+    }
+    // Then the components (two cache lines each), their pictures and their texts' characters.
+    for (const DrawEntry& entry : drawOrder_) {
+        if (const Image* image = entry.object->image_) {
+            __builtin_prefetch(reinterpret_cast<const char*>(image) + 64);
+            __builtin_prefetch(image->picture.get());
+        }
+        if (const Text* text = entry.object->text_) {
+            __builtin_prefetch(reinterpret_cast<const char*>(text) + 64);
+            __builtin_prefetch(text->text.data());
+        }
+    }
+    for (const DrawEntry& entry : drawOrder_) {
+        const Rect* clip = entry.clip >= 0 ? &drawClips_[static_cast<size_t>(entry.clip)] : nullptr;
+        visit(*entry.object, clip);
+        if (entry.ownClip >= 0) {
+            Rect own = entry.object->rectTransform().CanvasBounds();
+            if (clip) {
+                float x0 = std::max(own.x, clip->x), y0 = std::max(own.y, clip->y);
+                float x1 = std::min(own.xMax(), clip->xMax()), y1 = std::min(own.yMax(), clip->yMax());
+                own = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            }
+            drawClips_[static_cast<size_t>(entry.ownClip)] = own;
+        }
+    }
+}
 
 // UTF-8 helpers shared by texts and input fields.
 std::u32string DecodeUtf8(std::string_view text);

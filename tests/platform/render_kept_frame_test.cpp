@@ -82,16 +82,9 @@ struct Rig {
         driver.Step(3);
     }
     Rgba At(Vec2 p) { return ReadCanvasPixel(driver.runtime(), p); }
-    // How many pixels of the rectangle from (x0, y0) to (x1, y1) match.
     int Count(const std::function<bool(Rgba)>& match, float x0, float y0, float x1, float y1)
     {
-        int found = 0;
-        for (float x = x0; x <= x1; x += 1) {
-            for (float y = y0; y <= y1; y += 1) {
-                found += match(At({x, y})) ? 1 : 0;
-            }
-        }
-        return found;
+        return CountCanvasPixels(driver.runtime(), match, x0, y0, x1, y1);
     }
     std::uint64_t Drawn() { return driver.runtime().renderer().frame(); }
 };

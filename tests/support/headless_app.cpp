@@ -56,6 +56,18 @@ Rgba ReadCanvasPixel(Runtime& runtime, Vec2 canvasPoint)
         static_cast<int>(value & 0xFF), static_cast<int>(value >> 24)};
 }
 
+int CountCanvasPixels(
+    Runtime& runtime, const std::function<bool(Rgba)>& match, float x0, float y0, float x1, float y1)
+{
+    int found = 0;
+    for (float x = x0; x <= x1; x += 1) {
+        for (float y = y0; y <= y1; y += 1) {
+            found += match(ReadCanvasPixel(runtime, {x, y})) ? 1 : 0;
+        }
+    }
+    return found;
+}
+
 Rgba ReadPngPixel(const std::string& path, int x, int y)
 {
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(path.c_str()), &SDL_FreeSurface);

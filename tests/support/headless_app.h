@@ -4,6 +4,7 @@
 #include "platform/headless_driver.h"
 #include "platform/scene.h"
 
+#include <functional>
 #include <string>
 
 namespace wordvane::test {
@@ -31,6 +32,9 @@ std::string Describe(Rgba colour);
 
 // The pixel of the last drawn frame at a canvas point (origin at the screen centre, y up).
 Rgba ReadCanvasPixel(platform::Runtime& runtime, platform::Vec2 canvasPoint);
+// How many pixels of the canvas rectangle from (x0, y0) to (x1, y1), a pixel apart, match.
+int CountCanvasPixels(
+    platform::Runtime& runtime, const std::function<bool(Rgba)>& match, float x0, float y0, float x1, float y1);
 // A pixel of a PNG file, in image coordinates (origin top left); alpha -1 when unreadable.
 Rgba ReadPngPixel(const std::string& path, int x, int y);
 
