@@ -213,10 +213,11 @@ TEST_F(SyncService, EveryFrameHandlesAnAnswerAndSendsTheNextRequest)
         EXPECT_EQ(second.Get(storage::LevelRecordsName(0, level)), first.Get(storage::LevelRecordsName(0, level)))
             << level;
     }
-    // From the third frame on, each frame finished one more item.
+    // From the third frame on, each frame finished at least one more item (an answer that is in
+    // before the frame ends may let it finish two).
     for (const std::vector<int>* done : {&uploaded, &downloaded}) {
         for (size_t frame = 2; frame + 1 < done->size(); ++frame) {
-            EXPECT_EQ((*done)[frame], (*done)[frame - 1] + 1) << "frame " << frame + 1;
+            EXPECT_GE((*done)[frame], (*done)[frame - 1] + 1) << "frame " << frame + 1;
         }
     }
 }
