@@ -29,6 +29,12 @@ namespace wordvane {
 class BgPlayer;
 class GameProgress;
 
+// Inclusive on both ends, as the app's state and setting ranges are written.
+inline bool InRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
 // Lives on the scene object "Main": object.AddComponent<main>(services). The scene runs Start once
 // and Update every frame; tests may call them directly.
 class main : public platform::Behaviour {

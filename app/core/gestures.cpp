@@ -12,11 +12,6 @@ namespace {
 
 constexpr float kSteepness = 1.25f;
 
-bool InRange(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
-
 } // namespace
 
 float main::MenuPanelRight() const

@@ -25,11 +25,6 @@ constexpr int kTextOk = 54;
 constexpr int kTextContinue = 7;
 constexpr int kTextDontKnow = 5;
 
-bool InRange(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
-
 bool NameStartsWith(const Object& object, std::string_view prefix)
 {
     return object.name().compare(0, prefix.size(), prefix) == 0;

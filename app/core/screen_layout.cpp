@@ -20,11 +20,6 @@ namespace {
 
 using platform::Vec4;
 
-bool InRange(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
-
 } // namespace
 
 // --- Unit and areas ---

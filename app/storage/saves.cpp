@@ -23,11 +23,6 @@ constexpr int kVolumeSteps = 6;
 // Clocks of two devices of one account may differ; a stored time this far ahead is still believed.
 constexpr int kClockSlack = 86400;
 
-bool InRange(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
-
 // The stored value when the app could have written it, else the default.
 int Checked(int value, int low, int high, int def)
 {
