@@ -5,6 +5,7 @@
 
 #include "account_store.h"
 #include "journeys/journey_app.h"
+#include "online/audio_center_interface.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -21,6 +22,9 @@ constexpr int kLevels = 186;
 constexpr int kRecordsPerLevel = 30;
 const std::string kLogin = "bench@example.org";
 const std::string kPassword = "bench password";
+// The plain client saves into an account of its own, so that its saves are new there as the app's
+// were (the service stores no counter above the one its payload carries).
+const std::string kPlainLogin = "plain@example.org";
 
 double Since(Clock::time_point start)
 {
@@ -95,7 +99,10 @@ double PlainClientSeconds(const std::string& url, const std::vector<std::vector<
         // A save answers "0" when it stored the item; a load answers with the item.
         if (request->Result() != platform::HttpResult::Success
             || (files[i] && request->Text().rfind("0", 0) != 0)) {
-            error = "the plain client's request " + std::to_string(i) + " failed";
+            error = "the plain client's request " + std::to_string(i) + " failed: "
+                + (request->Done() && request->Result() == platform::HttpResult::Success
+                        ? "answer " + request->Text().substr(0, 40)
+                        : request->Error());
             break;
         }
     }
@@ -137,8 +144,14 @@ void BM_Sync186FullLevels(benchmark::State& state)
         auto accounts = service::AccountStore::Open(
             (std::filesystem::path(course.DataFolder("service")) / "accounts.db").string(), &error);
         if (!accounts
-            || accounts->AddAccount(kLogin, main::Md5(kPassword)) != service::AccountStore::Change::Done) {
+            || accounts->AddAccount(kLogin, main::Md5(kPassword)) != service::AccountStore::Change::Done
+            || accounts->AddAccount(kPlainLogin, main::Md5(kPassword)) != service::AccountStore::Change::Done) {
             state.SkipWithError(("no account: " + error).c_str());
+            return;
+        }
+        const std::optional<int64_t> plain = accounts->Verify(kPlainLogin, main::Md5(kPassword));
+        if (!plain || !accounts->AddApp(*plain, AudioCenterInterface::GetAppID())) {
+            state.SkipWithError("the plain client's account could not take the app");
             return;
         }
     }
@@ -206,10 +219,8 @@ void BM_Sync186FullLevels(benchmark::State& state)
         std::vector<std::string> load = account;
         load.insert(load.end(), {"level", std::to_string(lid)});
         loads.push_back(load);
-        std::vector<std::string> save = account;
-        // One above the stored counter, so that the service really stores it as it did for the app.
-        save.insert(save.end(),
-            {"level", std::to_string(lid), "iter", std::to_string(upApp.DictionaryLevelIter(lid) + 1)});
+        std::vector<std::string> save = {"login", kPlainLogin, "token", main::Md5(kPassword)};
+        save.insert(save.end(), {"level", std::to_string(lid), "iter", std::to_string(upApp.DictionaryLevelIter(lid))});
         saves.push_back(save);
         payloads.push_back(upApp.DictionaryLevelPack(lid));
     }

@@ -19,6 +19,7 @@
 #include "storage/settings_keys.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace wordvane {
@@ -145,14 +146,36 @@ void main::SyncReqDrop()
 
 int main::Sync()
 {
-    // Still one request at a time, but no frame is lost between two: the answer is handled and the
-    // next request sent in the frame the answer arrives, and steps that wait for nothing run on at once.
-    constexpr int kStepsPerFrame = 16;
+    // Still one request at a time, driven by the frame: the answer is handled and the next request
+    // sent in the frame the answer arrives, steps that wait for nothing run on at once, and while
+    // an answer is due the frame waits for it for up to half a frame at the fastest frame rate.
+    // A nearby service answers in a millisecond or two, so a frame finishes several items instead
+    // of one; a slow one costs the frame no more than that half, and the window stays responsive.
+    constexpr int kStepsPerFrame = 256;
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::microseconds(500000 / std::max(1, maxFrameRate));
     int result = 0;
     for (int step = 0; step < kStepsPerFrame && result == 0; ++step) {
         const int before = syncData.state;
         result = SyncStep();
-        if (syncData.state == before) {
+        if (result != 0 || syncData.state != before) {
+            continue;
+        }
+        if (!syncRequestTask || services.http == nullptr) {
+            break;
+        }
+        // Waits until the answer is in or the budget is spent; curl may wake up on the way for
+        // the connection or the sending.
+        while (syncRequestTask && syncData.reqState == 0) {
+            const auto left = budget - (std::chrono::steady_clock::now() - start);
+            const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+            if (leftMs <= 0) {
+                break;
+            }
+            services.http->Wait(static_cast<int>(leftMs));
+            SyncReqPoll();
+        }
+        if (syncData.reqState == 0) {
             break;
         }
     }

@@ -305,6 +305,16 @@ void HttpClient::Poll()
     std::erase_if(running_, [](const auto& request) { return request->Done(); });
 }
 
+void HttpClient::Wait(int timeoutMs)
+{
+    Poll();
+    if (running_.empty() || timeoutMs <= 0)
+        return;
+    int ready = 0;
+    curl_multi_poll(multi_->handle, nullptr, 0, timeoutMs, &ready);
+    Poll();
+}
+
 void HttpClient::Complete(HttpRequest& request, int curlCode)
 {
     HttpRequest::Transfer& transfer = *request.transfer_;

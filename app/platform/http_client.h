@@ -1,6 +1,6 @@
 #pragma once
 // HTTP POST requests advanced by the frame loop: HttpClient::Poll runs once per frame and never
-// blocks. A request is a shared handle that a controller's request record keeps and polls.
+// blocks; HttpClient::Wait blocks for a bounded time. A request is a shared handle that a controller's request record keeps and polls.
 
 #include <cstddef>
 #include <cstdint>
@@ -125,6 +125,10 @@ public:
     std::shared_ptr<HttpRequest> Post(HttpPost post);
     // Advances every running transfer as far as it can go without waiting.
     void Poll();
+    // Waits at most timeoutMs for any running transfer to make progress, then polls. Returns at
+    // once when nothing runs. For a caller that has time left in its frame and nothing to do but
+    // wait for an answer.
+    void Wait(int timeoutMs);
     // Requests started and not yet done.
     size_t RunningCount() const;
     void AbortAll();
