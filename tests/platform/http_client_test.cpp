@@ -263,6 +263,26 @@ TEST_F(HttpClientTest, UrlEncodedFieldsArriveAsSent)
     EXPECT_EQ(seen.params.find("empty")->second, "");
 }
 
+// Wait sleeps until the transfer moves rather than returning at once, so a few calls see an
+// answer through; a Wait that only polled would spin many times while the server works.
+TEST_F(HttpClientTest, WaitBlocksUntilTheTransferMoves)
+{
+    TestServer server;
+    auto request = client_.Post(MemoryPost(server.Url("/echo")));
+    int waits = 0;
+    while (!request->Done() && waits < 100000) {
+        client_.Wait(60000);
+        ++waits;
+    }
+    ASSERT_TRUE(request->Done());
+    EXPECT_EQ(request->Result(), HttpResult::Success) << request->Error();
+    EXPECT_EQ(request->Text(), "answer ü");
+    // Each wake-up is a step of the transfer: connecting, sending, the answer.
+    EXPECT_LE(waits, 20) << waits;
+    // Nothing running: Wait returns instead of sleeping out its time (a hang here fails the run).
+    client_.Wait(600000);
+}
+
 TEST_F(HttpClientTest, FlatFormListsBecomePairs)
 {
     EXPECT_EQ(FormFromFlatList({"login", "me", "token", "t", "dangling"}),
