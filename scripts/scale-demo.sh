@@ -11,9 +11,11 @@
 #   --sqlite    one node on its own SQLite file, no PostgreSQL (for comparisons)
 #   --pin       pin each node to its own two cores and the database and front door to others
 #   --no-build  use the binaries in build/ as they are
+#   --course DIR  serve the course already built in DIR instead of the demo course
 #
 # WORDVANE_DEMO_DIR chooses where the demo course lives (default: ~/.local/share/wordvane-demo);
-# WORDVANE_NODE_ARGS adds options to every node (the load benchmark lifts the per-address bound).
+# WORDVANE_NODE_ARGS adds options to every node (the load benchmark lifts the per-address bound);
+# WORDVANE_BIN_DIR names the folder of the programs (default build/bin, a test passes its own).
 # The line "Front door: URL" is printed once everything answers; scripts may wait for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +25,7 @@ nodes=3
 database=postgresql
 pin=0
 build=1
+course_arg=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-app) open_app=0 ;;
@@ -30,6 +33,7 @@ while [ $# -gt 0 ]; do
     --sqlite) database=sqlite; nodes=1 ;;
     --pin) pin=1 ;;
     --no-build) build=0 ;;
+    --course) course_arg="$2"; shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -43,10 +47,19 @@ if [ "$build" = 1 ]; then
 fi
 
 pg_bin=/usr/lib/postgresql/15/bin
-demo_dir="${WORDVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/wordvane-demo}"
-course_dir="$demo_dir/service"
-mkdir -p "$course_dir"
-build/bin/wordvane-course --data "$course_dir"
+bin="${WORDVANE_BIN_DIR:-build/bin}"
+if [ -n "$course_arg" ]; then
+  if [ ! -f "$course_arg/catalog.db" ]; then
+    echo "no course in $course_arg (catalog.db is missing)" >&2
+    exit 2
+  fi
+  course_dir="$(cd "$course_arg" && pwd)"
+else
+  demo_dir="${WORDVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/wordvane-demo}"
+  course_dir="$demo_dir/service"
+  mkdir -p "$course_dir"
+  "$bin/wordvane-course" --data "$course_dir"
+fi
 
 run_dir="$(mktemp -d /tmp/wordvane-scale-XXXXXX)"
 # Other users (the database's and nginx's) must enter it; nothing secret lies directly in it.
@@ -123,12 +136,12 @@ fi
 
 # A demo account, made once per run: its password is shown now and never stored in the clear.
 # 12 letters and digits (62 bits): within the app's 15-character password field.
-password="$(LC_ALL=C tr -dc 'a-z0-9' </dev/urandom | head -c 12 || true)"
+password="$(LC_ALL=C tr -dc 'a-z0-9' </dev/urandom 2>/dev/null | head -c 12 || true)"
 if [ "${#password}" -ne 12 ]; then
   echo "could not make a demo password" >&2
   exit 1
 fi
-printf '%s\n' "$password" | build/bin/wordvane-service account add demo --data "$course_dir" "${database_args[@]}"
+printf '%s\n' "$password" | "$bin/wordvane-service" account add demo --data "$course_dir" "${database_args[@]}"
 echo "Demo account: login \"demo\", password \"$password\" (shown only this once)."
 unset password
 
@@ -137,7 +150,7 @@ node_ports=()
 for node in $(seq 1 "$nodes"); do
   port=$(free_port)
   # shellcheck disable=SC2046
-  $(pin_to $((2 * (node - 1))) 2) build/bin/wordvane-service --data "$course_dir" "${database_args[@]}" \
+  $(pin_to $((2 * (node - 1))) 2) "$bin/wordvane-service" --data "$course_dir" "${database_args[@]}" \
     --port "$port" --trusted-proxy 127.0.0.1 ${WORDVANE_NODE_ARGS:-} >"$run_dir/node$node.log" 2>&1 &
   pids+=($!)
   node_ports+=("$port")
@@ -259,7 +272,7 @@ echo "Front door: $url"
 
 if [ "$open_app" = 1 ]; then
   status=0
-  build/bin/wordvane --site-url "$url" || status=$?
+  "$bin/wordvane" --site-url "$url" || status=$?
   exit "$status"
 fi
 # Serve until interrupted.

@@ -1,0 +1,205 @@
+// The app against the service as several nodes: scripts/scale-demo.sh starts PostgreSQL, two
+// nodes, nginx with the packs and HAProxy in front, on loopback, serving this test's course. One
+// device plays a lesson (its pack comes from nginx through the front door) and syncs it up; a
+// second device syncs it down, each request going to whichever node the front door picks.
+
+#include "journeys/journey_fixture.h"
+#include "platform/crypto.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace wordvane::journeys {
+namespace {
+
+class ScaleJourney : public JourneyTest {
+protected:
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // The nodes serve the course; the in-process service is not needed.
+        StopService();
+        StartFrontDoor();
+    }
+
+    void TearDown() override
+    {
+        app_.reset();
+        StopFrontDoor();
+        JourneyTest::TearDown();
+    }
+
+    void StartFrontDoor()
+    {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        const std::string script = WORDVANE_SOURCE_DIR "/scripts/scale-demo.sh";
+        const std::string course = ServiceFolder();
+        const std::string binDir = "WORDVANE_BIN_DIR=" WORDVANE_BINARY_DIR "/bin";
+        std::vector<std::string> args = {"/bin/bash", script, "--no-app", "--no-build", "--nodes", "2",
+            "--course", course};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> envStrings = {binDir};
+        for (char** e = environ; *e; ++e) {
+            if (std::string(*e).rfind("WORDVANE_BIN_DIR=", 0) != 0) {
+                envStrings.emplace_back(*e);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : envStrings) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        const int spawned = posix_spawn(&script_, "/bin/bash", &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        ASSERT_EQ(spawned, 0) << "bash could not start";
+        output_ = out[0];
+
+        // The script prints the demo account, then the front door once every node answers.
+        std::string buffer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (frontDoor_.empty() && std::chrono::steady_clock::now() < deadline) {
+            pollfd waiting {output_, POLLIN, 0};
+            if (poll(&waiting, 1, 1000) <= 0) {
+                continue;
+            }
+            char chunk[512];
+            const ssize_t got = read(output_, chunk, sizeof chunk);
+            if (got <= 0) {
+                break;
+            }
+            buffer.append(chunk, static_cast<size_t>(got));
+            size_t end;
+            while ((end = buffer.find('\n')) != std::string::npos) {
+                const std::string line = buffer.substr(0, end);
+                buffer.erase(0, end + 1);
+                const std::string passwordHead = "Demo account: login \"demo\", password \"";
+                if (line.rfind(passwordHead, 0) == 0) {
+                    const size_t close = line.find('"', passwordHead.size());
+                    password_ = line.substr(passwordHead.size(), close - passwordHead.size());
+                } else if (line.rfind("Front door: ", 0) == 0) {
+                    frontDoor_ = line.substr(12);
+                }
+            }
+        }
+        ASSERT_FALSE(password_.empty()) << "the script printed no demo account";
+        ASSERT_FALSE(frontDoor_.empty()) << "the front door did not come up (see the script's errors above)";
+        baseUrl_ = frontDoor_;
+    }
+
+    void StopFrontDoor()
+    {
+        if (script_ > 0) {
+            // The script stops and removes everything it started when it ends.
+            kill(script_, SIGTERM);
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (waitpid(script_, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(script_, SIGKILL);
+                    waitpid(script_, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            script_ = 0;
+        }
+        if (output_ >= 0) {
+            close(output_);
+            output_ = -1;
+        }
+    }
+
+    void SignIn(const std::string& device)
+    {
+        Preset(device, [this](platform::SettingsStore& store) {
+            store.SetString(storage::ProfileKey(0, storage::kNameLogin), "demo");
+            store.SetString(storage::ProfileKey(0, storage::kNamePass), platform::Md5Hex(password_));
+        });
+    }
+
+    void SyncThrough()
+    {
+        addToAccount_ = true;
+        ReachPartList();
+        EXPECT_GE(app_->store().GetInt(app_->ProfileKey(storage::kNameSync), 0), 1) << "a sync ran";
+    }
+
+    // The side menu's sync row, opened from the part list's head; it uploads what was played.
+    void SyncFromTheMenu()
+    {
+        JourneyApp& a = *app_;
+        platform::Object* head = a.Find("Canvas/List/Head");
+        ASSERT_NE(head, nullptr);
+        std::vector<platform::Object*> icons = JourneyApp::Buttons(*head);
+        ASSERT_FALSE(icons.empty()) << "the part list's head has no menu button";
+        ASSERT_EQ(a.Press(JourneyApp::PathOf(*icons.front())), "");
+        ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMenu == 100; }, 120));
+        a.Step(45);
+        platform::Object* menu = a.Find("Canvas/Menu/Menu_100");
+        platform::Object* row = menu ? JourneyApp::ButtonLabelled(*menu, a.app().InterfaceText(158)) : nullptr;
+        ASSERT_NE(row, nullptr) << "the side menu has no sync row";
+        ASSERT_EQ(a.PressObject(*row), "");
+        SyncThrough();
+    }
+
+    pid_t script_ = 0;
+    int output_ = -1;
+    std::string password_;
+    std::string frontDoor_;
+};
+
+TEST_F(ScaleJourney, ALessonSyncsBetweenTwoDevicesThroughTheFrontDoor)
+{
+    SignIn("phone");
+    Launch("phone");
+    addToAccount_ = true;
+    FirstStartToPartList();
+    SyncThrough();
+    OpenLesson(0, 0, 1);
+    ExpectAsked();
+    ASSERT_EQ(app_->AnswerAll(), "");
+    const platform::NrbfPhraseList phoneRecords = StoredLevel(*app_, 0);
+    ASSERT_FALSE(phoneRecords.Empty());
+    ASSERT_EQ(app_->Press("Canvas/Result/Continue"), "");
+    ASSERT_TRUE(app_->WaitState(125, 600));
+    app_->driver().PressBack();
+    ASSERT_TRUE(app_->WaitState(115, 600));
+    app_->driver().PressBack();
+    ReachPartList();
+    SyncFromTheMenu();
+    app_.reset();
+
+    SignIn("tablet");
+    Launch("tablet");
+    FirstStartToPartList();
+    SyncThrough();
+    const platform::NrbfPhraseList tabletRecords = StoredLevel(*app_, 0);
+    ASSERT_EQ(tabletRecords.Count(), phoneRecords.Count()) << "the level's records came down";
+    EXPECT_EQ(Answers(tabletRecords), Answers(phoneRecords));
+}
+
+} // namespace
+} // namespace wordvane::journeys
