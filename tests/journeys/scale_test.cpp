@@ -1,7 +1,7 @@
 // The app against the service as several nodes: scripts/scale-demo.sh starts PostgreSQL, two
 // nodes, nginx with the packs and HAProxy in front, on loopback, serving this test's course. One
 // device plays a lesson (its pack comes from nginx through the front door) and syncs it up; a
-// second device syncs it down, each request going to whichever node the front door picks.
+// second device syncs it down after one of the nodes was killed, through the node left.
 
 #include "journeys/journey_fixture.h"
 #include "platform/crypto.h"
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -99,6 +100,11 @@ protected:
                 if (line.rfind(passwordHead, 0) == 0) {
                     const size_t close = line.find('"', passwordHead.size());
                     password_ = line.substr(passwordHead.size(), close - passwordHead.size());
+                } else if (line.rfind("Node pids: ", 0) == 0) {
+                    std::istringstream pids(line.substr(11));
+                    for (pid_t pid = 0; pids >> pid;) {
+                        nodePids_.push_back(pid);
+                    }
                 } else if (line.rfind("Front door: ", 0) == 0) {
                     frontDoor_ = line.substr(12);
                 }
@@ -169,6 +175,7 @@ protected:
     int output_ = -1;
     std::string password_;
     std::string frontDoor_;
+    std::vector<pid_t> nodePids_;
 };
 
 TEST_F(ScaleJourney, ALessonSyncsBetweenTwoDevicesThroughTheFrontDoor)
@@ -192,6 +199,9 @@ TEST_F(ScaleJourney, ALessonSyncsBetweenTwoDevicesThroughTheFrontDoor)
     SyncFromTheMenu();
     app_.reset();
 
+    // One node dies; the front door sends the second device's requests to the one left.
+    ASSERT_EQ(nodePids_.size(), 2u);
+    ASSERT_EQ(kill(nodePids_[0], SIGKILL), 0);
     SignIn("tablet");
     Launch("tablet");
     FirstStartToPartList();
