@@ -13,6 +13,9 @@
 # Every run must have all its requests answered correctly before its figures are printed.
 #
 #   bash bench/service_load.sh [--seconds N] [--accounts N] [--only compare|mix|kill|abuse]
+#
+# WORDVANE_LOAD_ROUTES narrows compare's routes, WORDVANE_LOAD_CONNECTIONS the connection counts
+# of compare and mix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -157,7 +160,7 @@ if [ -z "$only" ] || [ "$only" = compare ]; then
   baseline_url=$(head -n1 "$baseline_out")
   rm -f "$baseline_out"
   for route in ${WORDVANE_LOAD_ROUTES:-info dictionary state load}; do
-    for connections in 1 16 64 256; do
+    for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
       run_wrk "service $route" "$node_url" "$connections" "$route"
       require_clean "service $route"
       service_rate=$last_rate

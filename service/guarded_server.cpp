@@ -188,6 +188,13 @@ bool GuardedServer::WorkersShort() const
     return waited >= kShortAfter;
 }
 
+void GuardedServer::WidenBacklog()
+{
+    // Listening again on a listening socket only changes its backlog.
+    if (svr_sock_ != INVALID_SOCKET)
+        ::listen(svr_sock_, SOMAXCONN);
+}
+
 void GuardedServer::RequestRead()
 {
     if (currentServer && currentStream)
