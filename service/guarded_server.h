@@ -48,7 +48,7 @@ private:
 
     bool process_and_close_socket(socket_t sock) override;
     // Waits for the first byte of the next request; false when the connection should end.
-    bool AwaitRequest(socket_t sock, bool first) const;
+    bool AwaitRequest(const GuardedStream& stream, bool first) const;
     bool Admit(const std::string& address);
     void Leave(const std::string& address);
 

@@ -281,7 +281,10 @@ private:
         connection->db = OpenDatabase(path_, OpenMode::ReadWriteCreate, error);
         if (!connection->db
             || !Execute(connection->db.get(), "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"
-                                               "PRAGMA synchronous = NORMAL;",
+                                               "PRAGMA synchronous = NORMAL;"
+                                               // Every worker's connection reads the same pages:
+                                               // mapped, they are shared and need no read call.
+                                               "PRAGMA mmap_size = 1073741824;",
                 error))
             return nullptr;
         return connection;
