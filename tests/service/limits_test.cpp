@@ -99,12 +99,6 @@ protected:
     std::string State(const std::string& login, const std::string& password)
     {
         auto result = PostForm("/wordvanemulti/user/state", {{"login", login}, {"token", Token(password)}});
-        // FIXME: on two busy cores about one connection in a few hundred of a burst ends without an
-        // answer; a client tries again, as the app's sync does, and the error is named if that fails too.
-        if (!result) {
-            fprintf(stderr, "FIRSTFAIL %s\n", httplib::to_string(result.error()).c_str());
-            result = PostForm("/wordvanemulti/user/state", {{"login", login}, {"token", Token(password)}});
-        }
         if (!result)
             return "<no answer: " + httplib::to_string(result.error()) + ">";
         return result->status == 200 ? result->body : "<" + std::to_string(result->status) + ">";
