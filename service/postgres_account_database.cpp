@@ -134,12 +134,13 @@ std::optional<int64_t> Integer(const PGresult* result, int row, int column)
     return value;
 }
 
-// A bigint or boolean column of an answer in binary form: big-endian, exactly its size.
-std::optional<int64_t> BinaryInteger(const PGresult* result, int row, int column)
+// A bigint (8 bytes) or boolean (1 byte) column of an answer in binary form: big-endian, exactly
+// its size.
+std::optional<int64_t> BinaryInteger(const PGresult* result, int row, int column, int size)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(result, row, column));
     int length = PQgetlength(result, row, column);
-    if (PQgetisnull(result, row, column) || (length != 8 && length != 1))
+    if (PQgetisnull(result, row, column) || length != size)
         return std::nullopt;
     uint64_t value = 0;
     for (int i = 0; i < length; ++i)
@@ -206,8 +207,8 @@ public:
                 return Lookup::Failed;
             if (PQntuples(result.get()) == 0)
                 return Lookup::Missing;
-            std::optional<int64_t> id = BinaryInteger(result.get(), 0, 0);
-            std::optional<int64_t> hasApp = BinaryInteger(result.get(), 0, 2);
+            std::optional<int64_t> id = BinaryInteger(result.get(), 0, 0, 8);
+            std::optional<int64_t> hasApp = BinaryInteger(result.get(), 0, 2, 1);
             if (!id || !hasApp || PQgetisnull(result.get(), 0, 1))
                 return Lookup::Failed;
             account.id = *id;
