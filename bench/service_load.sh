@@ -13,6 +13,9 @@
 # Every run must have all its requests answered correctly before its figures are printed.
 #
 #   bash bench/service_load.sh [--seconds N] [--accounts N] [--only compare|mix|kill|abuse]
+#
+# WORDVANE_LOAD_ROUTES narrows compare's routes, WORDVANE_LOAD_CONNECTIONS the connection counts
+# of compare and mix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -151,13 +154,17 @@ if [ -z "$only" ] || [ "$only" = compare ]; then
   start_stack --sqlite
   node_url="http://127.0.0.1:${node_ports[0]}/"
   baseline_out=$(mktemp)
-  taskset -c 0-1 build/bin/service_load_helper baseline >"$baseline_out" &
+  taskset -c 0-1 build/bin/service_load_helper baseline "$node_url" >"$baseline_out" &
   baseline_pid=$!
   for _ in $(seq 1 50); do grep -q '^http' "$baseline_out" && break; sleep 0.1; done
   baseline_url=$(head -n1 "$baseline_out")
   rm -f "$baseline_out"
+  if [ -z "$baseline_url" ]; then
+    echo "FAILED: the minimal server did not start" >&2
+    exit 1
+  fi
   for route in ${WORDVANE_LOAD_ROUTES:-info dictionary state load}; do
-    for connections in 1 16 64 256; do
+    for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
       run_wrk "service $route" "$node_url" "$connections" "$route"
       require_clean "service $route"
       service_rate=$last_rate

@@ -2,9 +2,10 @@
 //   service_load_helper seed DATABASE ACCOUNTS   accounts user1..userN, one app, three items each
 //   service_load_helper warm URL ACCOUNTS        one verified request per account, so the node
 //                                                has checked every token before it is measured
-//   service_load_helper baseline                 a minimal server on the same HTTP library (and the
+//   service_load_helper baseline URL             a minimal server on the same HTTP library (and the
 //                                                service's 64 workers) answering each route with
-//                                                the bytes the service answers
+//                                                the bytes the service at URL answers to the
+//                                                benchmark's requests (asked once at start)
 // The seeded accounts share one token whose stored hash uses the smallest hash cost, so the run
 // measures serving, not the once-per-account slow check (which has its own limits and figures).
 
@@ -16,7 +17,9 @@
 #include <chrono>
 #include <csignal>
 #include <httplib.h>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sodium.h>
 #include <string>
 #include <thread>
@@ -104,13 +107,44 @@ int Warm(const std::string& url, int accounts)
     return failed.load() == 0 ? 0 : 1;
 }
 
-int Baseline()
+// The service's answer to one of the benchmark's requests; null when it gives none.
+std::optional<std::string> AnswerOf(httplib::Client& client, const std::string& path, const std::string& body)
+{
+    auto result = client.Post(path, body, "application/x-www-form-urlencoded");
+    if (!result || result->status != 200 || result->body.empty()) {
+        std::cerr << "no answer from the service to " << path << "\n";
+        return std::nullopt;
+    }
+    return result->body;
+}
+
+std::string Environment(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+int Baseline(const std::string& serviceUrl)
 {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    // The same requests as bench/service_load.lua sends, for a seeded account.
+    std::string host = serviceUrl.substr(serviceUrl.find("//") + 2);
+    httplib::Client service("127.0.0.1", std::stoi(host.substr(host.find(':') + 1)));
+    const std::string credentials = "login=user1&token=" + kToken;
+    std::optional<std::string> info = AnswerOf(service, "/wordvanemulti/info/0", "");
+    std::optional<std::string> dictionary = AnswerOf(service,
+        "/dictionary/info/" + Environment("WORDVANE_LOAD_LANGUAGES", "en/es"),
+        "phrases=" + Environment("WORDVANE_LOAD_PHRASES", "Hello,Thank you"));
+    std::optional<std::string> state = AnswerOf(service, "/wordvanemulti/user/state", credentials);
+    std::optional<std::string> load = AnswerOf(service, "/wordvanemulti/user/load", credentials + "&level=0");
+    if (!info || !dictionary || !state || !load)
+        return 1;
+
     httplib::Server server;
     // As many workers as the service has: with the library's default (one per core) most of 64 or
     // 256 connections would simply wait unserved, which flatters its throughput.
@@ -122,11 +156,10 @@ int Baseline()
             response.set_content(body, "text/plain; charset=utf-8");
         });
     };
-    // The service's answers for a seeded account, byte for byte in size.
-    fixed(R"(/wordvanemulti/info/\d+)", "base|1|");
-    fixed(R"(/dictionary/info/[a-z]+/[a-z]+)", "Hello=Hola\nThank you=Gracias\n");
-    fixed("/wordvanemulti/user/state", "ok|0=1&100=1&200=1");
-    fixed("/wordvanemulti/user/load", kPayload);
+    fixed(R"(/wordvanemulti/info/\d+)", *info);
+    fixed(R"(/dictionary/info/[a-z]+/[a-z]+)", *dictionary);
+    fixed("/wordvanemulti/user/state", *state);
+    fixed("/wordvanemulti/user/load", *load);
     fixed("/wordvanemulti/user/save", "0");
     int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0)
@@ -149,8 +182,8 @@ int main(int argc, char** argv)
         return Seed(args[1], std::stoi(args[2]));
     if (args.size() == 3 && args[0] == "warm")
         return Warm(args[1], std::stoi(args[2]));
-    if (args.size() == 1 && args[0] == "baseline")
-        return Baseline();
-    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS | warm URL ACCOUNTS | baseline\n";
+    if (args.size() == 2 && args[0] == "baseline")
+        return Baseline(args[1]);
+    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS | warm URL ACCOUNTS | baseline URL\n";
     return 2;
 }

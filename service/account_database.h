@@ -14,19 +14,37 @@
 
 namespace wordvane::service {
 
+// What a sync request reads beside the account, in the same statement, so that the request costs
+// one round trip (and, on SQLite, one read transaction). Read before the token is checked and
+// handed on only when it matches.
+struct AccountAlso {
+    enum class Kind { Nothing, Counters, Item };
+    Kind kind = Kind::Nothing;
+    // The item of Kind::Item.
+    int64_t item = 0;
+};
+
 class AccountDatabase {
 public:
     virtual ~AccountDatabase() = default;
 
+    using Also = AccountAlso;
     struct Account {
         int64_t id = 0;
         std::string tokenHash;
         // Whether the application asked about has been added to the account.
         bool hasApp = false;
+        // Also::Counters: every stored item with its counter, by item id.
+        std::vector<std::pair<int64_t, int64_t>> counters;
+        // Also::Item: whether the item is stored, and its payload.
+        bool itemFound = false;
+        std::string payload;
     };
     enum class Lookup { Found, Missing, Failed };
-    // One round trip answers what every sync request needs first: who, the hash, and the app.
-    virtual Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account) = 0;
+    // One round trip answers what every sync request needs: who, the hash, the app, and also.
+    virtual Lookup FindAccount(
+        std::string_view login, std::string_view applicationId, Account& account, Also also = {})
+        = 0;
 
     enum class Change { Done, Exists, Missing, Failed };
     virtual Change InsertAccount(std::string_view login, std::string_view tokenHash) = 0;

@@ -6,7 +6,7 @@ namespace wordvane::service {
 
 namespace {
 
-// Enough for every account of a large deployment; a full cache only costs slow checks again.
+// Enough for every account of a large deployment; a full shard only costs slow checks again.
 constexpr size_t kMaxVerified = 200000;
 
 AccountStore::Change FromDatabase(AccountDatabase::Change change)
@@ -22,6 +22,13 @@ AccountStore::Change FromDatabase(AccountDatabase::Change change)
         break;
     }
     return AccountStore::Change::Failed;
+}
+
+AccountStore::Verification Refusal(AccountStore::Outcome outcome)
+{
+    AccountStore::Verification verification;
+    verification.outcome = outcome;
+    return verification;
 }
 
 } // namespace
@@ -136,47 +143,55 @@ AccountStore::Change AccountStore::RemoveAccount(std::string_view login)
 bool AccountStore::CachedMatch(
     std::string_view login, const std::string& storedHash, const std::array<uint8_t, 32>& mac)
 {
-    std::lock_guard lock(cacheMutex_);
-    auto known = verified_.find(std::string(login));
-    return known != verified_.end() && known->second.storedHash == storedHash
+    Shard& shard = ShardOf(login);
+    std::lock_guard lock(shard.mutex);
+    auto known = shard.verified.find(login);
+    return known != shard.verified.end() && known->second.storedHash == storedHash
         && sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) == 0;
 }
 
 AccountStore::Verification AccountStore::Check(std::string_view login, std::string_view token,
-    std::string_view clientAddress, std::string_view applicationId)
+    std::string_view clientAddress, std::string_view applicationId, AccountDatabase::Also also)
 {
     AccountDatabase::Account account;
     AccountDatabase::Lookup lookup = AccountDatabase::Lookup::Missing;
     if (IsValidLogin(login) && !token.empty()) {
-        lookup = database_->FindAccount(login, applicationId, account);
+        lookup = database_->FindAccount(login, applicationId, account, also);
         if (lookup == AccountDatabase::Lookup::Failed)
-            return {Outcome::Failed, 0, false};
+            return Refusal(Outcome::Failed);
     }
     const bool found = lookup == AccountDatabase::Lookup::Found;
+    auto accepted = [&account] {
+        return Verification {Outcome::Accepted, account.id, account.hasApp, std::move(account.counters),
+            account.itemFound, std::move(account.payload)};
+    };
     std::array<uint8_t, 32> mac = TokenMac(token);
     // A device already verified keeps working at full speed whatever others try meanwhile.
     if (found && CachedMatch(login, account.tokenHash, mac))
-        return {Outcome::Accepted, account.id, account.hasApp};
+        return accepted();
 
     const std::string loginKey = "login:" + std::string(login);
     const std::string addressKey = "address:" + std::string(clientAddress);
     if (failures_.Blocked(loginKey) || (!clientAddress.empty() && failures_.Blocked(addressKey)))
-        return {Outcome::Denied, 0};
+        return Refusal(Outcome::Denied);
     std::optional<bool> matches = VerifyHash(found ? account.tokenHash : dummyHash_, token);
     if (!matches)
-        return {Outcome::Busy, 0};
+        return Refusal(Outcome::Busy);
     if (!*matches || !found) {
         failures_.Failed(loginKey);
         if (!clientAddress.empty())
             failures_.Failed(addressKey);
-        return {Outcome::Denied, 0};
+        return Refusal(Outcome::Denied);
     }
     failures_.Succeeded(loginKey);
-    std::lock_guard lock(cacheMutex_);
-    if (verified_.size() >= kMaxVerified)
-        verified_.clear();
-    verified_.insert_or_assign(std::string(login), Verified {account.tokenHash, mac});
-    return {Outcome::Accepted, account.id, account.hasApp};
+    {
+        Shard& shard = ShardOf(login);
+        std::lock_guard lock(shard.mutex);
+        if (shard.verified.size() >= kMaxVerified / kShards)
+            shard.verified.clear();
+        shard.verified.insert_or_assign(std::string(login), Verified {account.tokenHash, mac});
+    }
+    return accepted();
 }
 
 std::optional<int64_t> AccountStore::Verify(std::string_view login, std::string_view token)

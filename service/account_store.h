@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,10 +53,15 @@ public:
         int64_t account = 0;
         // Whether applicationId has been added to the accepted account.
         bool hasApp = false;
+        // What was asked for with also, for an accepted account only.
+        std::vector<std::pair<int64_t, int64_t>> counters;
+        bool itemFound = false;
+        std::string payload;
     };
-    // clientAddress keys the per-address failure limit; empty skips it.
+    // clientAddress keys the per-address failure limit; empty skips it. also is read in the same
+    // round trip as the account.
     Verification Check(std::string_view login, std::string_view token, std::string_view clientAddress,
-        std::string_view applicationId = {});
+        std::string_view applicationId = {}, AccountDatabase::Also also = {});
     // The account id when the login exists and the token matches its stored hash.
     std::optional<int64_t> Verify(std::string_view login, std::string_view token);
 
@@ -93,8 +99,19 @@ private:
         std::string storedHash;
         std::array<uint8_t, 32> mac;
     };
-    std::mutex cacheMutex_;
-    std::unordered_map<std::string, Verified> verified_;
+    // Looked up by the login as it came, without a copy.
+    struct LoginHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view login) const { return std::hash<std::string_view> {}(login); }
+    };
+    // Every sync request looks here; shards keep the workers from queueing on one lock.
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, Verified, LoginHash, std::equal_to<>> verified;
+    };
+    static constexpr size_t kShards = 16;
+    Shard& ShardOf(std::string_view login) { return shards_[LoginHash {}(login) % kShards]; }
+    std::array<Shard, kShards> shards_;
     std::array<uint8_t, 32> macKey_ {};
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -21,13 +22,21 @@ std::atomic<uint64_t> nextGeneration {1};
 // Also looked at without any event, in case one was missed (a folder on a network file system).
 constexpr int kRecheckMilliseconds = 2000;
 
-std::string TranslationKey(std::string_view learned, std::string_view native, std::string_view phrase)
+std::string PairKey(std::string_view learned, std::string_view native)
 {
     std::string key;
-    key.reserve(learned.size() + native.size() + phrase.size() + 2);
-    key.append(learned).append(1, '\n').append(native).append(1, '\n').append(phrase);
+    key.reserve(learned.size() + native.size() + 1);
+    key.append(learned).append(1, '\n').append(native);
     return key;
 }
+
+bool CarriedInALine(std::string_view text)
+{
+    return !text.empty() && text.find_first_of("=\r\n") == std::string_view::npos;
+}
+
+// Beyond this many versions with changed packs an info answer is made for each request instead.
+constexpr size_t kMaxKeptInfoAnswers = 256;
 
 std::optional<int64_t> ParseInteger(const std::string& text)
 {
@@ -103,16 +112,15 @@ void Catalog::Watch()
     }
 }
 
-std::shared_ptr<const Catalog::Content> Catalog::Load(const std::string& path)
+void Catalog::ReadTables(const std::string& path, Content& content)
 {
-    auto content = std::make_shared<Content>();
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
-        return content;
+        return;
     std::string error;
     SqlitePtr db = OpenDatabase(path, OpenMode::ReadOnly, &error);
     if (!db)
-        return content;
+        return;
     // One read transaction, so a builder writing meanwhile is seen entirely or not at all.
     Execute(db.get(), "BEGIN");
     Statement meta(db.get(), "SELECT key, value FROM meta WHERE key IN ('version', 'first_version')");
@@ -120,18 +128,44 @@ std::shared_ptr<const Catalog::Content> Catalog::Load(const std::string& path)
         std::optional<int64_t> value = ParseInteger(meta.Text(1));
         if (!value)
             continue;
-        (meta.Text(0) == "version" ? content->version : content->firstVersion) = *value;
+        (meta.Text(0) == "version" ? content.version : content.firstVersion) = *value;
     }
     Statement packs(db.get(), "SELECT id, changed_version, file FROM packs");
     while (packs.Step())
-        content->packs[packs.Int(0)] = {packs.Int(1), packs.Text(2)};
+        content.packs[packs.Int(0)] = {packs.Int(1), packs.Text(2)};
     Statement translations(db.get(), "SELECT learned, native, phrase, translation FROM translations");
     while (translations.Step()) {
-        content->translations.emplace(
-            TranslationKey(translations.Text(0), translations.Text(1), translations.Text(2)),
-            translations.Text(3));
+        std::string phrase = translations.Text(2);
+        std::string translation = translations.Text(3);
+        // A phrase or translation holding a separator of the answer cannot be answered unambiguously.
+        if (!CarriedInALine(phrase) || !CarriedInALine(translation))
+            continue;
+        std::string line = phrase + "=" + translation + "\n";
+        content.translations[PairKey(translations.Text(0), translations.Text(1))].emplace(
+            std::move(phrase), std::move(line));
     }
     Execute(db.get(), "COMMIT");
+}
+
+std::shared_ptr<const Catalog::Content> Catalog::Load(const std::string& path)
+{
+    auto content = std::make_shared<Content>();
+    ReadTables(path, *content);
+
+    std::vector<int64_t> versions;
+    for (const auto& [id, pack] : content->packs)
+        versions.push_back(pack.first);
+    std::sort(versions.begin(), versions.end());
+    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
+    content->infoNone = MakeInfoAnswer(*content, std::numeric_limits<int64_t>::max());
+    if (versions.size() <= kMaxKeptInfoAnswers) {
+        // A client below version v and at or above the one before it is sent the packs changed in v or later.
+        for (int64_t version : versions) {
+            // No client is below the lowest version there is.
+            if (version > std::numeric_limits<int64_t>::min())
+                content->infoAnswers.emplace_back(version, MakeInfoAnswer(*content, version - 1));
+        }
+    }
     return content;
 }
 
@@ -146,7 +180,7 @@ void Catalog::Reload()
     generation_.store(nextGeneration.fetch_add(1), std::memory_order_release);
 }
 
-std::shared_ptr<const Catalog::Content> Catalog::Current() const
+const std::shared_ptr<const Catalog::Content>& Catalog::Current() const
 {
     struct Cached {
         uint64_t generation = 0;
@@ -164,15 +198,41 @@ std::shared_ptr<const Catalog::Content> Catalog::Current() const
 
 Catalog::Changes Catalog::ChangedSince(int64_t clientVersion) const
 {
-    std::shared_ptr<const Content> content = Current();
+    const Content& content = *Current();
     Changes changes;
-    changes.version = content->version;
-    int64_t since = std::max(clientVersion, content->firstVersion);
-    for (const auto& [id, pack] : content->packs) {
+    changes.version = content.version;
+    int64_t since = std::max(clientVersion, content.firstVersion);
+    for (const auto& [id, pack] : content.packs) {
         if (pack.first > since)
             changes.packIds.push_back(id);
     }
     return changes;
+}
+
+std::string Catalog::MakeInfoAnswer(const Content& content, int64_t since)
+{
+    std::string text = "base|" + std::to_string(content.version) + "|";
+    bool first = true;
+    for (const auto& [id, pack] : content.packs) {
+        if (pack.first <= since)
+            continue;
+        if (!first)
+            text += ",";
+        first = false;
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+std::string Catalog::InfoAnswer(int64_t clientVersion) const
+{
+    const Content& content = *Current();
+    int64_t since = std::max(clientVersion, content.firstVersion);
+    if (content.infoAnswers.empty() && !content.packs.empty())
+        return MakeInfoAnswer(content, since);
+    auto above = std::upper_bound(content.infoAnswers.begin(), content.infoAnswers.end(), since,
+        [](int64_t version, const auto& answer) { return version < answer.first; });
+    return above == content.infoAnswers.end() ? content.infoNone : above->second;
 }
 
 bool IsPlainFileName(std::string_view name)
@@ -184,27 +244,48 @@ bool IsPlainFileName(std::string_view name)
 
 std::optional<std::string> Catalog::PackPath(int64_t packId) const
 {
-    std::shared_ptr<const Content> content = Current();
-    auto pack = content->packs.find(packId);
-    if (pack == content->packs.end() || !IsPlainFileName(pack->second.second))
+    const Content& content = *Current();
+    auto pack = content.packs.find(packId);
+    if (pack == content.packs.end() || !IsPlainFileName(pack->second.second))
         return std::nullopt;
     return dataFolder_ + "/packs/" + pack->second.second;
 }
 
-std::vector<std::pair<std::string, std::string>> Catalog::Translate(
-    std::string_view learned, std::string_view native, const std::vector<std::string>& phrases) const
+void Catalog::AppendTranslations(
+    std::string_view learned, std::string_view native, std::string_view phrases, std::string& answer) const
 {
-    std::vector<std::pair<std::string, std::string>> found;
-    std::shared_ptr<const Content> content = Current();
-    std::unordered_set<std::string_view> asked;
-    for (const std::string& phrase : phrases) {
-        if (!asked.insert(phrase).second)
+    const Content& content = *Current();
+    // Language codes are short: the key rarely needs more than the string's own room.
+    auto pair = content.translations.find(PairKey(learned, native));
+    if (pair == content.translations.end())
+        return;
+    // Each phrase once: a repeated phrase finds the same line again.
+    std::vector<const std::string*> lines;
+    std::unordered_set<const std::string*> given;
+    // Comparing with those already given is cheaper than a set up to a level's worth of phrases.
+    constexpr size_t kScanned = 64;
+    for (size_t start = 0; start <= phrases.size();) {
+        size_t comma = phrases.find(',', start);
+        if (comma == std::string_view::npos)
+            comma = phrases.size();
+        auto line = pair->second.find(phrases.substr(start, comma - start));
+        start = comma + 1;
+        if (line == pair->second.end())
             continue;
-        auto translation = content->translations.find(TranslationKey(learned, native, phrase));
-        if (translation != content->translations.end())
-            found.emplace_back(phrase, translation->second);
+        const std::string* text = &line->second;
+        bool repeated;
+        if (lines.size() < kScanned) {
+            repeated = std::find(lines.begin(), lines.end(), text) != lines.end();
+        } else {
+            if (given.empty())
+                given.insert(lines.begin(), lines.end());
+            repeated = !given.insert(text).second;
+        }
+        if (repeated)
+            continue;
+        lines.push_back(text);
+        answer += *text;
     }
-    return found;
 }
 
 } // namespace wordvane::service

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,24 +47,47 @@ public:
     // The full path of the pack's file, when the catalog names one that lies directly in the packs folder.
     std::optional<std::string> PackPath(int64_t packId) const;
 
-    // The known translations of the phrases, in the order asked, each phrase once.
-    std::vector<std::pair<std::string, std::string>> Translate(
-        std::string_view learned, std::string_view native, const std::vector<std::string>& phrases) const;
+    // The info answer for a client at that version: "base|<current>|<ids changed after it>".
+    std::string InfoAnswer(int64_t clientVersion) const;
+
+    // Appends "phrase=translation\n" for each phrase of the comma-joined list with a known
+    // translation that such a line can carry (neither holds '=' or a line break), in the order
+    // asked, each phrase once.
+    void AppendTranslations(
+        std::string_view learned, std::string_view native, std::string_view phrases, std::string& answer) const;
 
     // Reads the file again now (the watcher does this by itself when the file changes).
     void Reload();
 
 private:
+    // Looked up by a string_view, without a copy of the key.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+    };
+    template <typename Value>
+    using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
     struct Content {
         int64_t version = 0;
         int64_t firstVersion = 0;
         // Pack id -> (changed version, file name), by id.
         std::map<int64_t, std::pair<int64_t, std::string>> packs;
-        // "learned\nnative\nphrase" -> translation; the codes and phrases hold no line feed.
-        std::unordered_map<std::string, std::string> translations;
+        // The info answers, made once per load: the one for a client at version v is the first
+        // whose version lies above max(v, firstVersion), or infoNone when none does. Empty when
+        // there are too many versions to keep an answer for each.
+        std::vector<std::pair<int64_t, std::string>> infoAnswers;
+        std::string infoNone;
+        // "learned\nnative" -> phrase -> its whole answer line; only lines an answer can carry.
+        TextMap<TextMap<std::string>> translations;
     };
-    std::shared_ptr<const Content> Current() const;
+    // Made from the packs, for a client at version since or later.
+    static std::string MakeInfoAnswer(const Content& content, int64_t since);
+    // The calling thread's copy, valid until its next call.
+    const std::shared_ptr<const Content>& Current() const;
     static std::shared_ptr<const Content> Load(const std::string& path);
+    // No file, or one that cannot be opened, reads as no content.
+    static void ReadTables(const std::string& path, Content& content);
     void Watch();
 
     std::string dataFolder_;

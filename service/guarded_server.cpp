@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -46,7 +47,8 @@ int Milliseconds(Clock::duration duration)
 } // namespace
 
 // The connection's stream: buffered reads, each bounded by the socket timeout and, while a
-// request is being read, by the request's deadline.
+// request is being read, by the request's deadline; and buffered writes, so that an answer's head
+// and body leave in one segment. Each call tries the socket first and waits only when it must.
 class GuardedServer::GuardedStream : public httplib::Stream {
 public:
     GuardedStream(int sock, std::chrono::milliseconds socketTimeout)
@@ -69,16 +71,19 @@ public:
     }
     void RequestRead() { bounded_ = false; }
     const std::string& RemoteIp() const { return remoteIp_; }
+    // Bytes of a next request already read from the socket (a client that pipelines).
+    bool HasBuffered() const { return begin_ < end_; }
 
     bool is_readable() const override { return begin_ < end_ || Wait(POLLIN); }
-    bool is_writable() const override { return Wait(POLLOUT); }
+    bool is_writable() const override { return out_.size() < kFlushAt || Wait(POLLOUT); }
 
     ssize_t read(char* data, size_t size) override
     {
         if (begin_ == end_) {
-            if (!Wait(POLLIN))
+            // The peer may wait for what was written (a "100 Continue") before it sends more.
+            if (!Flush())
                 return -1;
-            ssize_t got = ::recv(sock_, buffer_, sizeof buffer_, 0);
+            ssize_t got = Receive();
             if (got <= 0)
                 return got;
             begin_ = 0;
@@ -92,9 +97,22 @@ public:
 
     ssize_t write(const char* data, size_t size) override
     {
-        if (!Wait(POLLOUT))
+        if (out_.empty() && size >= kFlushAt)
+            return SendAll(data, size) ? static_cast<ssize_t>(size) : -1;
+        out_.append(data, size);
+        if (out_.size() >= kFlushAt && !Flush())
             return -1;
-        return ::send(sock_, data, size, MSG_NOSIGNAL);
+        return static_cast<ssize_t>(size);
+    }
+
+    // Sends what is written so far; false when the connection failed or timed out.
+    bool Flush()
+    {
+        if (out_.empty())
+            return true;
+        bool sent = SendAll(out_.data(), out_.size());
+        out_.clear();
+        return sent;
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override
@@ -110,6 +128,39 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
+    // Written bytes are sent once this many are waiting, or when the answer is complete.
+    static constexpr size_t kFlushAt = 16384;
+
+    ssize_t Receive()
+    {
+        for (;;) {
+            ssize_t got = ::recv(sock_, buffer_, sizeof buffer_, MSG_DONTWAIT);
+            if (got >= 0)
+                return got;
+            if (errno == EINTR)
+                continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !Wait(POLLIN))
+                return -1;
+        }
+    }
+
+    bool SendAll(const char* data, size_t size)
+    {
+        while (size > 0) {
+            ssize_t sent = ::send(sock_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                data += sent;
+                size -= static_cast<size_t>(sent);
+                continue;
+            }
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !Wait(POLLOUT))
+                return false;
+        }
+        return true;
+    }
+
     bool Wait(short events) const
     {
         Clock::time_point until = Clock::now() + socketTimeout_;
@@ -135,6 +186,7 @@ private:
     char buffer_[4096];
     size_t begin_ = 0;
     size_t end_ = 0;
+    std::string out_;
     std::string remoteIp_;
     int remotePort_ = 0;
     std::string localIp_;
@@ -188,6 +240,13 @@ bool GuardedServer::WorkersShort() const
     return waited >= kShortAfter;
 }
 
+void GuardedServer::WidenBacklog()
+{
+    // Listening again on a listening socket only changes its backlog.
+    if (svr_sock_ != INVALID_SOCKET)
+        ::listen(svr_sock_, SOMAXCONN);
+}
+
 void GuardedServer::RequestRead()
 {
     if (currentServer && currentStream)
@@ -215,8 +274,11 @@ void GuardedServer::Leave(const std::string& address)
         perAddress_.erase(count);
 }
 
-bool GuardedServer::AwaitRequest(socket_t sock, bool first) const
+bool GuardedServer::AwaitRequest(const GuardedStream& stream, bool first) const
 {
+    if (stream.HasBuffered())
+        return true;
+    socket_t sock = stream.socket();
     Clock::time_point start = Clock::now();
     Clock::time_point until = start + (first ? limits_.requestRead : limits_.idle);
     for (;;) {
@@ -252,13 +314,15 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
         currentStream = &stream;
         for (size_t left = keep_alive_max_count_; left > 0; --left) {
             bool first = left == keep_alive_max_count_;
-            if (!AwaitRequest(sock, first))
+            if (!AwaitRequest(stream, first))
                 break;
             stream.StartRequest(Clock::now() + limits_.requestRead);
             // While others wait for a worker, the answer closes the connection.
             bool closeConnection = left == 1 || WorkersShort();
             bool closed = false;
             result = process_request(stream, closeConnection, closed, nullptr);
+            if (!stream.Flush())
+                result = false;
             if (!result || closed || closeConnection)
                 break;
         }

@@ -32,6 +32,11 @@ class GuardedServer : public httplib::Server {
 public:
     explicit GuardedServer(ConnectionLimits limits);
 
+    // Lets the bound socket queue a burst of new connections. The library listens with room for
+    // only five not yet accepted; beyond that the kernel drops the next connection's packets and
+    // its client waits a second or more before trying again. Call after binding.
+    void WidenBacklog();
+
     // Called by a handler once the request is read: the read bound no longer applies.
     static void RequestRead();
     // Whether accepted connections have been waiting for a worker for a while now.
@@ -43,7 +48,7 @@ private:
 
     bool process_and_close_socket(socket_t sock) override;
     // Waits for the first byte of the next request; false when the connection should end.
-    bool AwaitRequest(socket_t sock, bool first) const;
+    bool AwaitRequest(const GuardedStream& stream, bool first) const;
     bool Admit(const std::string& address);
     void Leave(const std::string& address);
 

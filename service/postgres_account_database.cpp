@@ -29,6 +29,8 @@ constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(772637451)";
 
 enum StatementId {
     kFindAccount,
+    kFindAccountCounters,
+    kFindAccountItem,
     kInsertAccount,
     kUpdateToken,
     kDeleteAccount,
@@ -51,6 +53,19 @@ constexpr StatementText kStatements[kStatementCount] = {
     {"SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = $2) "
      "FROM accounts WHERE login = $1",
         2},
+    // The same with the account's item counters, one row per item (a single row of NULLs for none)...
+    {"SELECT accounts.id, accounts.token_hash, "
+     "EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = $2), items.item, items.iter "
+     "FROM accounts LEFT JOIN items ON items.account = accounts.id WHERE accounts.login = $1 "
+     "ORDER BY items.item",
+        2},
+    // ...or with one item's payload, NULL when it is not stored (a stored one never is NULL). Its
+    // answer comes in binary form, so the payload needs no unescaping.
+    {"SELECT accounts.id, accounts.token_hash, "
+     "EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = $2), items.payload "
+     "FROM accounts LEFT JOIN items ON items.account = accounts.id AND items.item = $3::bigint "
+     "WHERE accounts.login = $1",
+        3},
     {"INSERT INTO accounts(login, token_hash) VALUES($1, $2)", 2},
     {"UPDATE accounts SET token_hash = $2 WHERE login = $1", 2},
     {"DELETE FROM accounts WHERE login = $1", 1},
@@ -119,6 +134,20 @@ std::optional<int64_t> Integer(const PGresult* result, int row, int column)
     return value;
 }
 
+// A bigint (8 bytes) or boolean (1 byte) column of an answer in binary form: big-endian, exactly
+// its size.
+std::optional<int64_t> BinaryInteger(const PGresult* result, int row, int column, int size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(result, row, column));
+    int length = PQgetlength(result, row, column);
+    if (PQgetisnull(result, row, column) || length != size)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (int i = 0; i < length; ++i)
+        value = value << 8 | bytes[i];
+    return static_cast<int64_t>(value);
+}
+
 class PostgresAccountDatabase final : public AccountDatabase {
 public:
     PostgresAccountDatabase(std::string url, size_t maxConnections)
@@ -165,13 +194,41 @@ public:
         return done;
     }
 
-    Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account) override
+    Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account, Also also) override
     {
         Lease lease = Acquire();
-        ResultPtr result = Run(lease, kFindAccount, {Text(login), Text(applicationId)});
+        account.counters.clear();
+        account.itemFound = false;
+        account.payload.clear();
+        if (also.kind == Also::Kind::Item) {
+            ResultPtr result
+                = Run(lease, kFindAccountItem, {Text(login), Text(applicationId), Number(also.item)}, true);
+            if (!result)
+                return Lookup::Failed;
+            if (PQntuples(result.get()) == 0)
+                return Lookup::Missing;
+            std::optional<int64_t> id = BinaryInteger(result.get(), 0, 0, 8);
+            std::optional<int64_t> hasApp = BinaryInteger(result.get(), 0, 2, 1);
+            if (!id || !hasApp || PQgetisnull(result.get(), 0, 1))
+                return Lookup::Failed;
+            account.id = *id;
+            account.tokenHash.assign(
+                PQgetvalue(result.get(), 0, 1), static_cast<size_t>(PQgetlength(result.get(), 0, 1)));
+            account.hasApp = *hasApp != 0;
+            if (!PQgetisnull(result.get(), 0, 3)) {
+                account.itemFound = true;
+                account.payload.assign(
+                    PQgetvalue(result.get(), 0, 3), static_cast<size_t>(PQgetlength(result.get(), 0, 3)));
+            }
+            return Lookup::Found;
+        }
+        bool counters = also.kind == Also::Kind::Counters;
+        ResultPtr result
+            = Run(lease, counters ? kFindAccountCounters : kFindAccount, {Text(login), Text(applicationId)});
         if (!result)
             return Lookup::Failed;
-        if (PQntuples(result.get()) == 0)
+        int rows = PQntuples(result.get());
+        if (rows == 0)
             return Lookup::Missing;
         std::optional<int64_t> id = Integer(result.get(), 0, 0);
         if (!id)
@@ -179,6 +236,18 @@ public:
         account.id = *id;
         account.tokenHash = PQgetvalue(result.get(), 0, 1);
         account.hasApp = std::string_view(PQgetvalue(result.get(), 0, 2)) == "t";
+        if (counters) {
+            account.counters.reserve(static_cast<size_t>(rows));
+            for (int row = 0; row < rows; ++row) {
+                if (PQgetisnull(result.get(), row, 3))
+                    continue;
+                std::optional<int64_t> item = Integer(result.get(), row, 3);
+                std::optional<int64_t> counter = Integer(result.get(), row, 4);
+                if (!item || !counter)
+                    return Lookup::Failed;
+                account.counters.emplace_back(*item, *counter);
+            }
+        }
         return Lookup::Found;
     }
 

@@ -21,17 +21,21 @@ namespace {
 // A field given twice is ambiguous and counts as malformed.
 enum class FieldState { Missing, Present, Repeated };
 
-FieldState ReadField(const httplib::Request& request, const std::string& name, std::string& value)
+// value points into the request, which outlives the handler.
+FieldState ReadField(const httplib::Request& request, const std::string& name, std::string_view& value)
 {
-    size_t count = request.get_param_value_count(name) + request.files.count(name);
+    auto params = request.params.equal_range(name);
+    auto files = request.files.equal_range(name);
+    size_t count = static_cast<size_t>(std::distance(params.first, params.second))
+        + static_cast<size_t>(std::distance(files.first, files.second));
     if (count == 0)
         return FieldState::Missing;
     if (count > 1)
         return FieldState::Repeated;
-    if (request.has_param(name.c_str()))
-        value = request.get_param_value(name.c_str());
+    if (params.first != params.second)
+        value = params.first->second;
     else
-        value = request.files.find(name)->second.content;
+        value = files.first->second.content;
     return FieldState::Present;
 }
 
@@ -188,6 +192,7 @@ bool Service::Start(std::string* error)
             *error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port);
         return false;
     }
+    server_.WidenBacklog();
     // The socket already listens, so connections made before the thread runs simply wait.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // A stop that arrives before the listening loop has begun would be lost and leave Stop waiting
@@ -239,14 +244,7 @@ void Service::RegisterRoutes()
                 = ParseCount(request.matches[1].str(), std::numeric_limits<int64_t>::max());
             if (!version)
                 return Malformed(response);
-            Catalog::Changes changes = catalog_->ChangedSince(*version);
-            std::string text = "base|" + std::to_string(changes.version) + "|";
-            for (size_t i = 0; i < changes.packIds.size(); ++i) {
-                if (i > 0)
-                    text += ",";
-                text += std::to_string(changes.packIds[i]);
-            }
-            Answer(response, std::move(text));
+            Answer(response, catalog_->InfoAnswer(*version));
         }));
 
     // A pack file exactly as stored; it is already scrambled.
@@ -284,29 +282,11 @@ void Service::RegisterRoutes()
     // Translations of the posted phrases, one "phrase=translation" line each.
     server_.Post(dictionary + R"(info/([a-z]{1,8})/([a-z]{1,8}))",
         ReadForm([this](const httplib::Request& request, httplib::Response& response) {
-            std::string list;
+            std::string_view list;
             if (ReadField(request, "phrases", list) != FieldState::Present)
                 return Malformed(response);
-            std::vector<std::string> phrases;
-            size_t start = 0;
-            for (;;) {
-                size_t comma = list.find(',', start);
-                std::string phrase
-                    = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                // A phrase holding a separator of the answer cannot be answered unambiguously.
-                if (!phrase.empty() && phrase.find_first_of("=\r\n") == std::string::npos)
-                    phrases.push_back(std::move(phrase));
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 1;
-            }
             std::string text;
-            for (const auto& [phrase, translation] :
-                catalog_->Translate(request.matches[1].str(), request.matches[2].str(), phrases)) {
-                if (translation.empty() || translation.find_first_of("=\r\n") != std::string::npos)
-                    continue;
-                text += phrase + "=" + translation + "\n";
-            }
+            catalog_->AppendTranslations(request.matches[1].str(), request.matches[2].str(), list, text);
             // The app takes an empty answer for a failed request; knowing none of the phrases is
             // not a failure, so the answer then holds just a line feed.
             if (text.empty())
@@ -316,106 +296,96 @@ void Service::RegisterRoutes()
 
     // --- Account sync ---
 
-    // Every account request carries login and token; a form without them is malformed.
     // Every account request carries login and token; a form without them is malformed. False when
-    // the answer is already given (malformed, or the check could not be made now). added tells
-    // whether the account has added this app.
+    // the answer is already given (malformed, or the check could not be made now); otherwise
+    // verification tells who, whether the account has added this app, and what also read.
     auto credentials = [this](const httplib::Request& request, httplib::Response& response,
-                           std::optional<int64_t>& account, bool& added) {
-        std::string login;
-        std::string token;
+                           AccountStore::Verification& verification, AccountDatabase::Also also = {}) {
+        std::string_view login;
+        std::string_view token;
         if (ReadField(request, "login", login) != FieldState::Present
             || ReadField(request, "token", token) != FieldState::Present) {
             Malformed(response);
             return false;
         }
-        AccountStore::Verification verification
-            = accounts_->Check(login, token, ClientAddress(request), options_.applicationId);
+        verification = accounts_->Check(login, token, ClientAddress(request), options_.applicationId, also);
         if (verification.outcome == AccountStore::Outcome::Busy
             || verification.outcome == AccountStore::Outcome::Failed) {
             Unavailable(response);
             return false;
         }
-        if (verification.outcome == AccountStore::Outcome::Accepted)
-            account = verification.account;
-        added = verification.hasApp;
         return true;
     };
 
     server_.Post(site + "user/state",
-        ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
-            std::optional<int64_t> account;
-            bool added = false;
-            if (!credentials(request, response, account, added))
+        ReadForm([credentials](const httplib::Request& request, httplib::Response& response) {
+            AccountStore::Verification verification;
+            if (!credentials(request, response, verification, {AccountDatabase::Also::Kind::Counters}))
                 return;
-            if (!account)
+            if (verification.outcome != AccountStore::Outcome::Accepted)
                 return Answer(response, "denied");
-            if (!added)
+            if (!verification.hasApp)
                 return Answer(response, "none");
-            // An empty list would tell the app the service holds nothing, so a failed read never
-            // passes for one.
-            std::optional<std::vector<std::pair<int64_t, int64_t>>> counters = accounts_->ItemCounters(*account);
-            if (!counters)
-                return Unavailable(response);
-            std::string text = "ok|";
+            // The counters came with the account in one read, so a failed read never passes for
+            // an empty list (which would tell the app the service holds nothing).
+            std::string text;
+            text.reserve(3 + verification.counters.size() * 16);
+            text += "ok|";
+            char number[24];
             bool first = true;
-            for (const auto& [item, counter] : *counters) {
+            for (const auto& [item, counter] : verification.counters) {
                 if (!first)
-                    text += "&";
+                    text += '&';
                 first = false;
-                text += std::to_string(item) + "=" + std::to_string(counter);
+                text.append(number, std::to_chars(number, number + sizeof number, item).ptr);
+                text += '=';
+                text.append(number, std::to_chars(number, number + sizeof number, counter).ptr);
             }
             Answer(response, std::move(text));
         }));
 
     server_.Post(site + R"(user/add/([^/]+))",
         ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
-            std::optional<int64_t> account;
-            bool added = false;
-            if (!credentials(request, response, account, added))
+            AccountStore::Verification verification;
+            if (!credentials(request, response, verification))
                 return;
-            if (!account || request.matches[1].str() != options_.applicationId)
+            if (verification.outcome != AccountStore::Outcome::Accepted
+                || request.matches[1].str() != options_.applicationId)
                 return Answer(response, "1");
-            Answer(response, accounts_->AddApp(*account, options_.applicationId) ? "0" : "1");
+            Answer(response, accounts_->AddApp(verification.account, options_.applicationId) ? "0" : "1");
         }));
 
     server_.Post(site + "user/load",
-        ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
-            std::optional<int64_t> account;
-            bool added = false;
-            if (!credentials(request, response, account, added))
-                return;
-            std::string levelText;
+        ReadForm([credentials](const httplib::Request& request, httplib::Response& response) {
+            // The item is read with the account, so its number is checked first.
+            std::string_view levelText;
             if (ReadField(request, "level", levelText) != FieldState::Present)
                 return Malformed(response);
             std::optional<int64_t> item = ParseCount(levelText, kMaxInt32);
             if (!item)
                 return Malformed(response);
+            AccountStore::Verification verification;
+            if (!credentials(request, response, verification, {AccountDatabase::Also::Kind::Item, *item}))
+                return;
             // The load answer is the payload itself, so a refusal can only be an HTTP status.
-            if (!account) {
+            if (verification.outcome != AccountStore::Outcome::Accepted) {
                 response.status = 403;
                 response.set_content("denied", "text/plain");
                 return;
             }
-            std::string payload;
-            AccountDatabase::Load loaded
-                = added ? accounts_->LoadItem(*account, *item, payload) : AccountDatabase::Load::Missing;
-            if (loaded == AccountDatabase::Load::Failed)
-                return Unavailable(response);
-            if (loaded == AccountDatabase::Load::Missing)
+            if (!verification.hasApp || !verification.itemFound)
                 return NotFound(response);
             response.status = 200;
-            response.set_content(std::move(payload), "application/octet-stream");
+            response.set_content(std::move(verification.payload), "application/octet-stream");
         }));
 
     server_.Post(site + "user/save",
         ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
-            std::optional<int64_t> account;
-            bool added = false;
-            if (!credentials(request, response, account, added))
+            AccountStore::Verification verification;
+            if (!credentials(request, response, verification))
                 return;
-            std::string levelText;
-            std::string counterText;
+            std::string_view levelText;
+            std::string_view counterText;
             if (ReadField(request, "level", levelText) != FieldState::Present
                 || ReadField(request, "iter", counterText) != FieldState::Present
                 || request.files.count("data") != 1 || request.has_param("data"))
@@ -424,14 +394,14 @@ void Service::RegisterRoutes()
             std::optional<int64_t> counter = ParseCount(counterText, kMaxInt32);
             if (!item || !counter)
                 return Malformed(response);
-            if (!account || !added)
+            if (verification.outcome != AccountStore::Outcome::Accepted || !verification.hasApp)
                 return Answer(response, "1");
             const std::string& payload = request.files.find("data")->second.content;
             // The app's own check of downloads: what it would refuse is never stored.
             if (!platform::IsValidSyncUpload(*item, *counter,
                     std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size())))
                 return Answer(response, "1");
-            switch (accounts_->SaveItem(*account, *item, *counter, payload)) {
+            switch (accounts_->SaveItem(verification.account, *item, *counter, payload)) {
             case AccountDatabase::Save::Saved:
                 return Answer(response, "0");
             case AccountDatabase::Save::NotNewer:

@@ -31,6 +31,18 @@ CREATE TABLE IF NOT EXISTS items(account INTEGER NOT NULL REFERENCES accounts(id
 constexpr const char* kFindAccount
     = "SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = ?2) "
       "FROM accounts WHERE login = ?1";
+// The same with the account's item counters, one row per item (a single row of NULLs for none)...
+constexpr const char* kFindAccountCounters
+    = "SELECT accounts.id, accounts.token_hash, "
+      "EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = ?2), items.item, items.iter "
+      "FROM accounts LEFT JOIN items ON items.account = accounts.id WHERE accounts.login = ?1 "
+      "ORDER BY items.item";
+// ...or with one item's payload, NULL when it is not stored (a stored one never is NULL).
+constexpr const char* kFindAccountItem
+    = "SELECT accounts.id, accounts.token_hash, "
+      "EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = ?2), items.payload "
+      "FROM accounts LEFT JOIN items ON items.account = accounts.id AND items.item = ?3 "
+      "WHERE accounts.login = ?1";
 constexpr const char* kInsertAccount = "INSERT INTO accounts(login, token_hash) VALUES(?1, ?2)";
 constexpr const char* kUpdateToken = "UPDATE accounts SET token_hash = ?2 WHERE login = ?1";
 constexpr const char* kDeleteAccount = "DELETE FROM accounts WHERE login = ?1";
@@ -112,13 +124,18 @@ public:
         return Execute(db, "COMMIT", error);
     }
 
-    Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account) override
+    Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account, Also also) override
     {
         Lease lease = Acquire();
         if (!lease)
             return Lookup::Failed;
-        Statement& query = lease->Use(kFindAccount);
+        const char* sql = also.kind == Also::Kind::Counters ? kFindAccountCounters
+            : also.kind == Also::Kind::Item                 ? kFindAccountItem
+                                                            : kFindAccount;
+        Statement& query = lease->Use(sql);
         query.Bind(1, login).Bind(2, applicationId);
+        if (also.kind == Also::Kind::Item)
+            query.Bind(3, also.item);
         StepResult step = query.StepChecked();
         if (step == StepResult::Failed)
             return Lookup::Failed;
@@ -127,6 +144,21 @@ public:
         account.id = query.Int(0);
         account.tokenHash = query.Text(1);
         account.hasApp = query.Int(2) != 0;
+        account.counters.clear();
+        account.itemFound = false;
+        account.payload.clear();
+        if (also.kind == Also::Kind::Item && !query.IsNull(3)) {
+            account.itemFound = true;
+            account.payload = query.BlobText(3);
+        }
+        if (also.kind == Also::Kind::Counters) {
+            for (; step == StepResult::Row; step = query.StepChecked()) {
+                if (!query.IsNull(3))
+                    account.counters.emplace_back(query.Int(3), query.Int(4));
+            }
+            if (step == StepResult::Failed)
+                return Lookup::Failed;
+        }
         return Lookup::Found;
     }
 
@@ -249,7 +281,10 @@ private:
         connection->db = OpenDatabase(path_, OpenMode::ReadWriteCreate, error);
         if (!connection->db
             || !Execute(connection->db.get(), "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"
-                                               "PRAGMA synchronous = NORMAL;",
+                                               "PRAGMA synchronous = NORMAL;"
+                                               // Every worker's connection reads the same pages:
+                                               // mapped, they are shared and need no read call.
+                                               "PRAGMA mmap_size = 1073741824;",
                 error))
             return nullptr;
         return connection;

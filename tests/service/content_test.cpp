@@ -114,6 +114,16 @@ TEST_F(ContentTest, DictionaryAnswersOneLinePerKnownPhrase)
     AddTranslation(folder_, "en", "es", "Good morning", "Buenos días");
     AddTranslation(folder_, "en", "ru", "Hello", "Привет");
     AddTranslation(folder_, "en", "es", "Broken", "a=b");
+    std::string many;
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        std::string phrase = "phrase " + std::to_string(i);
+        if (i % 3 != 0) {
+            AddTranslation(folder_, "en", "pt", phrase, "frase " + std::to_string(i));
+            expected += phrase + "=frase " + std::to_string(i) + "\n";
+        }
+        many += "," + phrase;
+    }
     StartService();
     // As the app sends it: a leading comma, levels and phrases joined by commas, an empty last line.
     auto result
@@ -131,6 +141,11 @@ TEST_F(ContentTest, DictionaryAnswersOneLinePerKnownPhrase)
     ASSERT_TRUE(none);
     EXPECT_EQ(none->status, 200);
     EXPECT_EQ(none->body, "\n");
+
+    // A whole level's phrases, each asked twice: every known one is answered once, in the order asked.
+    auto level = PostForm("/dictionary/info/en/pt", {{"phrases", many + many}});
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->body, expected);
 
     auto missing = PostForm("/dictionary/info/en/es", {{"words", "Hello"}});
     ASSERT_TRUE(missing);

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -98,10 +99,6 @@ protected:
     std::string State(const std::string& login, const std::string& password)
     {
         auto result = PostForm("/wordvanemulti/user/state", {{"login", login}, {"token", Token(password)}});
-        // FIXME: on two busy cores about one connection in a few hundred of a burst ends without an
-        // answer; a client tries again, as the app's sync does, and the error is named if that fails too.
-        if (!result)
-            result = PostForm("/wordvanemulti/user/state", {{"login", login}, {"token", Token(password)}});
         if (!result)
             return "<no answer: " + httplib::to_string(result.error()) + ">";
         return result->status == 200 ? result->body : "<" + std::to_string(result->status) + ">";
@@ -234,6 +231,72 @@ TEST_F(LimitsTest, OneAddressCannotHoldEveryWorker)
     ASSERT_TRUE(other.Connected());
     ASSERT_TRUE(other.Send(kInfoRequest));
     EXPECT_NE(other.Receive(2s).find("base|2|0"), std::string::npos);
+}
+
+TEST_F(LimitsTest, PipelinedRequestsAreAllAnswered)
+{
+    StartService();
+    RawClient client(service_->Port());
+    ASSERT_TRUE(client.Connected());
+    // Three requests in one send: the later ones are read along with the first.
+    ASSERT_TRUE(client.Send(kInfoRequest + kInfoRequest + kInfoRequest));
+    std::string received;
+    for (int i = 0; i < 3; ++i)
+        received += client.Receive(3s);
+    size_t answers = 0;
+    for (size_t at = received.find("base|2|0"); at != std::string::npos; at = received.find("base|2|0", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 3u) << received;
+}
+
+TEST_F(LimitsTest, AClientWaitingForContinueGetsItBeforeSendingTheBody)
+{
+    StartService();
+    RawClient client(service_->Port());
+    ASSERT_TRUE(client.Connected());
+    const std::string body = "login=alice&token=" + Token("alice password");
+    ASSERT_TRUE(client.Send("POST /wordvanemulti/user/state HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\nExpect: 100-continue\r\n"
+                            "Content-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n"));
+    // The interim answer must leave before the service waits for the body.
+    std::string interim;
+    for (auto until = std::chrono::steady_clock::now() + 3s;
+         interim.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < until;) {
+        bool closed = false;
+        interim += client.Receive(100ms, &closed);
+        if (closed)
+            break;
+    }
+    EXPECT_EQ(interim.rfind("HTTP/1.1 100 Continue\r\n", 0), 0u) << interim;
+    ASSERT_TRUE(client.Send(body));
+    EXPECT_NE(client.Receive(3s).find("none"), std::string::npos);
+}
+
+// The HTTP library listens with room for five unaccepted connections; a burst of clients beyond
+// that has its packets dropped and waits a second or more, or is reset when the kernel's fallback
+// for a full queue fails. The service's socket is found among the process's own descriptors.
+TEST_F(LimitsTest, TheListeningSocketQueuesABurstOfConnections)
+{
+    StartService();
+    int listening = -1;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        int accepting = 0;
+        socklen_t size = sizeof accepting;
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 && accepting
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0
+            && address.sin_family == AF_INET && ntohs(address.sin_port) == service_->Port())
+            listening = fd;
+    }
+    ASSERT_GE(listening, 0);
+    // For a listening socket the kernel reports its backlog bound in this field.
+    tcp_info info {};
+    socklen_t size = sizeof info;
+    ASSERT_EQ(::getsockopt(listening, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+    EXPECT_GE(info.tcpi_sacked, 128u);
 }
 
 TEST_F(LimitsTest, HealthAnswersWhileTheDatabaseDoes)

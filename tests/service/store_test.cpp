@@ -162,6 +162,57 @@ const StoreCase kStoreCases[] = {
             }
             EXPECT_EQ(Loaded(*db, id, 2), std::string(10, 'q'));
         }},
+    {"the account comes with its counters or one item in the same read",
+        [](const Opener& open) {
+            auto db = open();
+            int64_t ivy = NewAccount(*db, "ivy");
+            int64_t jack = NewAccount(*db, "jack");
+            EXPECT_TRUE(db->AddApp(ivy, "com.example.App"));
+            const std::string binary("\x00\xff\x00PK\x01", 6);
+            ASSERT_EQ(db->SaveItem(ivy, 200, 7, binary, kNoQuota), Database::Save::Saved);
+            ASSERT_EQ(db->SaveItem(ivy, 0, 2147483647, "", kNoQuota), Database::Save::Saved);
+            ASSERT_EQ(db->SaveItem(ivy, 100, 3, "hundred", kNoQuota), Database::Save::Saved);
+            ASSERT_EQ(db->SaveItem(jack, 50, 9, "jack's", kNoQuota), Database::Save::Saved);
+            using Counters = std::vector<std::pair<int64_t, int64_t>>;
+            using Kind = Database::Also::Kind;
+            struct Read {
+                const char* login;
+                Database::Also also;
+                Counters counters;
+                // Null: not stored.
+                const std::string* payload;
+            };
+            const std::string empty;
+            const std::string hundred = "hundred";
+            const Read reads[] = {
+                {"ivy", {Kind::Counters}, {{0, 2147483647}, {100, 3}, {200, 7}}, nullptr},
+                {"jack", {Kind::Counters}, {{50, 9}}, nullptr},
+                {"ivy", {Kind::Item, 200}, {}, &binary},
+                {"ivy", {Kind::Item, 0}, {}, &empty},
+                {"ivy", {Kind::Item, 100}, {}, &hundred},
+                // Another account's item is not this one's.
+                {"ivy", {Kind::Item, 50}, {}, nullptr},
+                {"jack", {Kind::Item, 200}, {}, nullptr},
+            };
+            for (const Read& read : reads) {
+                SCOPED_TRACE(std::string(read.login) + " " + std::to_string(read.also.item));
+                Database::Account account;
+                ASSERT_EQ(db->FindAccount(read.login, "com.example.App", account, read.also), Database::Lookup::Found);
+                EXPECT_EQ(account.id, std::string(read.login) == "ivy" ? ivy : jack);
+                EXPECT_EQ(account.tokenHash, "$hash$" + std::string(read.login));
+                EXPECT_EQ(account.hasApp, std::string(read.login) == "ivy");
+                EXPECT_EQ(account.counters, read.counters);
+                EXPECT_EQ(account.itemFound, read.payload != nullptr);
+                EXPECT_EQ(account.payload, read.payload ? *read.payload : std::string());
+            }
+            // An account without items has an empty list; an unknown login is missing either way.
+            NewAccount(*db, "kim");
+            Database::Account account;
+            ASSERT_EQ(db->FindAccount("kim", {}, account, {Kind::Counters}), Database::Lookup::Found);
+            EXPECT_TRUE(account.counters.empty());
+            EXPECT_EQ(db->FindAccount("nobody", {}, account, {Kind::Counters}), Database::Lookup::Missing);
+            EXPECT_EQ(db->FindAccount("nobody", {}, account, {Kind::Item, 200}), Database::Lookup::Missing);
+        }},
     {"another node sees the same data and opening migrates nothing twice",
         [](const Opener& open) {
             auto first = open();
