@@ -27,6 +27,8 @@
 
 #include <SDL2/SDL.h>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -86,6 +88,64 @@ double ProcessSeconds(pid_t pid, const std::set<pid_t>& skip = {})
     }
     return total;
 }
+
+// Reads the app's CPU on a thread of its own, which is not counted, while the frame thread waits:
+// the reading (a few dozen files) must not fall on the side it measures.
+class Reader {
+public:
+    Reader(pid_t pid, std::set<pid_t> skip)
+        : pid_(pid)
+        , skip_(std::move(skip))
+        , thread_([this] { Run(); })
+    {
+    }
+    ~Reader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // The CPU of the counted threads, and of the one given.
+    std::pair<double, double> Read(pid_t thread)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        thread_id_ = thread;
+        asked_ = true;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return !asked_; });
+        return {total_, one_};
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        skip_.insert(static_cast<pid_t>(gettid()));
+        while (true) {
+            wake_.wait(lock, [this] { return quit_ || asked_; });
+            if (quit_) {
+                return;
+            }
+            total_ = ProcessSeconds(pid_, skip_);
+            one_ = ThreadSeconds(pid_, thread_id_);
+            asked_ = false;
+            wake_.notify_all();
+        }
+    }
+    pid_t pid_;
+    std::set<pid_t> skip_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool asked_ = false;
+    bool quit_ = false;
+    pid_t thread_id_ = 0;
+    double total_ = 0;
+    double one_ = 0;
+    std::thread thread_;
+};
 
 struct Side {
     double cpu = 0; // seconds of CPU: the side's threads
@@ -350,10 +410,10 @@ int main()
         rate = host->targetFrameRate();
         shared.rate = rate;
         const pid_t server = display.serverPid();
+        Reader reader(self, notApp);
         auto appTurn = [&] {
             const double server0 = ProcessSeconds(server);
-            const double cpu0 = ProcessSeconds(self, notApp);
-            const double thread0 = ThreadSeconds(self, self);
+            const auto [cpu0, thread0] = reader.Read(self);
             const std::uint64_t presents0 = host->presentedFrames();
             const auto start = std::chrono::steady_clock::now();
             while (Seconds(std::chrono::steady_clock::now() - start).count() < kTurnSeconds) {
@@ -361,8 +421,9 @@ int main()
                 ++app.frames;
             }
             app.seconds += Seconds(std::chrono::steady_clock::now() - start).count();
-            app.cpu += ProcessSeconds(self, notApp) - cpu0;
-            app.frameThread += ThreadSeconds(self, self) - thread0;
+            const auto [cpu1, thread1] = reader.Read(self);
+            app.cpu += cpu1 - cpu0;
+            app.frameThread += thread1 - thread0;
             app.server += ProcessSeconds(server) - server0;
             app.presents += host->presentedFrames() - presents0;
         };
@@ -394,7 +455,6 @@ int main()
         if (controller.state != 105) {
             return Fail("the part list was left while measuring");
         }
-
         http.AbortAll();
         for (const auto& object : host->scene().roots()) {
             object->Destroy();
