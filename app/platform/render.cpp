@@ -165,7 +165,8 @@ Renderer::Renderer(SDL_Renderer* renderer)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     // A renderer made on a surface has no window.
-    toWindow_ = SDL_RenderGetWindow(renderer_) != nullptr;
+    window_ = SDL_RenderGetWindow(renderer_);
+    toWindow_ = window_ != nullptr;
     if (toWindow_) {
         SDL_AddEventWatch(&WatchDeviceResets, this);
     }
@@ -241,7 +242,7 @@ bool Renderer::BindFrameTexture()
     int w = 0, h = 0;
     // The window's own size: the renderer's output size is the target's while one is bound. Each
     // change of target flushes the GPU's queue, so an unchanged, bound frame texture is left as it is.
-    SDL_GetWindowSizeInPixels(SDL_RenderGetWindow(renderer_), &w, &h);
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
     if (frameTexture_ && w == frameWidth_ && h == frameHeight_ && SDL_GetRenderTarget(renderer_) == frameTexture_) {
         return true;
     }
@@ -275,7 +276,10 @@ bool Renderer::SameAsKept(Scene& scene)
         return true;
     };
     objectSignature_.clear();
-    AppendFrameSignature(objectSignature_, scene, width(), height(), clearColor);
+    // Asked only while the frame is kept, so a window's output is its bound frame texture, whose size
+    // is known here.
+    AppendFrameSignature(objectSignature_, scene, toWindow_ ? frameWidth_ : width(), toWindow_ ? frameHeight_ : height(),
+        clearColor);
     bool same = matches(objectSignature_);
     scene.ForEachInDrawOrder([&](Object& object, const Rect* clip) {
         if (same) {

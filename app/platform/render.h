@@ -14,6 +14,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Window;
 
 namespace wordvane::platform {
 
@@ -113,6 +114,7 @@ private:
     // A software surface keeps its pixels between frames; a window's back buffer does not, so its frames
     // are drawn into frameTexture_ and copied out on every present.
     bool toWindow_ = false;
+    SDL_Window* window_ = nullptr;
     SDL_Texture* frameTexture_ = nullptr;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
