@@ -6,8 +6,8 @@
 // the frame thread and every thread started since it was assembled; the service this benchmark
 // runs for it is not the app's) and the X server's, which does the presenting. The app opens its
 // sound the way the app does; on a machine without a sound card SDL's dummy driver stands in, whose
-// device runs a thread at a real device's pace. Not a Google Benchmark; it fails unless both sides
-// ran their frames at the rate it names.
+// device runs a thread at a real device's pace. The figure is the median of the turn pairs' ratios.
+// Not a Google Benchmark; it fails unless both sides ran their frames at the rate it names.
 #include "core/app_scene.h"
 #include "core/controller.h"
 #include "course_builder.h"
@@ -26,6 +26,7 @@
 #include "service.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -48,7 +49,7 @@ using Seconds = std::chrono::duration<double>;
 
 namespace {
 
-constexpr int kTurns = 8; // per side
+constexpr int kTurns = 16; // per side
 constexpr double kTurnSeconds = 1;
 constexpr const char* kContinue = "Canvas/Menu/Menu_120/Area/ItemsArea/Viewport/Content/Item_5";
 
@@ -316,6 +317,7 @@ int main()
 
     Side app;
     Side bareSide;
+    std::vector<double> pairRatios;
     int rate = 0;
     std::string audioDriver = "none";
     {
@@ -442,14 +444,23 @@ int main()
             bareSide.frameThread += ThreadSeconds(bare, bare) - thread0;
             bareSide.server += ProcessSeconds(server) - server0;
         };
-        // In turns, each side first as often as second.
+        // In turns, each side first as often as second. Each pair of turns ran under about the same
+        // load, so the middle of the pairs' ratios is the figure a passing burst of other work moves least.
         for (int turn = 0; turn < kTurns; ++turn) {
+            const Side appBefore = app;
+            const Side bareBefore = bareSide;
             if (turn % 2 == 0) {
                 appTurn();
                 bareTurn();
             } else {
                 bareTurn();
                 appTurn();
+            }
+            const double appCpu = (app.cpu + app.server - appBefore.cpu - appBefore.server) / (app.seconds - appBefore.seconds);
+            const double bareCpu = (bareSide.cpu + bareSide.server - bareBefore.cpu - bareBefore.server)
+                / (bareSide.seconds - bareBefore.seconds);
+            if (bareCpu > 0) {
+                pairRatios.push_back(appCpu / bareCpu);
             }
         }
         if (controller.state != 105) {
@@ -476,7 +487,12 @@ int main()
         std::fprintf(stderr, "idle_window_bench: note: %llu of %ld idle frames were presented\n",
             static_cast<unsigned long long>(app.presents), app.frames);
     }
-    const double ratio = bareSide.Total() > 0 ? app.Total() / bareSide.Total() : 0;
+    if (pairRatios.size() != static_cast<size_t>(kTurns)) {
+        return Fail("a bare turn used no CPU at all");
+    }
+    std::sort(pairRatios.begin(), pairRatios.end());
+    const double ratio = (pairRatios[kTurns / 2 - 1] + pairRatios[kTurns / 2]) / 2;
+    const double totals = bareSide.Total() > 0 ? app.Total() / bareSide.Total() : 0;
     std::printf("%d turns of %.0f s a side; the app's sound: %s\n", kTurns, kTurnSeconds, audioDriver.c_str());
     std::printf("%-26s %6s %7s %9s %11s %13s %11s\n", "", "fps", "frames", "presents", "cpu_%_core",
         "frame_thread", "x_server");
@@ -486,6 +502,8 @@ int main()
     };
     row("idle part list (window)", app, std::to_string(app.presents));
     row("bare SDL, events only", bareSide, "-");
-    std::printf("ratio_to_bare_events=%.2f (goal <= 1.2)\n", ratio);
+    std::printf("pairs of turns: app / bare from %.2f to %.2f; all turns together: %.2f\n", pairRatios.front(),
+        pairRatios.back(), totals);
+    std::printf("ratio_to_bare_events=%.2f (the median pair; goal <= 1.2)\n", ratio);
     return 0;
 }
