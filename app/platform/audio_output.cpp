@@ -318,8 +318,9 @@ private:
     std::mutex mutex_;
     AudioOutput::TimeSource clock_;
     double lastTime_ = 0;
-    // Set once a device was opened; the device itself (device_) is closed while nothing sounds.
-    bool hasDevice_ = false;
+    // Set once a device was opened (HasDevice reads it unlocked); the device itself (device_) is
+    // closed while nothing sounds.
+    std::atomic<bool> hasDevice_ {false};
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec want_ {};
     std::thread keeper_;
