@@ -5,14 +5,19 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace wordvane::platform {
 
 namespace detail {
+
+constexpr int kAllowedChanges = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
 
 // Every playing clip of every output, mixed in one place. With a device, the device's callback moves
 // the clips on; without one, they move on by the time the clock says has passed.
@@ -32,19 +37,40 @@ public:
 
     ~Mixer()
     {
-        if (device_ != 0) {
-            // Closing waits for a running callback, so nothing touches this object afterwards.
-            SDL_CloseAudioDevice(device_);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (!keeper_.joinable()) {
+            return;
         }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        keeperWake_.notify_one();
+        keeper_.join();
+        // Closing waits for a running callback, so nothing touches this object afterwards.
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     // Called once, before the device is unpaused, so the callback only ever sees a complete setup.
-    void AttachDevice(SDL_AudioDeviceID device, int rate, int channels)
+    // `want` is what the device was opened with, to open it again after a silence.
+    void AttachDevice(SDL_AudioDeviceID device, const SDL_AudioSpec& want, int rate, int channels)
     {
+        hasDevice_ = true;
         device_ = device;
+        want_ = want;
+        want_.userdata = this;
         deviceRate_ = rate;
         deviceChannels_ = channels;
+        keeper_ = std::thread([this] { KeepDevice(); });
+    }
+
+    // Whether the device is open and playing now (it is closed while nothing sounds).
+    bool DeviceOpen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return device_ != 0;
     }
 
     // The host takes the mix itself instead of a device; the clips then move on by what it takes.
@@ -65,7 +91,7 @@ public:
         MixLocked(out, frames);
     }
 
-    bool HasDevice() const { return device_ != 0; }
+    bool HasDevice() const { return hasDevice_; }
 
     static void Callback(void* self, Uint8* stream, int length)
     {
@@ -74,6 +100,9 @@ public:
         int samples = length / static_cast<int>(sizeof(float));
         std::fill(out, out + samples, 0.0f);
         std::lock_guard<std::mutex> lock(mixer->mutex_);
+        if (mixer->device_ == 0) {
+            return; // the device is being closed
+        }
         mixer->MixLocked(out, samples / std::max(1, mixer->deviceChannels_));
     }
 
@@ -105,6 +134,7 @@ public:
         if (clip->Frames() > 0 && clip->sampleRate > 0) {
             instances_.push_back(
                 Instance {group, stream, std::move(clip), 0.0, std::clamp(volume, 0.0f, 1.0f), false});
+            WakeDeviceLocked();
         }
         return stream;
     }
@@ -117,6 +147,9 @@ public:
             if (instance.group == group) {
                 instance.paused = paused;
             }
+        }
+        if (!paused) {
+            WakeDeviceLocked();
         }
     }
 
@@ -156,7 +189,7 @@ private:
     // The silent sink: every clip that is not paused moves on by the clock's elapsed time.
     void AdvanceLocked()
     {
-        if (device_ != 0 || pulled_) {
+        if (hasDevice_ || pulled_) {
             return;
         }
         double now = clock_();
@@ -207,10 +240,93 @@ private:
         }
     }
 
+    bool SoundingLocked() const
+    {
+        return std::any_of(instances_.begin(), instances_.end(), [](const Instance& i) { return !i.paused; });
+    }
+
+    // A clip that is to sound needs the device open: the keeper opens it (off the frame's thread, as
+    // opening may take a while), and the clip starts from its beginning once the device runs.
+    void WakeDeviceLocked()
+    {
+        soundedSinceLook_ = true;
+        if (hasDevice_ && device_ == 0) {
+            keeperWake_.notify_one();
+        }
+    }
+
+    // An open device runs its own thread, which wakes for every buffer and plays silence even while
+    // paused; so a device that has had nothing to play for a while is closed, and opened again when a
+    // clip is to sound. While it is closed nothing wakes here.
+    void KeepDevice()
+    {
+        constexpr auto kLook = std::chrono::milliseconds(500);
+        constexpr int kSilentLooks = 4; // about two seconds of silence
+        int silentLooks = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_) {
+            if (device_ != 0) {
+                // A short clip may have come and gone between two looks.
+                silentLooks = SoundingLocked() || soundedSinceLook_ ? 0 : silentLooks + 1;
+                soundedSinceLook_ = false;
+                if (silentLooks < kSilentLooks) {
+                    keeperWake_.wait_for(lock, kLook, [this] { return quit_; });
+                    continue;
+                }
+                silentLooks = 0;
+                // From here the callback mixes nothing: a clip started meanwhile waits for the next device.
+                SDL_AudioDeviceID closing = device_;
+                device_ = 0;
+                // Not under the lock: closing waits for the device's thread, whose callback takes it.
+                lock.unlock();
+                SDL_CloseAudioDevice(closing);
+                lock.lock();
+                continue;
+            }
+            if (!SoundingLocked()) {
+                keeperWake_.wait(lock, [this] { return quit_ || SoundingLocked(); });
+                continue;
+            }
+            lock.unlock();
+            SDL_AudioSpec have {};
+            SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want_, &have, kAllowedChanges);
+            if (device != 0 && (have.format != AUDIO_F32SYS || have.channels == 0 || have.freq <= 0)) {
+                SDL_CloseAudioDevice(device);
+                device = 0;
+            }
+            const std::string why = device == 0 ? SDL_GetError() : "";
+            lock.lock();
+            if (device == 0) {
+                // The device went away: the clips move on by the clock, as without one.
+                hasDevice_ = false;
+                lastTime_ = clock_();
+                std::fprintf(stderr, "wordvane: the audio device could not be opened again (%s); sound stays silent\n",
+                    why.c_str());
+                break;
+            }
+            // A new device starts paused, so its first callback sees this setup complete.
+            device_ = device;
+            deviceRate_ = have.freq;
+            deviceChannels_ = have.channels;
+            silentLooks = 0;
+            lock.unlock();
+            SDL_PauseAudioDevice(device, 0);
+            lock.lock();
+        }
+    }
+
     std::mutex mutex_;
     AudioOutput::TimeSource clock_;
     double lastTime_ = 0;
+    // Set once a device was opened (HasDevice reads it unlocked); the device itself (device_) is
+    // closed while nothing sounds.
+    std::atomic<bool> hasDevice_ {false};
     SDL_AudioDeviceID device_ = 0;
+    SDL_AudioSpec want_ {};
+    std::thread keeper_;
+    std::condition_variable keeperWake_;
+    bool soundedSinceLook_ = false;
+    bool quit_ = false;
     bool pulled_ = false;
     int deviceRate_ = 48000;
     int deviceChannels_ = 2;
@@ -331,8 +447,7 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
     want.callback = &detail::Mixer::Callback;
     want.userdata = mixer.get();
     SDL_AudioSpec have {};
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(
-        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, detail::kAllowedChanges);
     if (device == 0 || have.format != AUDIO_F32SYS || have.channels == 0 || have.freq <= 0) {
         std::string why = device == 0 ? SDL_GetError() : "unusable format";
         if (device != 0) {
@@ -341,7 +456,7 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return fallBack(why.c_str());
     }
-    mixer->AttachDevice(device, have.freq, have.channels);
+    mixer->AttachDevice(device, want, have.freq, have.channels);
     SDL_PauseAudioDevice(device, 0);
     return std::unique_ptr<AudioOutput>(new AudioOutput(std::move(mixer)));
 }
@@ -363,6 +478,11 @@ void AudioOutput::Pull(float* out, int frames)
 bool AudioOutput::HasDevice() const
 {
     return mixer_->HasDevice();
+}
+
+bool AudioOutput::DeviceOpen() const
+{
+    return mixer_->DeviceOpen();
 }
 
 std::unique_ptr<VoiceOutput> AudioOutput::CreateVoice()

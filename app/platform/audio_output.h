@@ -60,6 +60,9 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     bool HasDevice() const;
+    // Whether the device is open now: it is closed after a short silence and opened again when a
+    // clip is to sound, so an idle app wakes for no audio buffers.
+    bool DeviceOpen() const;
     // For an output from OpenPulled: mixes the next `frames` frames (interleaved) into out.
     void Pull(float* out, int frames);
 

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <cstring>
 #include <SDL2/SDL_ttf.h>
 #include <algorithm>
 #include <atomic>
@@ -164,7 +165,8 @@ Renderer::Renderer(SDL_Renderer* renderer)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     // A renderer made on a surface has no window.
-    toWindow_ = SDL_RenderGetWindow(renderer_) != nullptr;
+    window_ = SDL_RenderGetWindow(renderer_);
+    toWindow_ = window_ != nullptr;
     if (toWindow_) {
         SDL_AddEventWatch(&WatchDeviceResets, this);
     }
@@ -240,7 +242,7 @@ bool Renderer::BindFrameTexture()
     int w = 0, h = 0;
     // The window's own size: the renderer's output size is the target's while one is bound. Each
     // change of target flushes the GPU's queue, so an unchanged, bound frame texture is left as it is.
-    SDL_GetWindowSizeInPixels(SDL_RenderGetWindow(renderer_), &w, &h);
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
     if (frameTexture_ && w == frameWidth_ && h == frameHeight_ && SDL_GetRenderTarget(renderer_) == frameTexture_) {
         return true;
     }
@@ -263,10 +265,39 @@ bool Renderer::BindFrameTexture()
     return frameTexture_ && SDL_SetRenderTarget(renderer_, frameTexture_) == 0;
 }
 
+bool Renderer::SameAsKept(Scene& scene)
+{
+    size_t at = 0;
+    auto matches = [&](const std::string& part) {
+        if (part.size() > signature_.size() - at || std::memcmp(signature_.data() + at, part.data(), part.size()) != 0) {
+            return false;
+        }
+        at += part.size();
+        return true;
+    };
+    objectSignature_.clear();
+    // Asked only while the frame is kept, so a window's output is its bound frame texture, whose size
+    // is known here.
+    AppendFrameSignature(objectSignature_, scene, toWindow_ ? frameWidth_ : width(), toWindow_ ? frameHeight_ : height(),
+        clearColor);
+    bool same = matches(objectSignature_);
+    scene.ForEachInDrawOrder([&](Object& object, const Rect* clip) {
+        if (same) {
+            objectSignature_.clear();
+            AppendObjectSignature(objectSignature_, scene, object, clip);
+            same = matches(objectSignature_);
+        }
+    });
+    return same && at == signature_.size();
+}
+
 bool Renderer::Draw(Scene& scene)
 {
     const bool keeps = BindFrameTexture();
     scene.RefreshLayout();
+    if (keeps && kept_ && SameAsKept(scene)) {
+        return false;
+    }
     // One walk both lists what is drawn and sums up how it looks.
     nextSignature_.clear();
     AppendFrameSignature(nextSignature_, scene, width(), height(), clearColor);
@@ -276,9 +307,6 @@ bool Renderer::Draw(Scene& scene)
             drawList_.push_back({&object, clip != nullptr, clip ? *clip : Rect {}});
         }
     });
-    if (keeps && kept_ && nextSignature_ == signature_) {
-        return false;
-    }
     ++frame_;
     Clear();
     for (const Drawn& drawn : drawList_) {
@@ -286,6 +314,13 @@ bool Renderer::Draw(Scene& scene)
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     signature_.swap(nextSignature_);
+    signaturePictures_.clear();
+    for (const Drawn& drawn : drawList_) {
+        const Image* image = drawn.object->GetComponent<Image>();
+        if (image && image->enabled && image->picture) {
+            signaturePictures_.push_back(image->picture);
+        }
+    }
     kept_ = keeps;
     if (frame_ % 60 == 0) {
         EvictUnused();

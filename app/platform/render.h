@@ -14,6 +14,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Window;
 
 namespace wordvane::platform {
 
@@ -113,13 +114,23 @@ private:
     // A software surface keeps its pixels between frames; a window's back buffer does not, so its frames
     // are drawn into frameTexture_ and copied out on every present.
     bool toWindow_ = false;
+    SDL_Window* window_ = nullptr;
     SDL_Texture* frameTexture_ = nullptr;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
+    // Whether this frame's signature equals signature_, read and compared object by object in place:
+    // an unchanged frame writes nothing.
+    bool SameAsKept(Scene& scene);
+
     // The output holds the frame whose signature is signature_.
     bool kept_ = false;
     std::string signature_;
     std::string nextSignature_;
+    // One object's signature at a time, for SameAsKept.
+    std::string objectSignature_;
+    // The pictures signature_ names by address, held so that no other picture can take an address
+    // while it is compared against.
+    std::vector<std::shared_ptr<Picture>> signaturePictures_;
     struct Drawn {
         Object* object;
         bool clipped;

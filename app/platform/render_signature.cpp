@@ -107,8 +107,9 @@ bool AppendObjectSignature(std::string& out, Scene& scene, Object& object, const
     }
     if (image) {
         w.PutColor(image->color);
-        // Pictures do not change once made, so their id stands for their pixels.
-        w.Put(image->picture ? image->picture->id() : std::uint64_t {0});
+        // Pictures do not change once made, so their address stands for their pixels: the renderer
+        // holds the pictures of the frame it compares against, so no other picture can have taken one.
+        w.Put(image->picture.get());
         w.Put(image->fillMethod);
         w.Put(image->fillAmount);
         w.Put(image->fillOrigin);

@@ -568,11 +568,10 @@ template <class Visit> void Scene::ForEachInDrawOrder(Visit&& visit)
         __builtin_prefetch(entry.object->image_);
         __builtin_prefetch(entry.object->text_);
     }
-    // Then the components (two cache lines each), their pictures and their texts' characters.
+    // Then the components (two cache lines each) and their texts' characters.
     for (const DrawEntry& entry : drawOrder_) {
         if (const Image* image = entry.object->image_) {
             __builtin_prefetch(reinterpret_cast<const char*>(image) + 64);
-            __builtin_prefetch(image->picture.get());
         }
         if (const Text* text = entry.object->text_) {
             __builtin_prefetch(reinterpret_cast<const char*>(text) + 64);

@@ -358,3 +358,84 @@ TEST(AudioOutput, StoppingAndReleasingNeverReadTheClock)
     now += 0.45;
     EXPECT_FALSE(other->IsPlaying());
 }
+
+namespace {
+
+// SDL's dummy driver stands in for a sound card: its device runs a thread at a real device's pace.
+struct DummyAudioDriver {
+    std::string before;
+    bool had = false;
+    DummyAudioDriver()
+    {
+        if (const char* value = std::getenv("SDL_AUDIODRIVER")) {
+            had = true;
+            before = value;
+        }
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~DummyAudioDriver()
+    {
+        if (had) {
+            setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+        } else {
+            unsetenv("SDL_AUDIODRIVER");
+        }
+    }
+};
+
+// Waits (generously: the machine may be busy) until `done`; returns whether it came.
+template <typename Done> bool WaitFor(Done done, double seconds = 20)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(AudioOutput, DeviceClosesWhileSilentAndOpensAgainForTheNextClip)
+{
+    DummyAudioDriver driver;
+    auto output = AudioOutput::Open();
+    ASSERT_TRUE(output->HasDevice()) << "SDL's dummy audio driver did not open";
+    EXPECT_TRUE(output->DeviceOpen());
+    ASSERT_TRUE(WaitFor([&] { return !output->DeviceOpen(); })) << "a silent device stayed open";
+    // Closed for silence is not "no device": the app keeps its sound on.
+    EXPECT_TRUE(output->HasDevice());
+
+    auto voice = output->CreateVoice();
+    voice->PlayOneShot(Tone(0.3), 1.0f);
+    EXPECT_TRUE(voice->IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return output->DeviceOpen(); })) << "a clip to play did not open the device";
+    // The clip moves on only by what the device plays, so its end shows that the device played it.
+    EXPECT_TRUE(WaitFor([&] { return !voice->IsPlaying(); }));
+    EXPECT_TRUE(WaitFor([&] { return !output->DeviceOpen(); })) << "the device stayed open after the clip";
+}
+
+TEST(AudioOutput, DeviceStaysOpenWhileAClipSoundsAndClosesWhenItIsPaused)
+{
+    DummyAudioDriver driver;
+    auto output = AudioOutput::Open();
+    ASSERT_TRUE(output->HasDevice()) << "SDL's dummy audio driver did not open";
+    auto voice = output->CreateVoice();
+    voice->PlayOneShot(Tone(60), 1.0f);
+    ASSERT_TRUE(WaitFor([&] { return output->DeviceOpen(); }));
+    // Longer than the silence after which a device is closed.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(output->DeviceOpen()) << "the device closed under a sounding clip";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A paused clip needs no device; resuming it opens the device again.
+    voice->Pause();
+    ASSERT_TRUE(WaitFor([&] { return !output->DeviceOpen(); }));
+    voice->Resume();
+    EXPECT_TRUE(voice->IsPlaying());
+    EXPECT_TRUE(WaitFor([&] { return output->DeviceOpen(); }));
+    voice->Stop();
+}

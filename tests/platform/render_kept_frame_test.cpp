@@ -239,6 +239,26 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
     }
 }
 
+// The kept frame names its pictures by address: a new picture must not pass for the one it replaced,
+// even when it is made where that one lay once freed.
+TEST(RenderKeptFrame, APictureMadeInPlaceOfTheOneItReplacedIsDrawn)
+{
+    Rig rig;
+    Image& image = *rig.box->GetComponent<Image>();
+    image.color = {1, 1, 1, 1};
+    const Color colours[] = {{1, 1, 1, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 0, 0, 1}};
+    const std::function<bool(Rgba)> shows[] = {IsWhite, IsGreen, IsBlue, IsRed};
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        image.picture.reset();
+        image.picture = Picture::Solid(2, 2, colours[round % 4]);
+        const std::uint64_t drawn = rig.Drawn();
+        rig.driver.Step();
+        EXPECT_GT(rig.Drawn(), drawn);
+        EXPECT_TRUE(shows[round % 4](rig.At({-50, 50})));
+    }
+}
+
 TEST(RenderKeptFrame, AScreenshotOfAKeptFrameEqualsOneDrawnAfresh)
 {
     TempDir dir;
