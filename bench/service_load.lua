@@ -1,6 +1,7 @@
 -- wrk script of the service load benchmark (bench/service_load.sh).
 -- WORDVANE_LOAD_ROUTE: "mix" (info, translations, pack downloads, state, load and save over
--- WORDVANE_LOAD_ACCOUNTS accounts) or one of "info", "dictionary", "state", "load" for the
+-- WORDVANE_LOAD_ACCOUNTS accounts), "sync" (its state, load and save requests alone, in the same
+-- proportions) or one of "info", "dictionary", "state", "load" for the
 -- comparison with the minimal server, or "wrong" (state requests with a wrong token). Every answer is checked; done() prints "bad answers: N".
 
 local route = os.getenv("WORDVANE_LOAD_ROUTE") or "mix"
@@ -75,12 +76,23 @@ end
 
 -- Roughly what one app session sends: the info request and translations at start, a pack now
 -- and then, and sync (state, then loads and saves of the items that differ).
-local mix = { {"info", 15}, {"dictionary", 15}, {"pack", 5}, {"state", 25}, {"load", 20}, {"save", 20} }
+local mixes = {
+  mix = { {"info", 15}, {"dictionary", 15}, {"pack", 5}, {"state", 25}, {"load", 20}, {"save", 20} },
+  sync = { {"state", 25}, {"load", 20}, {"save", 20} },
+}
+local weights = {}
+for name, entries in pairs(mixes) do
+  weights[name] = 0
+  for _, entry in ipairs(entries) do
+    weights[name] = weights[name] + entry[2]
+  end
+end
 
 function request()
   local kind = route
-  if route == "mix" then
-    local pick = math.random(100)
+  local mix = mixes[route]
+  if mix then
+    local pick = math.random(weights[route])
     for _, entry in ipairs(mix) do
       pick = pick - entry[2]
       if pick <= 0 then
@@ -100,7 +112,7 @@ end
 function response(status, headers, body)
   local kind = route
   local good = status == 200
-  if good and kind == "mix" then
+  if good and (kind == "mix" or kind == "sync") then
     good = body ~= "denied" and body ~= "none" and #body > 0
   elseif kind == "wrong" then
     -- "denied", or 503 while too many checks wait: both refuse without harm.

@@ -6,8 +6,8 @@
 #   2. the realistic mix (info, translations, pack downloads, state, load, save over 10 000
 #      accounts) against (a) one node on SQLite, (b) one node on PostgreSQL, (c) three nodes behind
 #      HAProxy on PostgreSQL, each node pinned to its own two cores, the database, the front door
-#      and wrk to others;
-#   3. (c) again at 64 connections with one node killed half way;
+#      and wrk to others; then the sync mix (its state, load and save requests alone) the same way;
+#   3. (c) again with the sync mix at 64 connections, one node killed half way;
 #   4. one node under abuse: 16 connections sending wrong tokens, then 30 slow clients and 256
 #      kept-alive connections, while a fresh client's valid requests are measured.
 # Every run must have all its requests answered correctly before its figures are printed.
@@ -37,14 +37,20 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORDVANE_BENCH=
 cmake --build build -j "${WORDVANE_JOBS:-$(nproc)}" --target wordvane-service wordvane-course service_load_helper
 
 cores=$(nproc)
-if [ "$cores" -lt 12 ]; then
-  echo "note: $cores cores; pinning needs 12, so processes share cores and figures mix" >&2
+if [ "$cores" -lt 15 ]; then
+  echo "note: $cores cores; pinning needs 15, so processes share cores and figures mix" >&2
 fi
-# wrk takes the cores after three nodes (0-5), the database (6-8), HAProxy (9-10) and nginx (11).
+# The route comparison and the abuse runs: one node on cores 0-1, wrk on the last three.
 wrk_first=12
 [ "$wrk_first" -ge "$cores" ] && wrk_first=$((cores - 1))
 wrk_cores="$wrk_first-$((cores - 1))"
 wrk_threads=$((cores - wrk_first))
+# The mixes: three nodes (0-5), the database (6-9), HAProxy (10-12) and nginx (13), as scale-demo.sh
+# pins them; wrk takes the last two cores, the first shared with nginx, which the sync mix leaves idle.
+mix_first=13
+[ "$mix_first" -ge "$cores" ] && mix_first=$((cores - 1))
+mix_wrk_cores="$mix_first-$((cores - 1))"
+mix_wrk_threads=$((cores - mix_first))
 
 demo_dir="${WORDVANE_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/wordvane-demo}"
 course_dir="$demo_dir/service"
@@ -180,6 +186,11 @@ if [ -z "$only" ] || [ "$only" = compare ]; then
   stop_stack
 fi
 
+if [ -z "$only" ] || [ "$only" = mix ] || [ "$only" = kill ]; then
+  wrk_cores=$mix_wrk_cores
+  wrk_threads=$mix_wrk_threads
+fi
+
 if [ -z "$only" ] || [ "$only" = mix ]; then
   for setup in "a one node SQLite|--sqlite|node" "b one node PostgreSQL|--nodes 1|node" \
     "c three nodes HAProxy|--nodes 3|front"; do
@@ -189,9 +200,11 @@ if [ -z "$only" ] || [ "$only" = mix ]; then
     start_stack $options
     url=$front
     [ "$target" = node ] && url="http://127.0.0.1:${node_ports[0]}/"
-    for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
-      run_wrk "mix ($label)" "$url" "$connections" mix
-      require_clean "mix ($label)"
+    for mix in mix sync; do
+      for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
+        run_wrk "$mix ($label)" "$url" "$connections" "$mix"
+        require_clean "$mix ($label)"
+      done
     done
     stop_stack
   done
@@ -202,7 +215,7 @@ if [ -z "$only" ] || [ "$only" = kill ]; then
   start_stack --nodes 3
   ( sleep "$((seconds / 2))"; kill -9 "${node_pids[1]}" ) &
   killer=$!
-  run_wrk "mix (c, one node killed)" "$front" 64 mix
+  run_wrk "sync (c, one node killed)" "$front" 64 sync
   wait "$killer" || true
   echo "failed requests with one node killed: $last_errors (only the killed node's in-flight requests may fail)"
   stop_stack

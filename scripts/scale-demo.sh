@@ -91,8 +91,10 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Cores: node k gets cores 2k and 2k+1; after them the database three, the front door two and
-# nginx one. The load benchmark puts its generator on the cores after those.
+# Cores: node k gets cores 2k and 2k+1; after them the database four, the front door three and
+# nginx one (WORDVANE_DB_CORES and WORDVANE_FRONT_CORES change the first two). Measured with three
+# nodes, the database and the front door each need about as many cores as the nodes use, so fewer
+# would measure them instead of the nodes. The load benchmark puts its generator on the last cores.
 cores=$(nproc)
 pin_to() {
   if [ "$pin" = 1 ]; then
@@ -106,6 +108,8 @@ pin_to() {
   echo ""
 }
 others_first=$((2 * nodes))
+db_cores=${WORDVANE_DB_CORES:-4}
+front_cores=${WORDVANE_FRONT_CORES:-3}
 
 # --- The database ---
 database_url=""
@@ -116,10 +120,10 @@ if [ "$database" = postgresql ]; then
   fi
   (cd "$run_dir/pg" && "${as_user[@]}" "$pg_bin/initdb" -D "$run_dir/pg/data" -U wordvane --auth=trust \
     -E UTF8 --no-instructions >"$run_dir/pg-init.log" 2>&1)
-  # Unix socket only, in the run folder; sized for three nodes of 16 connections and the tools.
+  # Unix socket only, in the run folder; sized for every node's 64 connections and the tools.
   # shellcheck disable=SC2046
-  (cd "$run_dir/pg" && $(pin_to "$others_first" 3) "${as_user[@]}" "$pg_bin/pg_ctl" -D "$run_dir/pg/data" \
-    -o "-c listen_addresses='' -c unix_socket_directories=$run_dir/pg -c max_connections=120" \
+  (cd "$run_dir/pg" && $(pin_to "$others_first" "$db_cores") "${as_user[@]}" "$pg_bin/pg_ctl" -D "$run_dir/pg/data" \
+    -o "-c listen_addresses='' -c unix_socket_directories=$run_dir/pg -c max_connections=$((64 * nodes + 20))" \
     -l "$run_dir/pg/log" -w -t 30 start >/dev/null)
   pg_started=1
   "$pg_bin/createdb" -h "$run_dir/pg" -U wordvane wordvane
@@ -196,7 +200,7 @@ http {
 }
 EOF
 # shellcheck disable=SC2046
-$(pin_to $((others_first + 5)) 1) nginx -e "$run_dir/nginx/error.log" -c "$run_dir/nginx/nginx.conf" &
+$(pin_to $((others_first + db_cores + front_cores)) 1) nginx -e "$run_dir/nginx/error.log" -c "$run_dir/nginx/nginx.conf" &
 pids+=($!)
 
 # --- The front door ---
@@ -205,8 +209,8 @@ front_port=$(free_port)
   cat <<EOF
 global
   maxconn 8192
-  # Its two cores when pinned; it would otherwise take one thread per core of the machine.
-  nbthread 2
+  # A thread per core it is given; it would otherwise take one per core of the machine.
+  nbthread $front_cores
 defaults
   mode http
   timeout connect 5s
@@ -238,7 +242,7 @@ EOF
   done
 } >"$run_dir/haproxy.cfg"
 # shellcheck disable=SC2046
-$(pin_to $((others_first + 3)) 2) haproxy -db -f "$run_dir/haproxy.cfg" >"$run_dir/haproxy.log" 2>&1 &
+$(pin_to $((others_first + db_cores)) "$front_cores") haproxy -db -f "$run_dir/haproxy.cfg" >"$run_dir/haproxy.log" 2>&1 &
 pids+=($!)
 
 url="http://127.0.0.1:$front_port/"

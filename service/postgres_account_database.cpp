@@ -425,7 +425,7 @@ private:
 
 std::unique_ptr<AccountDatabase> OpenPostgresAccountDatabase(const std::string& url, std::string* error)
 {
-    auto database = std::make_unique<PostgresAccountDatabase>(url, 16);
+    auto database = std::make_unique<PostgresAccountDatabase>(url, 64);
     if (!database->Migrate(error))
         return nullptr;
     return database;
