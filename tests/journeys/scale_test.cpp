@@ -146,31 +146,6 @@ protected:
         });
     }
 
-    void SyncThrough()
-    {
-        addToAccount_ = true;
-        ReachPartList();
-        EXPECT_GE(app_->store().GetInt(app_->ProfileKey(storage::kNameSync), 0), 1) << "a sync ran";
-    }
-
-    // The side menu's sync row, opened from the part list's head; it uploads what was played.
-    void SyncFromTheMenu()
-    {
-        JourneyApp& a = *app_;
-        platform::Object* head = a.Find("Canvas/List/Head");
-        ASSERT_NE(head, nullptr);
-        std::vector<platform::Object*> icons = JourneyApp::Buttons(*head);
-        ASSERT_FALSE(icons.empty()) << "the part list's head has no menu button";
-        ASSERT_EQ(a.Press(JourneyApp::PathOf(*icons.front())), "");
-        ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMenu == 100; }, 120));
-        a.Step(45);
-        platform::Object* menu = a.Find("Canvas/Menu/Menu_100");
-        platform::Object* row = menu ? JourneyApp::ButtonLabelled(*menu, a.app().InterfaceText(158)) : nullptr;
-        ASSERT_NE(row, nullptr) << "the side menu has no sync row";
-        ASSERT_EQ(a.PressObject(*row), "");
-        SyncThrough();
-    }
-
     pid_t script_ = 0;
     int output_ = -1;
     std::string password_;
