@@ -100,7 +100,7 @@ double PlainClientSeconds(const std::string& url, const std::vector<std::vector<
         if (request->Result() != platform::HttpResult::Success
             || (files[i] && request->Text().rfind("0", 0) != 0)) {
             error = "the plain client's request " + std::to_string(i) + " failed: "
-                + (request->Done() && request->Result() == platform::HttpResult::Success
+                + (request->Result() == platform::HttpResult::Success
                         ? "answer " + request->Text().substr(0, 40)
                         : request->Error());
             break;

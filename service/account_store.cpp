@@ -212,16 +212,6 @@ bool AccountStore::AddApp(int64_t account, std::string_view applicationId)
     return database_->AddApp(account, applicationId);
 }
 
-std::optional<std::vector<std::pair<int64_t, int64_t>>> AccountStore::ItemCounters(int64_t account)
-{
-    return database_->ItemCounters(account);
-}
-
-AccountDatabase::Load AccountStore::LoadItem(int64_t account, int64_t item, std::string& payload)
-{
-    return database_->LoadItem(account, item, payload);
-}
-
 AccountDatabase::Save AccountStore::SaveItem(
     int64_t account, int64_t item, int64_t counter, std::string_view payload)
 {

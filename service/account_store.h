@@ -67,8 +67,6 @@ public:
 
     std::optional<bool> HasApp(int64_t account, std::string_view applicationId);
     bool AddApp(int64_t account, std::string_view applicationId);
-    std::optional<std::vector<std::pair<int64_t, int64_t>>> ItemCounters(int64_t account);
-    AccountDatabase::Load LoadItem(int64_t account, int64_t item, std::string& payload);
     // Stores the item only when counter is above the stored one and the quota allows it.
     AccountDatabase::Save SaveItem(int64_t account, int64_t item, int64_t counter, std::string_view payload);
     // Whether the database answers now.

@@ -41,24 +41,9 @@ TEST_F(AccountJourney, ProgressMovesBetweenTwoDataFoldersThroughTheAccount)
 {
     AddAccount();
     SignIn("phone");
-    Launch("phone");
-    addToAccount_ = true;
-    FirstStartToPartList();
-    SyncThrough();
-    OpenLesson(0, 0, 1);
-    ExpectAsked();
-    ASSERT_EQ(app_->AnswerAll(), "");
-    const main::levelState played = app_->app().levelStates.at(0);
-    const platform::NrbfPhraseList phoneRecords = StoredLevel(*app_, 0);
-    ASSERT_FALSE(phoneRecords.Empty());
-    // Back to the part list and a sync from the menu, which uploads the lesson.
-    ASSERT_EQ(app_->Press("Canvas/Result/Continue"), "");
-    ASSERT_TRUE(app_->WaitState(125, 600));
-    app_->driver().PressBack();
-    ASSERT_TRUE(app_->WaitState(115, 600));
-    app_->driver().PressBack();
-    ReachPartList();
-    SyncFromTheMenu();
+    platform::NrbfPhraseList phoneRecords;
+    main::levelState played;
+    ASSERT_NO_FATAL_FAILURE(PlayALessonAndUpload("phone", phoneRecords, played));
     app_.reset();
 
     SignIn("tablet");

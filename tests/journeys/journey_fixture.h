@@ -10,6 +10,12 @@
 
 namespace wordvane::journeys {
 
+// The stored records of a level of the current profile; empty when there are none.
+inline platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level)
+{
+    auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(kLearned, level))));
+    return list ? *list : platform::NrbfPhraseList {};
+}
 
 // Per test: a service folder with a copy of the course, the service on a free loopback port, and
 // a folder for the apps' data.
@@ -250,6 +256,31 @@ protected:
         SyncThrough();
     }
 
+    // On a device whose profile holds an account: the first start with its sync, the first lesson
+    // answered through, and a sync from the menu that uploads it. `records` gets the level's
+    // stored records and `played` its state on the part list.
+    void PlayALessonAndUpload(const std::string& device, platform::NrbfPhraseList& records, main::levelState& played)
+    {
+        Launch(device);
+        addToAccount_ = true;
+        FirstStartToPartList();
+        SyncThrough();
+        OpenLesson(0, 0, 1);
+        ExpectAsked();
+        ASSERT_EQ(app_->AnswerAll(), "");
+        played = app_->app().levelStates.at(0);
+        records = StoredLevel(*app_, 0);
+        ASSERT_FALSE(records.Empty());
+        // Back to the part list and a sync from the menu, which uploads the lesson.
+        ASSERT_EQ(app_->Press("Canvas/Result/Continue"), "");
+        ASSERT_TRUE(app_->WaitState(125, 600));
+        app_->driver().PressBack();
+        ASSERT_TRUE(app_->WaitState(115, 600));
+        app_->driver().PressBack();
+        ReachPartList();
+        SyncFromTheMenu();
+    }
+
     std::string ServiceFolder() const { return (root_ / "service").string(); }
 
     bool addToAccount_ = false;
@@ -260,12 +291,6 @@ protected:
     std::unique_ptr<JourneyApp> app_;
 };
 
-// The stored records of a level of the current profile; empty when there are none.
-inline platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level)
-{
-    auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(kLearned, level))));
-    return list ? *list : platform::NrbfPhraseList {};
-}
 
 // How many answers the records of a level hold, learning and listening together.
 inline int Answers(const platform::NrbfPhraseList& records)

@@ -156,22 +156,9 @@ protected:
 TEST_F(ScaleJourney, ALessonSyncsBetweenTwoDevicesThroughTheFrontDoor)
 {
     SignIn("phone");
-    Launch("phone");
-    addToAccount_ = true;
-    FirstStartToPartList();
-    SyncThrough();
-    OpenLesson(0, 0, 1);
-    ExpectAsked();
-    ASSERT_EQ(app_->AnswerAll(), "");
-    const platform::NrbfPhraseList phoneRecords = StoredLevel(*app_, 0);
-    ASSERT_FALSE(phoneRecords.Empty());
-    ASSERT_EQ(app_->Press("Canvas/Result/Continue"), "");
-    ASSERT_TRUE(app_->WaitState(125, 600));
-    app_->driver().PressBack();
-    ASSERT_TRUE(app_->WaitState(115, 600));
-    app_->driver().PressBack();
-    ReachPartList();
-    SyncFromTheMenu();
+    platform::NrbfPhraseList phoneRecords;
+    main::levelState played;
+    ASSERT_NO_FATAL_FAILURE(PlayALessonAndUpload("phone", phoneRecords, played));
     app_.reset();
 
     // One node dies; the front door sends the second device's requests to the one left.
