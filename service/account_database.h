@@ -68,6 +68,20 @@ public:
         int64_t account, int64_t item, int64_t counter, std::string_view payload, int64_t quotaBytes)
         = 0;
 
+    // A save by a device this node has already verified, in one round trip: stored only when the
+    // account still has tokenHash (so a password changed through any node stops it), the app is
+    // added, and SaveItem's rules allow it. Credentials::Changed stores nothing, and the caller
+    // checks the device again in full.
+    struct VerifiedSave {
+        enum class Credentials { Matched, Changed };
+        Credentials credentials = Credentials::Changed;
+        bool hasApp = false;
+        Save save = Save::Failed;
+    };
+    virtual VerifiedSave SaveItemAs(int64_t account, std::string_view tokenHash, std::string_view applicationId,
+        int64_t item, int64_t counter, std::string_view payload, int64_t quotaBytes)
+        = 0;
+
     // Whether the database answers a trivial query now.
     virtual bool Ping() = 0;
 };

@@ -189,7 +189,7 @@ AccountStore::Verification AccountStore::Check(std::string_view login, std::stri
         std::lock_guard lock(shard.mutex);
         if (shard.verified.size() >= kMaxVerified / kShards)
             shard.verified.clear();
-        shard.verified.insert_or_assign(std::string(login), Verified {account.tokenHash, mac});
+        shard.verified.insert_or_assign(std::string(login), Verified {account.id, account.tokenHash, mac});
     }
     return accepted();
 }
@@ -216,6 +216,30 @@ AccountDatabase::Save AccountStore::SaveItem(
     int64_t account, int64_t item, int64_t counter, std::string_view payload)
 {
     return database_->SaveItem(account, item, counter, payload, options_.quotaBytes);
+}
+
+std::optional<AccountDatabase::VerifiedSave> AccountStore::SaveVerified(std::string_view login,
+    std::string_view token, std::string_view applicationId, int64_t item, int64_t counter, std::string_view payload)
+{
+    if (!IsValidLogin(login) || token.empty())
+        return std::nullopt;
+    const std::array<uint8_t, 32> mac = TokenMac(token);
+    int64_t account = 0;
+    std::string storedHash;
+    {
+        Shard& shard = ShardOf(login);
+        std::lock_guard lock(shard.mutex);
+        auto known = shard.verified.find(login);
+        if (known == shard.verified.end() || sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) != 0)
+            return std::nullopt;
+        account = known->second.account;
+        storedHash = known->second.storedHash;
+    }
+    AccountDatabase::VerifiedSave saved
+        = database_->SaveItemAs(account, storedHash, applicationId, item, counter, payload, options_.quotaBytes);
+    if (saved.credentials != AccountDatabase::VerifiedSave::Credentials::Matched)
+        return std::nullopt;
+    return saved;
 }
 
 bool AccountStore::Ping()

@@ -69,6 +69,11 @@ public:
     bool AddApp(int64_t account, std::string_view applicationId);
     // Stores the item only when counter is above the stored one and the quota allows it.
     AccountDatabase::Save SaveItem(int64_t account, int64_t item, int64_t counter, std::string_view payload);
+    // A save by a device whose token this node has verified before, checked and stored in one
+    // round trip. Null when this node has not verified it or its account's stored hash has changed
+    // since: nothing is stored, and the caller checks in full.
+    std::optional<AccountDatabase::VerifiedSave> SaveVerified(std::string_view login, std::string_view token,
+        std::string_view applicationId, int64_t item, int64_t counter, std::string_view payload);
     // Whether the database answers now.
     bool Ping();
 
@@ -94,6 +99,7 @@ private:
     // Every request reads the stored hash from the database, so a password changed through any
     // node voids the entry on every node at once.
     struct Verified {
+        int64_t account = 0;
         std::string storedHash;
         std::array<uint8_t, 32> mac;
     };

@@ -40,6 +40,8 @@ enum StatementId {
     kLoadItem,
     kItemCounter,
     kSaveItem,
+    kSaveItemAs,
+    kSaveRefusal,
     kPing,
     kStatementCount
 };
@@ -54,9 +56,10 @@ constexpr StatementText kStatements[kStatementCount] = {
      "FROM accounts WHERE login = $1",
         2},
     // The same with the account's item counters, one row per item (a single row of NULLs for none)...
-    {"SELECT accounts.id, accounts.token_hash, "
-     "EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = $2), items.item, items.iter "
-     "FROM accounts LEFT JOIN items ON items.account = accounts.id WHERE accounts.login = $1 "
+    // (The app is joined, not asked in a subquery, which would run once per item row.)
+    {"SELECT accounts.id, accounts.token_hash, apps.account IS NOT NULL, items.item, items.iter "
+     "FROM accounts LEFT JOIN account_apps apps ON apps.account = accounts.id AND apps.app = $2 "
+     "LEFT JOIN items ON items.account = accounts.id WHERE accounts.login = $1 "
      "ORDER BY items.item",
         2},
     // ...or with one item's payload, NULL when it is not stored (a stored one never is NULL). Its
@@ -82,6 +85,20 @@ constexpr StatementText kStatements[kStatementCount] = {
      "ON CONFLICT (account, item) DO UPDATE SET iter = EXCLUDED.iter, payload = EXCLUDED.payload "
      "WHERE items.iter < EXCLUDED.iter",
         5},
+    // The same with the device's credentials and the app checked in the same statement.
+    {"INSERT INTO items(account, item, iter, payload) SELECT $1::bigint, $2::bigint, $3::bigint, $4::bytea "
+     "WHERE EXISTS(SELECT 1 FROM accounts WHERE id = $1 AND token_hash = $6) "
+     "AND EXISTS(SELECT 1 FROM account_apps WHERE account = $1 AND app = $7) "
+     "AND (SELECT coalesce(sum(octet_length(payload)), 0) FROM items WHERE account = $1 AND item <> $2) "
+     "+ octet_length($4::bytea) <= $5::bigint "
+     "ON CONFLICT (account, item) DO UPDATE SET iter = EXCLUDED.iter, payload = EXCLUDED.payload "
+     "WHERE items.iter < EXCLUDED.iter",
+        7},
+    // Why such a save stored nothing.
+    {"SELECT EXISTS(SELECT 1 FROM accounts WHERE id = $1 AND token_hash = $2), "
+     "EXISTS(SELECT 1 FROM account_apps WHERE account = $1 AND app = $3), "
+     "(SELECT iter FROM items WHERE account = $1 AND item = $4)",
+        4},
     {"SELECT 1", 0},
 };
 
@@ -336,6 +353,35 @@ public:
         std::optional<int64_t> storedCounter
             = PQntuples(stored.get()) > 0 ? Integer(stored.get(), 0, 0) : std::nullopt;
         return storedCounter && *storedCounter >= counter ? Save::NotNewer : Save::OverQuota;
+    }
+
+    VerifiedSave SaveItemAs(int64_t account, std::string_view tokenHash, std::string_view applicationId,
+        int64_t item, int64_t counter, std::string_view payload, int64_t quotaBytes) override
+    {
+        Lease lease = Acquire();
+        VerifiedSave outcome;
+        ResultPtr result = Run(lease, kSaveItemAs,
+            {Number(account), Number(item), Number(counter), Bytes(payload), Number(quotaBytes), Text(tokenHash),
+                Text(applicationId)});
+        if (!result)
+            return outcome;
+        if (std::string_view(PQcmdTuples(result.get())) == "1")
+            return {VerifiedSave::Credentials::Matched, true, Save::Saved};
+        ResultPtr reason = Run(lease, kSaveRefusal, {Number(account), Text(tokenHash), Text(applicationId), Number(item)});
+        if (!reason || PQntuples(reason.get()) != 1)
+            return outcome;
+        if (std::string_view(PQgetvalue(reason.get(), 0, 0)) != "t") {
+            outcome.save = Save::NotNewer;
+            return outcome;
+        }
+        outcome.credentials = VerifiedSave::Credentials::Matched;
+        outcome.hasApp = std::string_view(PQgetvalue(reason.get(), 0, 1)) == "t";
+        std::optional<int64_t> stored
+            = PQgetisnull(reason.get(), 0, 2) ? std::nullopt : Integer(reason.get(), 0, 2);
+        outcome.save = !outcome.hasApp ? Save::NotNewer
+            : stored && *stored >= counter ? Save::NotNewer
+                                           : Save::OverQuota;
+        return outcome;
     }
 
     bool Ping() override

@@ -381,27 +381,42 @@ void Service::RegisterRoutes()
 
     server_.Post(site + "user/save",
         ReadForm([this, credentials](const httplib::Request& request, httplib::Response& response) {
-            AccountStore::Verification verification;
-            if (!credentials(request, response, verification))
-                return;
             std::string_view levelText;
             std::string_view counterText;
-            if (ReadField(request, "level", levelText) != FieldState::Present
-                || ReadField(request, "iter", counterText) != FieldState::Present
-                || request.files.count("data") != 1 || request.has_param("data"))
-                return Malformed(response);
-            std::optional<int64_t> item = ParseCount(levelText, kMaxInt32);
-            std::optional<int64_t> counter = ParseCount(counterText, kMaxInt32);
-            if (!item || !counter)
-                return Malformed(response);
-            if (verification.outcome != AccountStore::Outcome::Accepted || !verification.hasApp)
-                return Answer(response, "1");
-            const std::string& payload = request.files.find("data")->second.content;
+            const bool wellFormed = ReadField(request, "level", levelText) == FieldState::Present
+                && ReadField(request, "iter", counterText) == FieldState::Present
+                && request.files.count("data") == 1 && !request.has_param("data");
+            std::optional<int64_t> item = wellFormed ? ParseCount(levelText, kMaxInt32) : std::nullopt;
+            std::optional<int64_t> counter = wellFormed ? ParseCount(counterText, kMaxInt32) : std::nullopt;
+            const std::string* payload = item && counter ? &request.files.find("data")->second.content : nullptr;
             // The app's own check of downloads: what it would refuse is never stored.
-            if (!platform::IsValidSyncUpload(*item, *counter,
-                    std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size())))
-                return Answer(response, "1");
-            switch (accounts_->SaveItem(verification.account, *item, *counter, payload)) {
+            const bool storable = payload
+                && platform::IsValidSyncUpload(*item, *counter,
+                    std::span(reinterpret_cast<const uint8_t*>(payload->data()), payload->size()));
+            AccountDatabase::Save save = AccountDatabase::Save::Failed;
+            std::string_view login;
+            std::string_view token;
+            std::optional<AccountDatabase::VerifiedSave> verified;
+            // A device this node knows is checked and stored in one round trip; anything else
+            // (and a stored hash changed meanwhile) takes the full check below.
+            if (storable && ReadField(request, "login", login) == FieldState::Present
+                && ReadField(request, "token", token) == FieldState::Present)
+                verified = accounts_->SaveVerified(login, token, options_.applicationId, *item, *counter, *payload);
+            if (verified) {
+                if (!verified->hasApp)
+                    return Answer(response, "1");
+                save = verified->save;
+            } else {
+                AccountStore::Verification verification;
+                if (!credentials(request, response, verification))
+                    return;
+                if (!item || !counter)
+                    return Malformed(response);
+                if (verification.outcome != AccountStore::Outcome::Accepted || !verification.hasApp || !storable)
+                    return Answer(response, "1");
+                save = accounts_->SaveItem(verification.account, *item, *counter, *payload);
+            }
+            switch (save) {
             case AccountDatabase::Save::Saved:
                 return Answer(response, "0");
             case AccountDatabase::Save::NotNewer:

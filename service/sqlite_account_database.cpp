@@ -59,6 +59,21 @@ constexpr const char* kSaveItem
       "ON CONFLICT(account, item) DO UPDATE SET iter = excluded.iter, payload = excluded.payload "
       "WHERE excluded.iter > items.iter";
 
+// The same with the device's credentials and the app checked in the same statement.
+constexpr const char* kSaveItemAs
+    = "INSERT INTO items(account, item, iter, payload) SELECT ?1, ?2, ?3, ?4 "
+      "WHERE EXISTS(SELECT 1 FROM accounts WHERE id = ?1 AND token_hash = ?6) "
+      "AND EXISTS(SELECT 1 FROM account_apps WHERE account = ?1 AND app = ?7) "
+      "AND (SELECT coalesce(sum(length(payload)), 0) FROM items WHERE account = ?1 AND item <> ?2) "
+      "+ length(?4) <= ?5 "
+      "ON CONFLICT(account, item) DO UPDATE SET iter = excluded.iter, payload = excluded.payload "
+      "WHERE excluded.iter > items.iter";
+// Why such a save stored nothing.
+constexpr const char* kSaveRefusal
+    = "SELECT EXISTS(SELECT 1 FROM accounts WHERE id = ?1 AND token_hash = ?2), "
+      "EXISTS(SELECT 1 FROM account_apps WHERE account = ?1 AND app = ?3), "
+      "(SELECT iter FROM items WHERE account = ?1 AND item = ?4)";
+
 struct Connection {
     SqlitePtr db;
     std::unordered_map<const char*, std::unique_ptr<Statement>> statements;
@@ -259,6 +274,35 @@ public:
         if (step == StepResult::Failed)
             return Save::Failed;
         return step == StepResult::Row && stored.Int(0) >= counter ? Save::NotNewer : Save::OverQuota;
+    }
+
+    VerifiedSave SaveItemAs(int64_t account, std::string_view tokenHash, std::string_view applicationId,
+        int64_t item, int64_t counter, std::string_view payload, int64_t quotaBytes) override
+    {
+        Lease lease = Acquire();
+        VerifiedSave outcome;
+        if (!lease)
+            return outcome;
+        Statement& upsert = lease->Use(kSaveItemAs);
+        upsert.Bind(1, account).Bind(2, item).Bind(3, counter).BindBlob(4, payload.data(), payload.size());
+        upsert.Bind(5, quotaBytes).Bind(6, tokenHash).Bind(7, applicationId);
+        if (!upsert.Run())
+            return outcome;
+        if (sqlite3_changes(lease->db.get()) == 1)
+            return {VerifiedSave::Credentials::Matched, true, Save::Saved};
+        Statement& reason = lease->Use(kSaveRefusal);
+        reason.Bind(1, account).Bind(2, tokenHash).Bind(3, applicationId).Bind(4, item);
+        if (reason.StepChecked() != StepResult::Row)
+            return outcome;
+        if (reason.Int(0) == 0) {
+            outcome.save = Save::NotNewer;
+            return outcome;
+        }
+        outcome.credentials = VerifiedSave::Credentials::Matched;
+        outcome.hasApp = reason.Int(1) != 0;
+        outcome.save = !outcome.hasApp || (!reason.IsNull(2) && reason.Int(2) >= counter) ? Save::NotNewer
+                                                                                          : Save::OverQuota;
+        return outcome;
     }
 
     bool Ping() override

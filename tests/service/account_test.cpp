@@ -253,6 +253,23 @@ TEST_F(AccountTest, ChangedPasswordTakesEffectWhileRunning)
     EXPECT_EQ(Post("state", "bob", Token("new password")), "denied");
 }
 
+TEST_F(AccountTest, ChangedPasswordStopsTheSavesOfADeviceVerifiedBefore)
+{
+    StartService();
+    ASSERT_EQ(Post("add/" + kApp, "bob", bob_), "0");
+    ASSERT_EQ(SaveAnswer("bob", bob_, 200, 1, LevelItem(1, 1)), "0");
+    ASSERT_EQ(SaveAnswer("bob", bob_, 200, 2, LevelItem(2, 2)), "0");
+    std::string error;
+    auto store = AccountStore::Open((folder_ / "accounts.db").string(), &error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_EQ(store->SetToken("bob", Token("new password")), AccountStore::Change::Done);
+    EXPECT_EQ(SaveAnswer("bob", bob_, 200, 3, LevelItem(3, 3)), "1");
+    EXPECT_EQ(Post("load", "bob", Token("new password"), {{"level", "200"}}), LevelItem(2, 2));
+    EXPECT_EQ(SaveAnswer("bob", Token("new password"), 200, 3, LevelItem(3, 3)), "0");
+    EXPECT_EQ(SaveAnswer("bob", Token("new password"), 200, 3, LevelItem(3, 4)), "1");
+    EXPECT_EQ(Post("load", "bob", Token("new password"), {{"level", "200"}}), LevelItem(3, 3));
+}
+
 TEST(AccountStore, KeepsOnlyASlowHashOfTheToken)
 {
     fs::path folder = MakeTempFolder();

@@ -162,6 +162,56 @@ const StoreCase kStoreCases[] = {
             }
             EXPECT_EQ(Loaded(*db, id, 2), std::string(10, 'q'));
         }},
+    {"a verified device's save needs the hash it verified and the app, in the same statement",
+        [](const Opener& open) {
+            auto db = open();
+            int64_t kim = NewAccount(*db, "kim");
+            int64_t lee = NewAccount(*db, "lee");
+            ASSERT_TRUE(db->AddApp(kim, "com.example.App"));
+            ASSERT_TRUE(db->AddApp(lee, "com.example.App"));
+            using Credentials = Database::VerifiedSave::Credentials;
+            struct Step {
+                const char* what;
+                int64_t account;
+                std::string hash;
+                const char* app;
+                int64_t counter;
+                size_t bytes;
+                Credentials credentials;
+                bool hasApp;
+                Database::Save answer;
+            };
+            const Step steps[] = {
+                {"first save", kim, "$hash$kim", "com.example.App", 3, 40, Credentials::Matched, true,
+                    Database::Save::Saved},
+                {"same counter", kim, "$hash$kim", "com.example.App", 3, 40, Credentials::Matched, true,
+                    Database::Save::NotNewer},
+                {"over the quota", kim, "$hash$kim", "com.example.App", 4, 101, Credentials::Matched, true,
+                    Database::Save::OverQuota},
+                {"app not added", kim, "$hash$kim", "com.example.Other", 5, 10, Credentials::Matched, false,
+                    Database::Save::NotNewer},
+                {"another account's hash", kim, "$hash$lee", "com.example.App", 6, 10, Credentials::Changed,
+                    false, Database::Save::NotNewer},
+                {"no such account", kim + lee + 100, "$hash$kim", "com.example.App", 7, 10, Credentials::Changed,
+                    false, Database::Save::NotNewer},
+                {"newer", kim, "$hash$kim", "com.example.App", 8, 50, Credentials::Matched, true,
+                    Database::Save::Saved},
+            };
+            for (const Step& step : steps) {
+                Database::VerifiedSave saved = db->SaveItemAs(
+                    step.account, step.hash, step.app, 200, step.counter, std::string(step.bytes, 'v'), 100);
+                EXPECT_EQ(saved.credentials, step.credentials) << step.what;
+                EXPECT_EQ(saved.hasApp, step.hasApp) << step.what;
+                EXPECT_EQ(saved.save, step.answer) << step.what;
+            }
+            EXPECT_EQ(Loaded(*db, kim, 200), std::string(50, 'v'));
+            // A password changed since the device was verified stops its saves at once.
+            ASSERT_EQ(db->UpdateTokenHash("kim", "$changed$"), Database::Change::Done);
+            Database::VerifiedSave stale = db->SaveItemAs(kim, "$hash$kim", "com.example.App", 200, 9, "late", 100);
+            EXPECT_EQ(stale.credentials, Credentials::Changed);
+            EXPECT_EQ(Loaded(*db, kim, 200), std::string(50, 'v'));
+            EXPECT_EQ(Loaded(*db, lee, 200), "<missing>");
+        }},
     {"the account comes with its counters or one item in the same read",
         [](const Opener& open) {
             auto db = open();
