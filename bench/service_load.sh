@@ -115,6 +115,12 @@ start_stack() {
   read -r -a node_ports <<<"$(grep -m1 '^Nodes: ' "$stack_out" | cut -d' ' -f2-)"
   read -r -a node_pids <<<"$(grep -m1 '^Node pids: ' "$stack_out" | cut -d' ' -f3-)"
   build/bin/service_load_helper seed "$database" "$accounts" >/dev/null
+  # A database in service has its statistics, which autovacuum would gather a minute or so after
+  # the seeding; gathered now, no run measures plans made for empty tables or changing half way.
+  case "$database" in
+    postgresql://*) psql -q "$database" -c "VACUUM ANALYZE" ;;
+    *) python3 -c 'import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute("ANALYZE")' "$database" ;;
+  esac
   local port
   for port in "${node_ports[@]}"; do
     build/bin/service_load_helper warm "http://127.0.0.1:$port/" "$accounts"
