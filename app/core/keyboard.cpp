@@ -58,7 +58,7 @@ std::string ButtonText(const Object& button)
 {
     const Object* label = button.Child("Text");
     const auto* text = label ? label->GetComponent<platform::Text>() : nullptr;
-    return text ? text->text : std::string();
+    return text ? text->text() : std::string();
 }
 
 platform::Color Opaque(platform::Color color)
@@ -318,21 +318,20 @@ void main::AnswerKeyLabels(bool shown)
         if (!label) {
             label = &child->CreateChild(kKeyLabel);
             auto& text = label->AddComponent<platform::Text>();
-            text.alignment = platform::TextAlignment::UpperLeft;
-            text.wrap = false;
+            text.SetAlignment(platform::TextAlignment::UpperLeft);
+            text.SetWrap(false);
         }
         label->SetActive(true);
         auto* text = label->GetComponent<platform::Text>();
         const float size = std::max(8.0f, std::floor(0.5f * style.fontSize * baseUnit));
-        text->text = std::to_string(index + 1);
-        text->fontSize = static_cast<int>(size);
-        text->color = style.fontColor;
-        text->color.a = 0.75f;
+        text->SetText(std::to_string(index + 1));
+        text->SetFontSize(static_cast<int>(size));
+        text->SetColor({style.fontColor.r, style.fontColor.g, style.fontColor.b, 0.75f});
         platform::RectTransform& rect = label->rectTransform();
-        rect.anchorMin = {0, 1};
-        rect.anchorMax = {0, 1};
-        rect.pivot = {0, 1};
-        rect.anchoredPosition = {0.3f * size, -0.15f * size};
+        rect.SetAnchorMin({0, 1});
+        rect.SetAnchorMax({0, 1});
+        rect.SetPivot({0, 1});
+        rect.SetAnchoredPosition({0.3f * size, -0.15f * size});
         rect.SetSize({1.5f * size, 1.3f * size});
     }
 }
