@@ -294,14 +294,18 @@ bool main::LessonShortcut(bool questionMenu)
 
 void main::AnswerKeyLabels(bool shown)
 {
-    if (!gameButtonsObj) {
+    // Only this makes key labels and shows them: hidden once, they stay hidden, and the frames of
+    // a screen without them (an idle list's) need not look at the buttons.
+    if (!gameButtonsObj || (!shown && !answerKeyLabelsShown)) {
         return;
     }
     std::vector<Object*> answers;
     if (shown && gameMode != kWritingMode) {
         answers = AnswersInDisplayOrder();
     }
-    const buttonStyle style = ButtonStyleAt(CurrentSkin().gameButtonAnswerStyle);
+    answerKeyLabelsShown = !answers.empty();
+    const buttonStyle style
+        = answers.empty() ? buttonStyle {} : ButtonStyleAt(CurrentSkin().gameButtonAnswerStyle);
     for (const auto& child : gameButtonsObj->children()) {
         if (child->beingDestroyed() || !NameStartsWith(*child, kAnswerPrefix)) {
             continue;
