@@ -143,8 +143,9 @@ private:
         // The clear colour bit for bit, as the signature holds it.
         bool Same(const Versions& other) const
         {
-            return scene == other.scene && tree == other.tree && values == other.values && width == other.width
-                && height == other.height && detail::SameBits(clearColor, other.clearColor) && fonts == other.fonts;
+            return scene == other.scene && tree == other.tree && values == other.values
+                && width == other.width && height == other.height
+                && detail::SameBits(clearColor, other.clearColor) && fonts == other.fonts;
         }
     };
     Versions VersionsNow(Scene& scene);

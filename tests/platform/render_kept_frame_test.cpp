@@ -374,7 +374,8 @@ TEST(RenderKeptFrame, AChangedValueIsDrawnAndTheSameValueWrittenAgainReadsNoObje
                 r.label->SetFontSize(r.label->fontSize());
             }},
         {"caret move", [](Rig& r) { r.field->MoveCaret(-3, false); },
-            [caretAtStart](Rig& r) { return r.Count(IsRed, caretAtStart - 1, -84, caretAtStart + 2, -56) > 10; },
+            [caretAtStart](
+                Rig& r) { return r.Count(IsRed, caretAtStart - 1, -84, caretAtStart + 2, -56) > 10; },
             [](Rig& r) {
                 r.field->MoveCaretToEnd(false);
                 r.field->MoveCaret(1, false);
