@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,52 @@ void BM_IdleListFrame(benchmark::State& state)
     state.counters["ratio_to_cleared"] = idle / cleared;
 }
 BENCHMARK(BM_IdleListFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(600);
+
+// Walks a buffer larger than the last-level cache, a line at a time: whatever a frame reads next comes
+// from memory and its pages from cold page tables, as after the 30 ms a window's idle frame waits.
+void EvictCaches()
+{
+    static std::vector<unsigned char> buffer(96u << 20, 1);
+    volatile unsigned char sink = 0;
+    for (size_t i = 0; i < buffer.size(); i += 64) {
+        buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
+        sink = buffer[i];
+    }
+    (void)sink;
+}
+
+// The same idle frame with every cache and TLB emptied before it: what the part list's window pays
+// per frame beyond a bare program. Each timed frame must have been kept, not drawn.
+void BM_IdleListFrameCold(benchmark::State& state)
+{
+    Session session = PartList();
+    if (!session.error.empty()) {
+        state.SkipWithError(session.error.c_str());
+        return;
+    }
+    journeys::JourneyApp& a = *session.app;
+    a.Step(400);
+    platform::Renderer& renderer = a.driver().runtime().renderer();
+    const double cleared = ClearedFrameSeconds(540, 960);
+    double total = 0;
+    const std::uint64_t drawn = renderer.frame();
+    for (auto _ : state) {
+        EvictCaches();
+        auto start = Clock::now();
+        a.Step(1);
+        const double seconds = Since(start);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (renderer.frame() != drawn) {
+        state.SkipWithError("an idle frame drew");
+        return;
+    }
+    const double idle = total / static_cast<double>(state.iterations());
+    state.counters["cleared_frame_ms"] = cleared * 1000;
+    state.counters["ratio_to_cleared"] = idle / cleared;
+}
+BENCHMARK(BM_IdleListFrameCold)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 
 // Centres of the answer buttons on screen, in tree order.
 std::vector<platform::Vec2> AnswerPlaces(journeys::JourneyApp& a)

@@ -155,6 +155,8 @@ struct Side {
     long frames = 0;
     double seconds = 0;
     std::uint64_t presents = 0;
+    std::uint64_t drawn = 0; // frames drawn
+    std::uint64_t keptOnCounts = 0; // frames kept without reading an object
 
     double Total() const { return seconds > 0 ? (cpu + server) / seconds : 0; }
     double Fps() const { return seconds > 0 ? frames / seconds : 0; }
@@ -417,6 +419,8 @@ int main()
             const double server0 = ProcessSeconds(server);
             const auto [cpu0, thread0] = reader.Read(self);
             const std::uint64_t presents0 = host->presentedFrames();
+            const std::uint64_t drawn0 = host->renderer().frame();
+            const std::uint64_t counted0 = host->renderer().keptUnchanged();
             const auto start = std::chrono::steady_clock::now();
             while (Seconds(std::chrono::steady_clock::now() - start).count() < kTurnSeconds) {
                 host->Step();
@@ -428,6 +432,8 @@ int main()
             app.frameThread += thread1 - thread0;
             app.server += ProcessSeconds(server) - server0;
             app.presents += host->presentedFrames() - presents0;
+            app.drawn += host->renderer().frame() - drawn0;
+            app.keptOnCounts += host->renderer().keptUnchanged() - counted0;
         };
         auto bareTurn = [&] {
             const double server0 = ProcessSeconds(server);
@@ -502,6 +508,9 @@ int main()
     };
     row("idle part list (window)", app, std::to_string(app.presents));
     row("bare SDL, events only", bareSide, "-");
+    std::printf("app frames: %llu drawn, %llu kept without reading an object, %llu kept after comparing\n",
+        static_cast<unsigned long long>(app.drawn), static_cast<unsigned long long>(app.keptOnCounts),
+        static_cast<unsigned long long>(app.frames) - app.drawn - app.keptOnCounts);
     std::printf("pairs of turns: app / bare from %.2f to %.2f; all turns together: %.2f\n", pairRatios.front(),
         pairRatios.back(), totals);
     std::printf("ratio_to_bare_events=%.2f (the median pair; goal <= 1.2)\n", ratio);

@@ -29,50 +29,50 @@ void BuildRows(Scene& scene)
     for (int i = 0; i < rows; ++i) {
         Object& row = view.content->CreateChild("Item_" + std::to_string(i));
         RectTransform& rt = row.rectTransform();
-        rt.anchorMin = {0, 1};
-        rt.anchorMax = {1, 1};
-        rt.pivot = {0.5f, 1};
-        rt.anchoredPosition = {0, -i * rowHeight};
-        rt.sizeDelta = {-20, rowHeight - 10};
-        row.AddComponent<Image>().color = {0.2f, 0.3f, 0.4f, 1};
+        rt.SetAnchorMin({0, 1});
+        rt.SetAnchorMax({1, 1});
+        rt.SetPivot({0.5f, 1});
+        rt.SetAnchoredPosition({0, -i * rowHeight});
+        rt.SetSizeDelta({-20, rowHeight - 10});
+        row.AddComponent<Image>().SetColor({0.2f, 0.3f, 0.4f, 1});
         row.AddComponent<Button>();
 
         Object& title = row.CreateChild("Title");
-        title.rectTransform().anchorMin = {0, 0.5f};
-        title.rectTransform().anchorMax = {1, 1};
-        title.rectTransform().sizeDelta = {-140, 0};
+        title.rectTransform().SetAnchorMin({0, 0.5f});
+        title.rectTransform().SetAnchorMax({1, 1});
+        title.rectTransform().SetSizeDelta({-140, 0});
         Text& titleText = title.AddComponent<Text>();
-        titleText.text = "Часть " + std::to_string(i + 1) + ": Première leçon";
-        titleText.fontSize = 28;
-        titleText.fontStyle = FontStyle::Bold;
-        titleText.color = {1, 1, 1, 1};
+        titleText.SetText("Часть " + std::to_string(i + 1) + ": Première leçon");
+        titleText.SetFontSize(28);
+        titleText.SetFontStyle(FontStyle::Bold);
+        titleText.SetColor({1, 1, 1, 1});
 
         Object& description = row.CreateChild("Description");
-        description.rectTransform().anchorMin = {0, 0};
-        description.rectTransform().anchorMax = {1, 0.5f};
-        description.rectTransform().sizeDelta = {-140, 0};
+        description.rectTransform().SetAnchorMin({0, 0});
+        description.rectTransform().SetAnchorMax({1, 0.5f});
+        description.rectTransform().SetSizeDelta({-140, 0});
         Text& descriptionText = description.AddComponent<Text>();
-        descriptionText.text = "Levels " + std::to_string(i * 5 + 1) + " to " + std::to_string(i * 5 + 5)
-            + ", greetings and everyday phrases";
-        descriptionText.fontSize = 18;
-        descriptionText.color = {0.8f, 0.8f, 0.8f, 1};
+        descriptionText.SetText("Levels " + std::to_string(i * 5 + 1) + " to " + std::to_string(i * 5 + 5)
+            + ", greetings and everyday phrases");
+        descriptionText.SetFontSize(18);
+        descriptionText.SetColor({0.8f, 0.8f, 0.8f, 1});
 
         Object& state = row.CreateChild("State");
-        state.rectTransform().anchorMin = state.rectTransform().anchorMax = {1, 0.5f};
-        state.rectTransform().anchoredPosition = {-100, 0};
-        state.rectTransform().sizeDelta = {48, 48};
+        state.rectTransform().SetAnchors({1, 0.5f}, {1, 0.5f});
+        state.rectTransform().SetAnchoredPosition({-100, 0});
+        state.rectTransform().SetSizeDelta({48, 48});
         Image& stateImage = state.AddComponent<Image>();
-        stateImage.picture = icon;
-        stateImage.color = {1, 0.8f, 0.2f, 1};
+        stateImage.SetPicture(icon);
+        stateImage.SetColor({1, 0.8f, 0.2f, 1});
 
         Object& progress = row.CreateChild("Progress");
-        progress.rectTransform().anchorMin = progress.rectTransform().anchorMax = {1, 0.5f};
-        progress.rectTransform().anchoredPosition = {-40, 0};
-        progress.rectTransform().sizeDelta = {56, 56};
+        progress.rectTransform().SetAnchors({1, 0.5f}, {1, 0.5f});
+        progress.rectTransform().SetAnchoredPosition({-40, 0});
+        progress.rectTransform().SetSizeDelta({56, 56});
         Image& ring = progress.AddComponent<Image>();
-        ring.color = {0.3f, 0.9f, 0.4f, 1};
-        ring.fillMethod = FillMethod::Radial360;
-        ring.fillAmount = static_cast<float>(i % 10) / 10;
+        ring.SetColor({0.3f, 0.9f, 0.4f, 1});
+        ring.SetFillMethod(FillMethod::Radial360);
+        ring.SetFillAmount(static_cast<float>(i % 10) / 10);
     }
 }
 

@@ -41,7 +41,7 @@ platform::Object& BuildCanvas(platform::Scene& scene)
     // hidden otherwise.
     platform::Object& blocking = StretchedChild(canvas, "BlockingLayer");
     platform::Image& blocker = blocking.AddComponent<platform::Image>();
-    blocker.color = {0, 0, 0, 0};
+    blocker.SetColor({0, 0, 0, 0});
     blocker.raycastTarget = true;
     blocking.SetActive(false);
     return canvas;

@@ -221,13 +221,13 @@ void WriteObject(JsonWriter& json, const Object& object)
     if (field) {
         json.Key("text").String(field->text());
     } else if (text) {
-        json.Key("text").String(text->text);
+        json.Key("text").String(text->text());
     }
     if (image) {
-        json.Key("color").String(Hex(image->color));
-        json.Key("fill").Float(image->fillAmount);
+        json.Key("color").String(Hex(image->color()));
+        json.Key("fill").Float(image->fillAmount());
     } else if (text) {
-        json.Key("color").String(Hex(text->color));
+        json.Key("color").String(Hex(text->color()));
     }
     if (const auto* button = object.GetComponent<platform::Button>()) {
         json.Key("interactable").Bool(button->interactable);

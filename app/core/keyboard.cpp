@@ -58,7 +58,7 @@ std::string ButtonText(const Object& button)
 {
     const Object* label = button.Child("Text");
     const auto* text = label ? label->GetComponent<platform::Text>() : nullptr;
-    return text ? text->text : std::string();
+    return text ? text->text() : std::string();
 }
 
 platform::Color Opaque(platform::Color color)
@@ -294,14 +294,18 @@ bool main::LessonShortcut(bool questionMenu)
 
 void main::AnswerKeyLabels(bool shown)
 {
-    if (!gameButtonsObj) {
+    // Only this makes key labels and shows them: hidden once, they stay hidden, and the frames of
+    // a screen without them (an idle list's) need not look at the buttons.
+    if (!gameButtonsObj || (!shown && !answerKeyLabelsShown)) {
         return;
     }
     std::vector<Object*> answers;
     if (shown && gameMode != kWritingMode) {
         answers = AnswersInDisplayOrder();
     }
-    const buttonStyle style = ButtonStyleAt(CurrentSkin().gameButtonAnswerStyle);
+    answerKeyLabelsShown = !answers.empty();
+    const buttonStyle style
+        = answers.empty() ? buttonStyle {} : ButtonStyleAt(CurrentSkin().gameButtonAnswerStyle);
     for (const auto& child : gameButtonsObj->children()) {
         if (child->beingDestroyed() || !NameStartsWith(*child, kAnswerPrefix)) {
             continue;
@@ -318,21 +322,20 @@ void main::AnswerKeyLabels(bool shown)
         if (!label) {
             label = &child->CreateChild(kKeyLabel);
             auto& text = label->AddComponent<platform::Text>();
-            text.alignment = platform::TextAlignment::UpperLeft;
-            text.wrap = false;
+            text.SetAlignment(platform::TextAlignment::UpperLeft);
+            text.SetWrap(false);
         }
         label->SetActive(true);
         auto* text = label->GetComponent<platform::Text>();
         const float size = std::max(8.0f, std::floor(0.5f * style.fontSize * baseUnit));
-        text->text = std::to_string(index + 1);
-        text->fontSize = static_cast<int>(size);
-        text->color = style.fontColor;
-        text->color.a = 0.75f;
+        text->SetText(std::to_string(index + 1));
+        text->SetFontSize(static_cast<int>(size));
+        text->SetColor({style.fontColor.r, style.fontColor.g, style.fontColor.b, 0.75f});
         platform::RectTransform& rect = label->rectTransform();
-        rect.anchorMin = {0, 1};
-        rect.anchorMax = {0, 1};
-        rect.pivot = {0, 1};
-        rect.anchoredPosition = {0.3f * size, -0.15f * size};
+        rect.SetAnchorMin({0, 1});
+        rect.SetAnchorMax({0, 1});
+        rect.SetPivot({0, 1});
+        rect.SetAnchoredPosition({0.3f * size, -0.15f * size});
         rect.SetSize({1.5f * size, 1.3f * size});
     }
 }

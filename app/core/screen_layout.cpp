@@ -95,10 +95,10 @@ void main::ScreenInit()
         RectTransform& rect = *screenBackgroundRtr;
         rect.SetSize({W, H});
         if (auto* image = rect.object().GetComponent<platform::Image>()) {
-            image->color = skin.gameBackgroundColor;
+            image->SetColor(skin.gameBackgroundColor);
             // A skin without a picture also clears the one a previous skin set.
-            image->picture = skin.gameBackgroundTexture;
-            image->textureRect = {0, 0, 1, 1};
+            image->SetPicture(skin.gameBackgroundTexture);
+            image->SetTextureRect({0, 0, 1, 1});
             const PictureRef& texture = skin.gameBackgroundTexture;
             if (texture && texture->width() > 0 && texture->height() > 0) {
                 const float tw = static_cast<float>(texture->width());
@@ -110,7 +110,7 @@ void main::ScreenInit()
                         rect.SetSize({W, W * th / tw});
                     }
                 } else if (skin.gameBackgroundTextureMode == 1) {
-                    image->textureRect = {0, 0, W / (4 * u), H / (4 * u)};
+                    image->SetTextureRect({0, 0, W / (4 * u), H / (4 * u)});
                 }
             }
         }

@@ -17,26 +17,26 @@ using platform::Object;
 void HangFromTop(Object& object, platform::Vec2 pivot)
 {
     platform::RectTransform& rect = object.rectTransform();
-    rect.anchorMin = {0.5f, 1};
-    rect.anchorMax = {0.5f, 1};
-    rect.pivot = pivot;
-    rect.sizeDelta = {0, 0};
+    rect.SetAnchorMin({0.5f, 1});
+    rect.SetAnchorMax({0.5f, 1});
+    rect.SetPivot(pivot);
+    rect.SetSizeDelta({0, 0});
 }
 
 void BuildDownloadPanel(Object& root)
 {
     platform::RectTransform& rect = root.rectTransform();
     // Placed from the content's top-left corner by its centre.
-    rect.anchorMin = {0, 1};
-    rect.anchorMax = {0, 1};
-    rect.pivot = {0.5f, 0.5f};
-    rect.sizeDelta = {0, 0};
+    rect.SetAnchorMin({0, 1});
+    rect.SetAnchorMax({0, 1});
+    rect.SetPivot({0.5f, 0.5f});
+    rect.SetSizeDelta({0, 0});
 
     Object& title = root.CreateChild("Title");
     HangFromTop(title, {0.5f, 0});
     platform::Text& text = title.AddComponent<platform::Text>();
-    text.alignment = platform::TextAlignment::MiddleCenter;
-    text.wrap = false;
+    text.SetAlignment(platform::TextAlignment::MiddleCenter);
+    text.SetWrap(false);
 
     Object& progress = root.CreateChild("Progress");
     HangFromTop(progress, {0.5f, 1});
@@ -84,22 +84,22 @@ void main::DownloadCreate()
     const buttonStyle style = ButtonStyleAt(skin.downloadTitleStyle);
     if (Object* title = panel.Find("Title")) {
         if (auto* text = title->GetComponent<platform::Text>()) {
-            text->fontStyle = FontStyleOf(style.fontStyle);
-            text->color = style.fontColor;
-            text->text = state == 60 ? InterfaceText(159) : std::string();
+            text->SetFontStyle(FontStyleOf(style.fontStyle));
+            text->SetColor(style.fontColor);
+            text->SetText(state == 60 ? InterfaceText(159) : std::string());
         }
     }
     if (Object* bar = panel.Find("Progress/Bar")) {
         if (auto* image = bar->GetComponent<platform::Image>()) {
-            image->color = skin.downloadBarColor;
+            image->SetColor(skin.downloadBarColor);
         }
-        bar->rectTransform().localScale = {1, 1, 1};
+        bar->rectTransform().SetLocalScale({1, 1, 1});
     }
     if (Object* background = panel.Find("Progress/Background")) {
         if (auto* image = background->GetComponent<platform::Image>()) {
-            image->color = skin.downloadBarBackground;
+            image->SetColor(skin.downloadBarBackground);
         }
-        background->rectTransform().localScale = {1, 1, 1};
+        background->rectTransform().SetLocalScale({1, 1, 1});
         downloadprogressscript = background->GetComponent<GameProgress>();
         if (downloadprogressscript == nullptr) {
             downloadprogressscript = &background->AddComponent<GameProgress>();
@@ -116,10 +116,10 @@ void main::DownloadShow(bool)
     if (interfaceListObj != nullptr) {
         if (Object* area = interfaceListObj->Find("ButtonsArea")) {
             platform::RectTransform& rect = area->rectTransform();
-            rect.anchorMin = {0.5f, 0.5f};
-            rect.anchorMax = {0.5f, 0.5f};
-            rect.pivot = {0, 0};
-            rect.anchoredPosition = {-w / 2, -h / 2};
+            rect.SetAnchorMin({0.5f, 0.5f});
+            rect.SetAnchorMax({0.5f, 0.5f});
+            rect.SetPivot({0, 0});
+            rect.SetAnchoredPosition({-w / 2, -h / 2});
             rect.SetSize({w, h});
             if (auto* scroll = area->GetComponent<platform::ScrollView>()) {
                 scroll->SetScrollbarWidth(CurrentSkin().sliderSize * u);
@@ -138,12 +138,12 @@ void main::DownloadShow(bool)
     float t = 0;
     if (Object* title = panel->Find("Title")) {
         if (auto* text = title->GetComponent<platform::Text>()) {
-            text->fontSize = FontPixels(style.fontSize);
+            text->SetFontSize(FontPixels(style.fontSize));
             titleWidth = text->preferredWidth();
             t = text->preferredHeight();
         }
         title->rectTransform().SetSize({titleWidth, t});
-        title->rectTransform().anchoredPosition = {0, -t};
+        title->rectTransform().SetAnchoredPosition({0, -t});
     }
     const float a = skin.downloadBarSize.x * u;
     const float g = skin.downloadBarSize.y * u;
@@ -151,14 +151,14 @@ void main::DownloadShow(bool)
     const float e = t + style.padding.y * u + g;
     if (Object* bar = panel->Find("Progress/Bar")) {
         bar->rectTransform().SetSize({a, g});
-        bar->rectTransform().anchoredPosition = {-a / 2, -e};
+        bar->rectTransform().SetAnchoredPosition({-a / 2, -e});
     }
     if (Object* background = panel->Find("Progress/Background")) {
         background->rectTransform().SetSize({a, g});
-        background->rectTransform().anchoredPosition = {a / 2, -e};
+        background->rectTransform().SetAnchoredPosition({a / 2, -e});
     }
     panel->rectTransform().SetSize({2 * halfWidth, e});
-    panel->rectTransform().anchoredPosition = {w / 2, -h / 2};
+    panel->rectTransform().SetAnchoredPosition({w / 2, -h / 2});
 }
 
 void main::SyncProgress(float value)

@@ -102,7 +102,7 @@ void BuildBand(Object& ring, const char* name, Color color)
     for (const char* edge : {"Top", "Bottom", "Left", "Right"}) {
         Object& side = band.CreateChild(edge);
         Image& image = side.AddComponent<Image>();
-        image.color = color;
+        image.SetColor(color);
         image.raycastTarget = false;
     }
 }
@@ -115,14 +115,14 @@ void PlaceBand(Object& band, float inset, float thickness, Color color, bool sho
             return;
         }
         RectTransform& rect = side->rectTransform();
-        rect.anchorMin = anchorMin;
-        rect.anchorMax = anchorMax;
-        rect.pivot = {0.5f, 0.5f};
+        rect.SetAnchorMin(anchorMin);
+        rect.SetAnchorMax(anchorMax);
+        rect.SetPivot({0.5f, 0.5f});
         rect.SetOffsetMin(offsetMin);
         rect.SetOffsetMax(offsetMax);
         if (Image* image = side->GetComponent<Image>()) {
-            image->color = color;
-            image->enabled = shown;
+            image->SetColor(color);
+            image->SetEnabled(shown);
         }
     };
     float o = inset;
@@ -501,12 +501,12 @@ void FocusManager::PlaceRing(Scene& scene, bool shown)
     Vec2 size = scene.screenSize();
     float thickness = std::max(2.0f, std::round(std::min(size.x, size.y) / 160));
     RectTransform& rect = ring->rectTransform();
-    rect.anchorMin = {0.5f, 0.5f};
-    rect.anchorMax = {0.5f, 0.5f};
-    rect.pivot = {0, 0};
+    rect.SetAnchorMin({0.5f, 0.5f});
+    rect.SetAnchorMax({0.5f, 0.5f});
+    rect.SetPivot({0, 0});
     if (shown) {
         Rect bounds = Bounds(*control);
-        rect.anchoredPosition = {bounds.x, bounds.y};
+        rect.SetAnchoredPosition({bounds.x, bounds.y});
         rect.SetSize({bounds.width, bounds.height});
     }
     if (Object* band = ring->Child("Outer")) {

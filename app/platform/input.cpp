@@ -53,10 +53,10 @@ bool Input::TakesPointer(const Object& object)
     if (object.GetComponent<Button>() || object.GetComponent<InputField>()) {
         return true;
     }
-    if (auto* image = object.GetComponent<Image>(); image && image->enabled && image->raycastTarget) {
+    if (auto* image = object.GetComponent<Image>(); image && image->enabled() && image->raycastTarget) {
         return true;
     }
-    if (auto* text = object.GetComponent<Text>(); text && text->enabled && text->raycastTarget) {
+    if (auto* text = object.GetComponent<Text>(); text && text->enabled() && text->raycastTarget) {
         return true;
     }
     return false;
@@ -148,7 +148,7 @@ void Input::PointerDown(Scene& scene, Vec2 position)
     if (hit) {
         if (ScrollView* view = hit->GetComponentInParent<ScrollView>()) {
             dragView_ = view->object().ref();
-            dragStartOffset_ = view->content ? view->content->rectTransform().anchoredPosition.y : 0;
+            dragStartOffset_ = view->content ? view->content->rectTransform().anchoredPosition().y : 0;
             for (Object* node = hit; node; node = node->parent()) {
                 if (node == view->verticalScrollbar) {
                     draggingHandle_ = true;
@@ -194,7 +194,8 @@ void Input::PointerMove(Scene&, Vec2 position)
             = barHeight * (1 - std::min(1.0f, contentHeight > 0 ? viewHeight / contentHeight : 1.0f));
         offset = travel > 0 ? dragStartOffset_ - dy * view->scrollRange() / travel : dragStartOffset_;
     }
-    view->content->rectTransform().anchoredPosition.y = offset;
+    RectTransform& content = view->content->rectTransform();
+    content.SetAnchoredPosition({content.anchoredPosition().x, offset});
     view->Refresh();
 }
 

@@ -25,9 +25,10 @@ void InputField::SetText(const std::string& text)
         characters.resize(characterLimit);
     }
     std::string result = EncodeUtf8(characters);
-    caret_ = anchor_ = static_cast<int>(characters.size());
+    SetCaretAndAnchor(static_cast<int>(characters.size()), static_cast<int>(characters.size()));
     if (result != text_) {
         text_ = std::move(result);
+        object().scene().ValuesChanged();
         if (onValueChanged) {
             onValueChanged(text_);
         }
@@ -45,6 +46,7 @@ void InputField::DeleteSelection()
     characters.erase(from, to - from);
     text_ = EncodeUtf8(characters);
     caret_ = anchor_ = from;
+    object().scene().ValuesChanged();
 }
 
 void InputField::Insert(std::string_view utf8)
@@ -71,8 +73,11 @@ void InputField::Insert(std::string_view utf8)
     }
     anchor_ = caret_;
     text_ = EncodeUtf8(characters);
-    if (text_ != before && onValueChanged) {
-        onValueChanged(text_);
+    if (text_ != before) {
+        object().scene().ValuesChanged();
+        if (onValueChanged) {
+            onValueChanged(text_);
+        }
     }
     Refresh();
 }
@@ -85,12 +90,14 @@ void InputField::Backspace()
     } else if (caret_ > 0) {
         std::u32string characters = DecodeUtf8(text_);
         characters.erase(caret_ - 1, 1);
-        --caret_;
-        anchor_ = caret_;
         text_ = EncodeUtf8(characters);
+        SetCaretAndAnchor(caret_ - 1, caret_ - 1);
     }
-    if (text_ != before && onValueChanged) {
-        onValueChanged(text_);
+    if (text_ != before) {
+        object().scene().ValuesChanged();
+        if (onValueChanged) {
+            onValueChanged(text_);
+        }
     }
     Refresh();
 }
@@ -105,32 +112,39 @@ void InputField::Delete()
         characters.erase(caret_, 1);
         text_ = EncodeUtf8(characters);
     }
-    if (text_ != before && onValueChanged) {
-        onValueChanged(text_);
+    if (text_ != before) {
+        object().scene().ValuesChanged();
+        if (onValueChanged) {
+            onValueChanged(text_);
+        }
     }
     Refresh();
 }
 
+void InputField::SetCaretAndAnchor(int caret, int anchor)
+{
+    if (caret != caret_ || anchor != anchor_) {
+        caret_ = caret;
+        anchor_ = anchor;
+        object().scene().ValuesChanged();
+    }
+}
+
 void InputField::MoveCaret(int characters, bool extendSelection)
 {
-    caret_ = std::clamp(caret_ + characters, 0, characterCount());
-    if (!extendSelection) {
-        anchor_ = caret_;
-    }
+    const int caret = std::clamp(caret_ + characters, 0, characterCount());
+    SetCaretAndAnchor(caret, extendSelection ? anchor_ : caret);
 }
 
 void InputField::MoveCaretToEnd(bool extendSelection)
 {
-    caret_ = characterCount();
-    if (!extendSelection) {
-        anchor_ = caret_;
-    }
+    const int caret = characterCount();
+    SetCaretAndAnchor(caret, extendSelection ? anchor_ : caret);
 }
 
 void InputField::SelectAll()
 {
-    anchor_ = 0;
-    caret_ = characterCount();
+    SetCaretAndAnchor(characterCount(), 0);
 }
 
 void InputField::Focus()
@@ -140,6 +154,7 @@ void InputField::Focus()
     }
     object().scene().SetFocusedField(this);
     focused_ = true;
+    object().scene().ValuesChanged();
     MoveCaretToEnd(false);
 }
 
@@ -149,6 +164,7 @@ void InputField::Blur()
         return;
     }
     focused_ = false;
+    object().scene().ValuesChanged();
     if (object().scene().focusedField() == this) {
         object().scene().SetFocusedField(nullptr);
     }
@@ -156,21 +172,21 @@ void InputField::Blur()
 
 void InputField::Refresh()
 {
-    if (textComponent) {
-        if (contentType == ContentType::Password) {
-            std::string mask = EncodeUtf8(maskCharacter);
+    if (textComponent_) {
+        if (contentType_ == ContentType::Password) {
+            std::string mask = EncodeUtf8(maskCharacter_);
             std::string shown;
             for (int i = characterCount(); i > 0; --i) {
                 shown += mask;
             }
-            textComponent->text = shown;
+            textComponent_->SetText(std::move(shown));
         } else {
-            textComponent->text = text_;
+            textComponent_->SetText(text_);
         }
-        textComponent->wrap = false;
+        textComponent_->SetWrap(false);
     }
-    if (placeholder) {
-        placeholder->object().SetActive(text_.empty());
+    if (placeholder_) {
+        placeholder_->object().SetActive(text_.empty());
     }
 }
 

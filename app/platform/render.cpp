@@ -5,11 +5,13 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <cstring>
 #include <SDL2/SDL_ttf.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace wordvane::platform {
@@ -170,6 +172,7 @@ Renderer::Renderer(SDL_Renderer* renderer)
     if (toWindow_) {
         SDL_AddEventWatch(&WatchDeviceResets, this);
     }
+    checkKept_ = CheckSkippedWork();
 }
 
 Renderer::~Renderer()
@@ -265,7 +268,33 @@ bool Renderer::BindFrameTexture()
     return frameTexture_ && SDL_SetRenderTarget(renderer_, frameTexture_) == 0;
 }
 
-bool Renderer::SameAsKept(Scene& scene)
+Renderer::Versions Renderer::VersionsNow(Scene& scene)
+{
+    Versions now;
+    // First: making the fonts counts as a change.
+    now.fonts = &scene.fonts();
+    now.scene = scene.id();
+    now.tree = scene.treeVersion();
+    now.values = scene.valuesVersion();
+    // A window's output is its bound frame texture, whose size is known here.
+    now.width = toWindow_ ? frameWidth_ : width();
+    now.height = toWindow_ ? frameHeight_ : height();
+    now.clearColor = clearColor;
+    return now;
+}
+
+void Renderer::KeptFrameMismatch(const Object* differing)
+{
+    std::fprintf(stderr,
+        "wordvane: a frame counted no change since the kept frame, but it differs from it %s%s: a value that "
+        "drawing reads was changed without counting\n",
+        differing ? "at " : "in the frame's own values or its number of objects",
+        differing ? differing->Path().c_str() : "");
+    std::fflush(stderr);
+    std::abort();
+}
+
+bool Renderer::SameAsKept(Scene& scene, const Object** differing)
 {
     size_t at = 0;
     auto matches = [&](const std::string& part) {
@@ -286,6 +315,9 @@ bool Renderer::SameAsKept(Scene& scene)
             objectSignature_.clear();
             AppendObjectSignature(objectSignature_, scene, object, clip);
             same = matches(objectSignature_);
+            if (!same && differing) {
+                *differing = &object;
+            }
         }
     });
     return same && at == signature_.size();
@@ -295,8 +327,25 @@ bool Renderer::Draw(Scene& scene)
 {
     const bool keeps = BindFrameTexture();
     scene.RefreshLayout();
-    if (keeps && kept_ && SameAsKept(scene)) {
-        return false;
+    if (keeps && kept_) {
+        const Versions now = VersionsNow(scene);
+        if (now.Same(keptVersions_)) {
+            // Nothing counted: no object need be read.
+            if (checkKept_) {
+                const Object* differing = nullptr;
+                if (!SameAsKept(scene, &differing)) {
+                    KeptFrameMismatch(differing);
+                }
+            }
+            ++keptUnchanged_;
+            return false;
+        }
+        // Something counted, but it may have been set back, or not be drawn: the exact comparison decides.
+        if (SameAsKept(scene)) {
+            keptVersions_ = VersionsNow(scene);
+            ++keptCompared_;
+            return false;
+        }
     }
     // One walk both lists what is drawn and sums up how it looks.
     nextSignature_.clear();
@@ -317,11 +366,12 @@ bool Renderer::Draw(Scene& scene)
     signaturePictures_.clear();
     for (const Drawn& drawn : drawList_) {
         const Image* image = drawn.object->GetComponent<Image>();
-        if (image && image->enabled && image->picture) {
-            signaturePictures_.push_back(image->picture);
+        if (image && image->enabled() && image->picture()) {
+            signaturePictures_.push_back(image->picture());
         }
     }
     kept_ = keeps;
+    keptVersions_ = VersionsNow(scene);
     if (frame_ % 60 == 0) {
         EvictUnused();
     }
@@ -351,8 +401,8 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     }
     const Image* image = object.GetComponent<Image>();
     const Text* text = object.GetComponent<Text>();
-    image = image && image->enabled ? image : nullptr;
-    text = text && text->enabled ? text : nullptr;
+    image = image && image->enabled() ? image : nullptr;
+    text = text && text->enabled() ? text : nullptr;
     if (!image && !text) {
         return;
     }
@@ -372,10 +422,10 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     }
     if (text) {
         InputField* field = scene.focusedField();
-        bool caret = field && field->textComponent == text && field->object().activeInHierarchy();
+        bool caret = field && field->textComponent() == text && field->object().activeInHierarchy();
         // The text of an edit field stays inside its own rectangle and scrolls to keep the caret in view.
         const InputField* owner = object.parent() ? object.parent()->GetComponent<InputField>() : nullptr;
-        if (owner && owner->textComponent != text && owner->placeholder != text) {
+        if (owner && owner->textComponent() != text && owner->placeholder() != text) {
             owner = nullptr;
         }
         std::optional<float> lineX;
@@ -401,26 +451,26 @@ std::optional<float> Renderer::FieldLineX(Scene& scene, const InputField& field,
 {
     FontLibrary& fonts = scene.fonts();
     const Rect r = text.rectTransform().rect();
-    std::u32string shown = DecodeUtf8(text.text);
-    const float lineWidth = fonts.Width(text.text, text.fontStyle, text.fontSize);
+    std::u32string shown = DecodeUtf8(text.text());
+    const float lineWidth = fonts.Width(text.text(), text.fontStyle(), text.fontSize());
     if (lineWidth <= r.width) {
         return std::nullopt;
     }
     // A line wider than the field starts at its left edge, moved left just enough to show the caret.
     float shift = 0;
-    if (field.focused() && field.textComponent == &text) {
+    if (field.focused() && field.textComponent() == &text) {
         const int caret = std::clamp(field.caretPosition(), 0, static_cast<int>(shown.size()));
         const float caretX = fonts.Width(
-            EncodeUtf8(std::u32string_view(shown).substr(0, static_cast<size_t>(caret))), text.fontStyle,
-            text.fontSize);
-        shift = std::max(0.0f, caretX + std::max(1.0f, field.caretWidth) - r.width);
+            EncodeUtf8(std::u32string_view(shown).substr(0, static_cast<size_t>(caret))), text.fontStyle(),
+            text.fontSize());
+        shift = std::max(0.0f, caretX + std::max(1.0f, field.caretWidth()) - r.width);
     }
     return r.x - shift;
 }
 
 void Renderer::DrawImage(const Image& image, const Rect*)
 {
-    if (image.color.a <= 0) {
+    if (image.color().a <= 0) {
         return;
     }
     const RectTransform& rt = image.rectTransform();
@@ -433,13 +483,13 @@ void Renderer::DrawImage(const Image& image, const Rect*)
     // The drawn size in output pixels, which a vector picture is rasterised at.
     const float drawnWidth = std::hypot(toCanvas.a, toCanvas.b) * r.width;
     const float drawnHeight = std::hypot(toCanvas.c, toCanvas.d) * r.height;
-    const Rect& uv = image.textureRect;
-    CachedTexture* cachedPicture = image.picture
-        ? PictureTexture(*image.picture, uv.width > 0 ? drawnWidth / uv.width : drawnWidth,
+    const Rect& uv = image.textureRect();
+    CachedTexture* cachedPicture = image.picture()
+        ? PictureTexture(*image.picture(), uv.width > 0 ? drawnWidth / uv.width : drawnWidth,
               uv.height > 0 ? drawnHeight / uv.height : drawnHeight)
         : nullptr;
     SDL_Texture* texture = cachedPicture ? cachedPicture->texture : nullptr;
-    SDL_Color color = ToSdl(image.color);
+    SDL_Color color = ToSdl(image.color());
 
     auto vertex = [&](Vec2 local, float u, float v) {
         SDL_Vertex out;
@@ -454,13 +504,13 @@ void Renderer::DrawImage(const Image& image, const Rect*)
             uv.x + (local.x - r.x) / r.width * uv.width, uv.y + (local.y - r.y) / r.height * uv.height};
     };
 
-    if (image.fillMethod == FillMethod::Radial360 && image.fillAmount < 1) {
-        if (image.fillAmount <= 0) {
+    if (image.fillMethod() == FillMethod::Radial360 && image.fillAmount() < 1) {
+        if (image.fillAmount() <= 0) {
             return;
         }
         // Pass 1: the angles of the sweep at which the boundary turns a corner.
         float start = 90;
-        switch (image.fillOrigin) {
+        switch (image.fillOrigin()) {
         case FillOrigin::Top:
             start = 90;
             break;
@@ -474,8 +524,8 @@ void Renderer::DrawImage(const Image& image, const Rect*)
             start = 180;
             break;
         }
-        float direction = image.fillClockwise ? -1.0f : 1.0f;
-        float sweep = image.fillAmount * 360;
+        float direction = image.fillClockwise() ? -1.0f : 1.0f;
+        float sweep = image.fillAmount() * 360;
         Vec2 centre = r.center();
         float halfW = r.width / 2, halfH = r.height / 2;
         std::vector<float> steps {0};
@@ -583,39 +633,40 @@ struct LinePlacement {
 LinePlacement PlaceLine(
     const Text& text, const Rect& r, float lineWidth, size_t index, size_t count, float lineHeight)
 {
-    float total = count == 0 ? 0 : lineHeight + lineHeight * text.lineSpacing * static_cast<float>(count - 1);
-    int column = static_cast<int>(text.alignment) % 3;
-    int row = static_cast<int>(text.alignment) / 3;
+    float total
+        = count == 0 ? 0 : lineHeight + lineHeight * text.lineSpacing() * static_cast<float>(count - 1);
+    int column = static_cast<int>(text.alignment()) % 3;
+    int row = static_cast<int>(text.alignment()) / 3;
     float top = row == 0 ? r.yMax() : row == 1 ? r.y + r.height / 2 + total / 2 : r.y + total;
     float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - lineWidth) / 2 : r.xMax() - lineWidth;
-    return {x, top - lineHeight * text.lineSpacing * static_cast<float>(index)};
+    return {x, top - lineHeight * text.lineSpacing() * static_cast<float>(index)};
 }
 
 } // namespace
 
 void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std::optional<float> lineX)
 {
-    if (text.text.empty() || text.color.a <= 0 || text.fontSize <= 0) {
+    if (text.text().empty() || text.color().a <= 0 || text.fontSize() <= 0) {
         return;
     }
     FontLibrary& fonts = scene.fonts();
     std::vector<std::string> lines = text.Lines();
-    float lineHeight = fonts.LineHeight(text.fontStyle, text.fontSize);
+    float lineHeight = fonts.LineHeight(text.fontStyle(), text.fontSize());
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
     Affine2 toCanvas = rt.localToCanvas();
     Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
-    SDL_Color color = ToSdl(text.color);
+    SDL_Color color = ToSdl(text.color());
     bool axisAligned = toCanvas.b == 0 && toCanvas.c == 0 && toCanvas.a > 0 && toCanvas.d > 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) {
             continue;
         }
-        CachedTexture* cached = TextTexture(scene, lines[i], text.fontStyle, text.fontSize);
+        CachedTexture* cached = TextTexture(scene, lines[i], text.fontStyle(), text.fontSize());
         if (!cached) {
             continue;
         }
-        float lineWidth = fonts.Width(lines[i], text.fontStyle, text.fontSize);
+        float lineWidth = fonts.Width(lines[i], text.fontStyle(), text.fontSize());
         LinePlacement at = PlaceLine(text, r, lineWidth, i, lines.size(), lineHeight);
         if (lineX) {
             at.x = *lineX;
@@ -660,17 +711,17 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
 
 void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX)
 {
-    const Text& text = *field.textComponent;
+    const Text& text = *field.textComponent();
     FontLibrary& fonts = scene.fonts();
-    float lineHeight = fonts.LineHeight(text.fontStyle, text.fontSize);
+    float lineHeight = fonts.LineHeight(text.fontStyle(), text.fontSize());
     if (lineHeight <= 0) {
         return;
     }
-    std::u32string shown = DecodeUtf8(text.text);
+    std::u32string shown = DecodeUtf8(text.text());
     auto widthTo = [&](int characters) {
         characters = std::clamp(characters, 0, static_cast<int>(shown.size()));
         return fonts.Width(
-            EncodeUtf8(std::u32string_view(shown).substr(0, characters)), text.fontStyle, text.fontSize);
+            EncodeUtf8(std::u32string_view(shown).substr(0, characters)), text.fontStyle(), text.fontSize());
     };
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
@@ -692,10 +743,10 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<fl
     int caret = field.caretPosition(), anchor = field.selectionAnchor();
     if (caret != anchor) {
         box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)),
-            field.selectionColor);
+            field.selectionColor());
     }
     float x = at.x + widthTo(caret);
-    box(x, x + std::max(1.0f, field.caretWidth), field.caretColor);
+    box(x, x + std::max(1.0f, field.caretWidth()), field.caretColor());
 }
 
 Renderer::CachedTexture* Renderer::PictureTexture(const Picture& picture, float drawnWidth, float drawnHeight)

@@ -80,6 +80,16 @@ public:
     void DropCaches();
 
     SDL_Renderer* sdl() const { return renderer_; }
+
+    // A frame whose scene counts no change since the kept frame (nor a change of the output, the clear
+    // colour or the fonts) is kept without reading any object. With the check on, such a frame is also
+    // compared object by object, and a difference (a drawn value written past its setter) aborts with
+    // the object it was found at. On with CheckSkippedWork() (tests set it).
+    void SetCheckKeptFrames(bool check) { checkKept_ = check; }
+    bool checksKeptFrames() const { return checkKept_; }
+    // Frames kept on the change counts alone, and frames kept after comparing object by object.
+    std::uint64_t keptUnchanged() const { return keptUnchanged_; }
+    std::uint64_t keptCompared() const { return keptCompared_; }
     // Frames drawn since creation (kept frames do not count); textures not used for a while are released.
     std::uint64_t frame() const { return frame_; }
 
@@ -119,8 +129,31 @@ private:
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     // Whether this frame's signature equals signature_, read and compared object by object in place:
-    // an unchanged frame writes nothing.
-    bool SameAsKept(Scene& scene);
+    // an unchanged frame writes nothing. Names the first object that differs, if asked.
+    bool SameAsKept(Scene& scene, const Object** differing = nullptr);
+    // What the kept frame was drawn from, by count: while all of it is the same, so is the frame.
+    struct Versions {
+        std::uint64_t scene = 0;
+        std::uint64_t tree = 0;
+        std::uint64_t values = 0;
+        int width = 0;
+        int height = 0;
+        Color clearColor;
+        const FontLibrary* fonts = nullptr;
+        // The clear colour bit for bit, as the signature holds it.
+        bool Same(const Versions& other) const
+        {
+            return scene == other.scene && tree == other.tree && values == other.values
+                && width == other.width && height == other.height
+                && detail::SameBits(clearColor, other.clearColor) && fonts == other.fonts;
+        }
+    };
+    Versions VersionsNow(Scene& scene);
+    [[noreturn]] static void KeptFrameMismatch(const Object* differing);
+    Versions keptVersions_;
+    bool checkKept_ = false;
+    std::uint64_t keptUnchanged_ = 0;
+    std::uint64_t keptCompared_ = 0;
 
     // The output holds the frame whose signature is signature_.
     bool kept_ = false;

@@ -45,9 +45,9 @@ struct Writer {
         Put(field.focused());
         Put(field.caretPosition());
         Put(field.selectionAnchor());
-        Put(field.caretWidth);
-        PutColor(field.caretColor);
-        PutColor(field.selectionColor);
+        Put(field.caretWidth());
+        PutColor(field.caretColor());
+        PutColor(field.selectionColor());
     }
 };
 
@@ -75,10 +75,10 @@ bool AppendObjectSignature(std::string& out, Scene& scene, Object& object, const
     // they are cheap to read where the rectangles would be worked out up the parent chain per object.
     const Image* image = object.GetComponent<Image>();
     const Text* text = object.GetComponent<Text>();
-    image = image && image->enabled ? image : nullptr;
-    text = text && text->enabled ? text : nullptr;
+    image = image && image->enabled() ? image : nullptr;
+    text = text && text->enabled() ? text : nullptr;
     const size_t start = out.size();
-    out.resize(start + kObjectRoom + (text ? text->text.size() : 0));
+    out.resize(start + kObjectRoom + (text ? text->text().size() : 0));
     Writer w {out.data() + start};
     // Whatever way this returns, the string ends where the writing did.
     struct Trim {
@@ -89,14 +89,14 @@ bool AppendObjectSignature(std::string& out, Scene& scene, Object& object, const
     w.Put(&object);
     w.Put(object.parent());
     const RectTransform& rt = object.rectTransform();
-    for (Vec2 v : {rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta}) {
+    for (Vec2 v : {rt.anchorMin(), rt.anchorMax(), rt.pivot(), rt.anchoredPosition(), rt.sizeDelta()}) {
         w.Put(v.x);
         w.Put(v.y);
     }
-    w.Put(rt.localScale.x);
-    w.Put(rt.localScale.y);
-    w.Put(rt.localZ);
-    w.Put(rt.rotation);
+    w.Put(rt.localScale().x);
+    w.Put(rt.localScale().y);
+    w.Put(rt.localZ());
+    w.Put(rt.rotation());
     w.Put(clip != nullptr);
     if (clip) {
         w.PutRect(*clip);
@@ -106,34 +106,35 @@ bool AppendObjectSignature(std::string& out, Scene& scene, Object& object, const
         return false;
     }
     if (image) {
-        w.PutColor(image->color);
+        w.PutColor(image->color());
         // Pictures do not change once made, so their address stands for their pixels: the renderer
         // holds the pictures of the frame it compares against, so no other picture can have taken one.
-        w.Put(image->picture.get());
-        w.Put(image->fillMethod);
-        w.Put(image->fillAmount);
-        w.Put(image->fillOrigin);
-        w.Put(image->fillClockwise);
-        w.PutRect(image->textureRect);
+        w.Put(image->picture().get());
+        w.Put(image->fillMethod());
+        w.Put(image->fillAmount());
+        w.Put(image->fillOrigin());
+        w.Put(image->fillClockwise());
+        w.PutRect(image->textureRect());
     }
     if (text) {
         // What an edit field shows (masks, placeholder) is already pushed into its texts before drawing.
-        w.PutString(text->text);
-        w.Put(text->fontSize);
-        w.Put(text->fontStyle);
-        w.Put(text->alignment);
-        w.PutColor(text->color);
-        w.Put(text->wrap);
-        w.Put(text->lineSpacing);
+        w.PutString(text->text());
+        w.Put(text->fontSize());
+        w.Put(text->fontStyle());
+        w.Put(text->alignment());
+        w.PutColor(text->color());
+        w.Put(text->wrap());
+        w.Put(text->lineSpacing());
         w.Put(&scene.fonts());
         const InputField* focused = scene.focusedField();
-        const bool caret = focused && focused->textComponent == text && focused->object().activeInHierarchy();
+        const bool caret
+            = focused && focused->textComponent() == text && focused->object().activeInHierarchy();
         w.Put(caret);
         if (caret) {
             w.PutField(*focused);
         }
         const InputField* owner = object.parent() ? object.parent()->GetComponent<InputField>() : nullptr;
-        if (owner && (owner->textComponent == text || owner->placeholder == text)) {
+        if (owner && (owner->textComponent() == text || owner->placeholder() == text)) {
             w.Put(true);
             w.PutField(*owner);
         } else {

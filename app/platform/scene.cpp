@@ -4,8 +4,12 @@
 #include "platform/text_utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace wordvane::platform {
 
@@ -70,27 +74,27 @@ Affine2 Affine2::Inverse() const
 
 Vec2 RectTransform::offsetMin() const
 {
-    return {anchoredPosition.x - sizeDelta.x * pivot.x, anchoredPosition.y - sizeDelta.y * pivot.y};
+    return {anchoredPosition_.x - sizeDelta_.x * pivot_.x, anchoredPosition_.y - sizeDelta_.y * pivot_.y};
 }
 
 Vec2 RectTransform::offsetMax() const
 {
-    return {
-        anchoredPosition.x + sizeDelta.x * (1 - pivot.x), anchoredPosition.y + sizeDelta.y * (1 - pivot.y)};
+    return {anchoredPosition_.x + sizeDelta_.x * (1 - pivot_.x),
+        anchoredPosition_.y + sizeDelta_.y * (1 - pivot_.y)};
 }
 
 void RectTransform::SetOffsetMin(Vec2 value)
 {
     Vec2 shift = value - offsetMin();
-    sizeDelta = sizeDelta - shift;
-    anchoredPosition = anchoredPosition + Vec2 {shift.x * (1 - pivot.x), shift.y * (1 - pivot.y)};
+    SetSizeDelta(sizeDelta_ - shift);
+    SetAnchoredPosition(anchoredPosition_ + Vec2 {shift.x * (1 - pivot_.x), shift.y * (1 - pivot_.y)});
 }
 
 void RectTransform::SetOffsetMax(Vec2 value)
 {
     Vec2 shift = value - offsetMax();
-    sizeDelta = sizeDelta + shift;
-    anchoredPosition = anchoredPosition + Vec2 {shift.x * pivot.x, shift.y * pivot.y};
+    SetSizeDelta(sizeDelta_ + shift);
+    SetAnchoredPosition(anchoredPosition_ + Vec2 {shift.x * pivot_.x, shift.y * pivot_.y});
 }
 
 Rect RectTransform::parentRect() const
@@ -105,15 +109,15 @@ Rect RectTransform::parentRect() const
 Vec2 RectTransform::size() const
 {
     Rect parent = parentRect();
-    return {parent.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
-        parent.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+    return {parent.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
+        parent.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
 }
 
 void RectTransform::SetSize(Vec2 value)
 {
     Rect parent = parentRect();
-    sizeDelta = {value.x - parent.width * (anchorMax.x - anchorMin.x),
-        value.y - parent.height * (anchorMax.y - anchorMin.y)};
+    SetSizeDelta({value.x - parent.width * (anchorMax_.x - anchorMin_.x),
+        value.y - parent.height * (anchorMax_.y - anchorMin_.y)});
 }
 
 void RectTransform::SetWidth(float width)
@@ -128,30 +132,30 @@ void RectTransform::SetHeight(float height)
 Rect RectTransform::rect() const
 {
     Vec2 s = size();
-    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+    return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
 }
 
 Vec3 RectTransform::localPosition() const
 {
     Rect parent = parentRect();
-    float refX = parent.x + parent.width * (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x);
-    float refY = parent.y + parent.height * (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y);
-    return {refX + anchoredPosition.x, refY + anchoredPosition.y, localZ};
+    float refX = parent.x + parent.width * (anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x);
+    float refY = parent.y + parent.height * (anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y);
+    return {refX + anchoredPosition_.x, refY + anchoredPosition_.y, localZ_};
 }
 
 void RectTransform::SetLocalPosition(Vec3 position)
 {
     Vec3 current = localPosition();
-    anchoredPosition = anchoredPosition + Vec2 {position.x - current.x, position.y - current.y};
-    localZ = position.z;
+    SetAnchoredPosition(anchoredPosition_ + Vec2 {position.x - current.x, position.y - current.y});
+    SetLocalZ(position.z);
 }
 
 Affine2 RectTransform::localMatrix() const
 {
     Vec3 p = localPosition();
-    float angle = rotation * kDegreesToRadians;
+    float angle = rotation_ * kDegreesToRadians;
     float cs = std::cos(angle), sn = std::sin(angle);
-    return {cs * localScale.x, sn * localScale.x, -sn * localScale.y, cs * localScale.y, p.x, p.y};
+    return {cs * localScale_.x, sn * localScale_.x, -sn * localScale_.y, cs * localScale_.y, p.x, p.y};
 }
 
 Affine2 RectTransform::localToCanvas() const
@@ -168,7 +172,7 @@ Vec3 RectTransform::position() const
     Vec2 p = localToCanvas().Apply({0, 0});
     float z = 0;
     for (const Object* node = &owner_; node; node = node->parent()) {
-        z += node->rectTransform().localZ;
+        z += node->rectTransform().localZ_;
     }
     return {p.x, p.y, z};
 }
@@ -220,10 +224,80 @@ bool RectTransform::ContainsCanvasPoint(Vec2 point) const
 
 void RectTransform::StretchToParent()
 {
-    anchorMin = {0, 0};
-    anchorMax = {1, 1};
-    anchoredPosition = {0, 0};
-    sizeDelta = {0, 0};
+    SetAnchorMin({0, 0});
+    SetAnchorMax({1, 1});
+    SetAnchoredPosition({0, 0});
+    SetSizeDelta({0, 0});
+}
+
+void RectTransform::SetAnchorMin(Vec2 value)
+{
+    if (!detail::SameBits(anchorMin_, value)) {
+        anchorMin_ = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+void RectTransform::SetAnchorMax(Vec2 value)
+{
+    if (!detail::SameBits(anchorMax_, value)) {
+        anchorMax_ = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+void RectTransform::SetAnchors(Vec2 min, Vec2 max)
+{
+    SetAnchorMin(min);
+    SetAnchorMax(max);
+}
+
+void RectTransform::SetPivot(Vec2 value)
+{
+    if (!detail::SameBits(pivot_, value)) {
+        pivot_ = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+void RectTransform::SetAnchoredPosition(Vec2 value)
+{
+    if (!detail::SameBits(anchoredPosition_, value)) {
+        anchoredPosition_ = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+void RectTransform::SetSizeDelta(Vec2 value)
+{
+    if (!detail::SameBits(sizeDelta_, value)) {
+        sizeDelta_ = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+void RectTransform::SetLocalScale(Vec3 value)
+{
+    if (!detail::SameBits(localScale_, value)) {
+        localScale_ = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+void RectTransform::SetLocalZ(float value)
+{
+    if (!detail::SameBits(localZ_, value)) {
+        localZ_ = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+void RectTransform::SetRotation(float value)
+{
+    if (!detail::SameBits(rotation_, value)) {
+        rotation_ = value;
+        owner_.scene().ValuesChanged();
+    }
 }
 
 // --- Components ---
@@ -475,7 +549,32 @@ std::string Object::Path() const
 
 // --- The scene ---
 
-Scene::Scene() = default;
+namespace {
+
+std::atomic<std::uint64_t> nextSceneId {1};
+
+} // namespace
+
+Scene::Scene()
+    : id_(nextSceneId++)
+{
+}
+
+void Scene::SetScreenSize(Vec2 size)
+{
+    if (!detail::SameBits(screenSize_, size)) {
+        screenSize_ = size;
+        ValuesChanged();
+    }
+}
+
+void Scene::SetFonts(std::shared_ptr<FontLibrary> fonts)
+{
+    if (fonts != fonts_) {
+        fonts_ = std::move(fonts);
+        ValuesChanged();
+    }
+}
 
 Scene::~Scene()
 {
@@ -686,6 +785,7 @@ void Scene::SetFocusedField(InputField* field)
     }
     InputField* previous = focused_;
     focused_ = field;
+    ValuesChanged();
     if (previous) {
         previous->Blur();
     }
@@ -724,7 +824,34 @@ void Scene::BuildDrawOrder()
     drawOrderVersion_ = treeVersion_;
 }
 
+bool CheckSkippedWork()
+{
+    static const bool check = [] {
+        const char* value = std::getenv("WORDVANE_CHECK_KEPT_FRAMES");
+        return value && *value && std::strcmp(value, "0") != 0;
+    }();
+    return check;
+}
+
 void Scene::RefreshLayout()
+{
+    const bool unchanged = treeVersion_ == layoutTree_ && valuesVersion_ == layoutValues_;
+    if (unchanged && !CheckSkippedWork()) {
+        return;
+    }
+    RefreshLayoutNow();
+    if (unchanged && (treeVersion_ != layoutTree_ || valuesVersion_ != layoutValues_)) {
+        std::fprintf(stderr,
+            "wordvane: nothing counted a change since the last layout refresh, but refreshing changed the "
+            "layout: a value it reads was changed without counting\n");
+        std::fflush(stderr);
+        std::abort();
+    }
+    layoutTree_ = treeVersion_;
+    layoutValues_ = valuesVersion_;
+}
+
+void Scene::RefreshLayoutNow()
 {
     if (drawOrderVersion_ != treeVersion_) {
         BuildDrawOrder();
@@ -791,6 +918,7 @@ FontLibrary& Scene::fonts()
 {
     if (!fonts_) {
         fonts_ = std::make_shared<FontLibrary>();
+        ValuesChanged();
     }
     return *fonts_;
 }
@@ -808,26 +936,26 @@ ScrollView& ScrollView::Build(Object& object)
     viewport.rectTransform().StretchToParent();
     viewport.SetClipsChildren(true);
     // Invisible, but it takes the pointer so that the empty part of a list can be dragged.
-    viewport.AddComponent<Image>().color = {1, 1, 1, 0};
+    viewport.AddComponent<Image>().SetColor({1, 1, 1, 0});
 
     Object& content = viewport.CreateChild("Content");
     auto& contentRect = content.rectTransform();
-    contentRect.anchorMin = {0, 1};
-    contentRect.anchorMax = {1, 1};
-    contentRect.pivot = {0, 1};
-    contentRect.sizeDelta = {0, 0};
+    contentRect.SetAnchorMin({0, 1});
+    contentRect.SetAnchorMax({1, 1});
+    contentRect.SetPivot({0, 1});
+    contentRect.SetSizeDelta({0, 0});
 
     Object& scrollbar = object.CreateChild("Scrollbar");
     auto& barRect = scrollbar.rectTransform();
-    barRect.anchorMin = {1, 0};
-    barRect.anchorMax = {1, 1};
-    barRect.pivot = {1, 0.5f};
-    barRect.sizeDelta = {10, 0};
-    scrollbar.AddComponent<Image>().color = {0, 0, 0, 0};
+    barRect.SetAnchorMin({1, 0});
+    barRect.SetAnchorMax({1, 1});
+    barRect.SetPivot({1, 0.5f});
+    barRect.SetSizeDelta({10, 0});
+    scrollbar.AddComponent<Image>().SetColor({0, 0, 0, 0});
 
     Object& handle = scrollbar.CreateChild("Handle");
     handle.rectTransform().StretchToParent();
-    handle.AddComponent<Image>().color = {0.6f, 0.6f, 0.6f, 1};
+    handle.AddComponent<Image>().SetColor({0.6f, 0.6f, 0.6f, 1});
 
     view.viewport = &viewport;
     view.content = &content;
@@ -852,7 +980,7 @@ float ScrollView::verticalNormalizedPosition() const
     if (range <= 0 || !content) {
         return 1;
     }
-    return std::clamp(1 - content->rectTransform().anchoredPosition.y / range, 0.0f, 1.0f);
+    return std::clamp(1 - content->rectTransform().anchoredPosition().y / range, 0.0f, 1.0f);
 }
 
 void ScrollView::SetVerticalNormalizedPosition(float value)
@@ -860,7 +988,9 @@ void ScrollView::SetVerticalNormalizedPosition(float value)
     if (!content) {
         return;
     }
-    content->rectTransform().anchoredPosition.y = (1 - std::clamp(value, 0.0f, 1.0f)) * scrollRange();
+    RectTransform& rect = content->rectTransform();
+    rect.SetAnchoredPosition(
+        {rect.anchoredPosition().x, (1 - std::clamp(value, 0.0f, 1.0f)) * scrollRange()});
     Refresh();
 }
 
@@ -874,7 +1004,8 @@ void ScrollView::ScrollBy(float pixels)
     if (!content) {
         return;
     }
-    content->rectTransform().anchoredPosition.y += pixels;
+    RectTransform& rect = content->rectTransform();
+    rect.SetAnchoredPosition(rect.anchoredPosition() + Vec2 {0, pixels});
     Refresh();
 }
 
@@ -891,8 +1022,9 @@ void ScrollView::Refresh()
         return;
     }
     float range = scrollRange();
-    auto& position = content->rectTransform().anchoredPosition;
-    position.y = std::clamp(position.y, 0.0f, range);
+    RectTransform& contentRect = content->rectTransform();
+    const Vec2 position = contentRect.anchoredPosition();
+    contentRect.SetAnchoredPosition({position.x, std::clamp(position.y, 0.0f, range)});
     if (!handle || !viewport) {
         return;
     }
@@ -903,16 +1035,16 @@ void ScrollView::Refresh()
     auto& handleRect = handle->rectTransform();
     if (visible >= 1) {
         // Nothing to scroll: the handle collapses rather than filling the whole bar.
-        handleRect.anchorMin = {0, 1};
-        handleRect.anchorMax = {1, 1};
-        handleRect.sizeDelta = {0, 0};
-        handleRect.anchoredPosition = {0, 0};
+        handleRect.SetAnchorMin({0, 1});
+        handleRect.SetAnchorMax({1, 1});
+        handleRect.SetSizeDelta({0, 0});
+        handleRect.SetAnchoredPosition({0, 0});
         return;
     }
-    handleRect.anchorMin = {0, (1 - visible) * value};
-    handleRect.anchorMax = {1, (1 - visible) * value + visible};
-    handleRect.sizeDelta = {0, 0};
-    handleRect.anchoredPosition = {0, 0};
+    handleRect.SetAnchorMin({0, (1 - visible) * value});
+    handleRect.SetAnchorMax({1, (1 - visible) * value + visible});
+    handleRect.SetSizeDelta({0, 0});
+    handleRect.SetAnchoredPosition({0, 0});
 }
 
 } // namespace wordvane::platform

@@ -10,6 +10,7 @@
 #include "platform/geometry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,14 +53,26 @@ public:
     {
     }
 
-    Vec2 anchorMin {0.5f, 0.5f};
-    Vec2 anchorMax {0.5f, 0.5f};
-    Vec2 pivot {0.5f, 0.5f};
-    Vec2 anchoredPosition {};
-    Vec2 sizeDelta {100, 100};
-    Vec3 localScale {1, 1, 1};
-    float localZ = 0;
-    float rotation = 0; // degrees about the screen axis, counter-clockwise as seen by the user
+    // Every value that decides what is drawn is written through a setter, which tells the scene
+    // when the value really changed (an unchanged frame is then known without reading any object).
+    Vec2 anchorMin() const { return anchorMin_; }
+    Vec2 anchorMax() const { return anchorMax_; }
+    Vec2 pivot() const { return pivot_; }
+    Vec2 anchoredPosition() const { return anchoredPosition_; }
+    Vec2 sizeDelta() const { return sizeDelta_; }
+    Vec3 localScale() const { return localScale_; }
+    float localZ() const { return localZ_; }
+    // Degrees about the screen axis, counter-clockwise as seen by the user.
+    float rotation() const { return rotation_; }
+    void SetAnchorMin(Vec2 value);
+    void SetAnchorMax(Vec2 value);
+    void SetAnchors(Vec2 min, Vec2 max);
+    void SetPivot(Vec2 value);
+    void SetAnchoredPosition(Vec2 value);
+    void SetSizeDelta(Vec2 value);
+    void SetLocalScale(Vec3 value);
+    void SetLocalZ(float value);
+    void SetRotation(float value);
 
     // The lower-left and upper-right corners relative to their anchors.
     Vec2 offsetMin() const;
@@ -102,6 +115,14 @@ public:
 
 private:
     Object& owner_;
+    Vec2 anchorMin_ {0.5f, 0.5f};
+    Vec2 anchorMax_ {0.5f, 0.5f};
+    Vec2 pivot_ {0.5f, 0.5f};
+    Vec2 anchoredPosition_ {};
+    Vec2 sizeDelta_ {100, 100};
+    Vec3 localScale_ {1, 1, 1};
+    float localZ_ = 0;
+    float rotation_ = 0;
 };
 
 // --- Components ---
@@ -119,6 +140,12 @@ public:
     Object& object() const { return owner_; }
     RectTransform& rectTransform() const;
 
+protected:
+    // Stores a drawn value; a value that differs (bit for bit) counts as a change of the scene's.
+    template <class T> void Assign(T& field, const T& value);
+    void Assign(std::string& field, std::string&& value);
+    void Assign(std::shared_ptr<Picture>& field, std::shared_ptr<Picture>&& value);
+
 private:
     Object& owner_;
 };
@@ -132,17 +159,35 @@ class Image : public Component {
 public:
     using Component::Component;
     // A disabled image is neither drawn nor hit.
-    bool enabled = true;
-    Color color {};
-    std::shared_ptr<Picture> picture;
-    FillMethod fillMethod = FillMethod::Simple;
-    float fillAmount = 1;
-    FillOrigin fillOrigin = FillOrigin::Top;
-    bool fillClockwise = true;
+    bool enabled() const { return enabled_; }
+    const Color& color() const { return color_; }
+    const std::shared_ptr<Picture>& picture() const { return picture_; }
+    FillMethod fillMethod() const { return fillMethod_; }
+    float fillAmount() const { return fillAmount_; }
+    FillOrigin fillOrigin() const { return fillOrigin_; }
+    bool fillClockwise() const { return fillClockwise_; }
     // Part of the picture mapped onto the rectangle; widths above 1 tile it.
-    Rect textureRect {0, 0, 1, 1};
+    const Rect& textureRect() const { return textureRect_; }
+    void SetEnabled(bool value) { Assign(enabled_, value); }
+    void SetColor(Color value) { Assign(color_, value); }
+    void SetPicture(std::shared_ptr<Picture> value);
+    void SetFillMethod(FillMethod value) { Assign(fillMethod_, value); }
+    void SetFillAmount(float value) { Assign(fillAmount_, value); }
+    void SetFillOrigin(FillOrigin value) { Assign(fillOrigin_, value); }
+    void SetFillClockwise(bool value) { Assign(fillClockwise_, value); }
+    void SetTextureRect(Rect value) { Assign(textureRect_, value); }
     // A raycast target takes (or swallows) the pointer; a button's own image always counts.
     bool raycastTarget = true;
+
+private:
+    bool enabled_ = true;
+    Color color_ {};
+    std::shared_ptr<Picture> picture_;
+    FillMethod fillMethod_ = FillMethod::Simple;
+    float fillAmount_ = 1;
+    FillOrigin fillOrigin_ = FillOrigin::Top;
+    bool fillClockwise_ = true;
+    Rect textureRect_ {0, 0, 1, 1};
 };
 
 enum class FontStyle { Normal, Bold, Italic, BoldItalic };
@@ -162,14 +207,22 @@ enum class TextAlignment {
 class Text : public Component {
 public:
     using Component::Component;
-    bool enabled = true;
-    std::string text;
-    int fontSize = 14; // pixels
-    FontStyle fontStyle = FontStyle::Normal;
-    TextAlignment alignment = TextAlignment::UpperLeft;
-    Color color {0, 0, 0, 1};
-    bool wrap = true; // wrap at the rectangle's width
-    float lineSpacing = 1;
+    bool enabled() const { return enabled_; }
+    const std::string& text() const { return text_; }
+    int fontSize() const { return fontSize_; } // pixels
+    FontStyle fontStyle() const { return fontStyle_; }
+    TextAlignment alignment() const { return alignment_; }
+    const Color& color() const { return color_; }
+    bool wrap() const { return wrap_; } // wrap at the rectangle's width
+    float lineSpacing() const { return lineSpacing_; }
+    void SetEnabled(bool value) { Assign(enabled_, value); }
+    void SetText(std::string value) { Assign(text_, std::move(value)); }
+    void SetFontSize(int value) { Assign(fontSize_, value); }
+    void SetFontStyle(FontStyle value) { Assign(fontStyle_, value); }
+    void SetAlignment(TextAlignment value) { Assign(alignment_, value); }
+    void SetColor(Color value) { Assign(color_, value); }
+    void SetWrap(bool value) { Assign(wrap_, value); }
+    void SetLineSpacing(float value) { Assign(lineSpacing_, value); }
     bool raycastTarget = false;
 
     // Widest line without wrapping, and the height of the text wrapped at the current width.
@@ -177,6 +230,16 @@ public:
     float preferredHeight() const;
     // Lines as they are laid out at the current width.
     std::vector<std::string> Lines() const;
+
+private:
+    bool enabled_ = true;
+    std::string text_;
+    int fontSize_ = 14;
+    FontStyle fontStyle_ = FontStyle::Normal;
+    TextAlignment alignment_ = TextAlignment::UpperLeft;
+    Color color_ {0, 0, 0, 1};
+    bool wrap_ = true;
+    float lineSpacing_ = 1;
 };
 
 // Clickable object: a click is press and release on the same object.
@@ -203,15 +266,24 @@ public:
     // Returns the character to insert, or 0 to refuse it.
     using Validator = std::function<char32_t(char32_t)>;
 
-    Text* textComponent = nullptr;
-    Text* placeholder = nullptr;
+    // The text showing what is typed, and the one showing while nothing is.
+    Text* textComponent() const { return textComponent_; }
+    Text* placeholder() const { return placeholder_; }
+    void SetTextComponent(Text* text) { Assign(textComponent_, text); }
+    void SetPlaceholder(Text* text) { Assign(placeholder_, text); }
     int characterLimit = 0; // 0: unlimited
-    ContentType contentType = ContentType::Standard;
+    // What the text component shows of the text.
+    ContentType contentType() const { return contentType_; }
+    char32_t maskCharacter() const { return maskCharacter_; }
+    void SetContentType(ContentType value) { Assign(contentType_, value); }
+    void SetMaskCharacter(char32_t value) { Assign(maskCharacter_, value); }
     Validator validator;
-    Color caretColor {0, 0, 0, 1};
-    Color selectionColor {0.65f, 0.8f, 1, 0.75f};
-    float caretWidth = 1;
-    char32_t maskCharacter = U'*';
+    const Color& caretColor() const { return caretColor_; }
+    const Color& selectionColor() const { return selectionColor_; }
+    float caretWidth() const { return caretWidth_; }
+    void SetCaretColor(Color value) { Assign(caretColor_, value); }
+    void SetSelectionColor(Color value) { Assign(selectionColor_, value); }
+    void SetCaretWidth(float value) { Assign(caretWidth_, value); }
     std::function<void(const std::string&)> onValueChanged;
 
     const std::string& text() const { return text_; }
@@ -237,6 +309,15 @@ public:
 
 private:
     void DeleteSelection();
+    // Caret and selection moves are drawn: they count as changes.
+    void SetCaretAndAnchor(int caret, int anchor);
+    Text* textComponent_ = nullptr;
+    Text* placeholder_ = nullptr;
+    ContentType contentType_ = ContentType::Standard;
+    char32_t maskCharacter_ = U'*';
+    Color caretColor_ {0, 0, 0, 1};
+    Color selectionColor_ {0.65f, 0.8f, 1, 0.75f};
+    float caretWidth_ = 1;
     std::string text_;
     int caret_ = 0;
     int anchor_ = 0;
@@ -457,7 +538,7 @@ public:
 
     // The screen every root is laid out in.
     Vec2 screenSize() const { return screenSize_; }
-    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+    void SetScreenSize(Vec2 size);
 
     // A new root object; roots are drawn in creation order.
     Object& CreateRoot(std::string name);
@@ -478,7 +559,10 @@ public:
     void ApplyDestroyQueue();
     size_t pendingDestroyCount() const { return destroyQueue_.size(); }
 
-    // Brings input fields and scroll views up to date before drawing or hit testing.
+    // Brings input fields and scroll views up to date before drawing or hit testing. What they show is
+    // worked out from counted values and the tree alone, and working it out again changes nothing, so
+    // with neither changed since the last refresh this does nothing (with ChecksSkippedWork(), it
+    // refreshes anyway and aborts if that changed anything).
     void RefreshLayout();
 
     // Visits active, not destroyed objects in drawing order (parents before children), with the
@@ -493,6 +577,12 @@ public:
     std::uint64_t treeVersion() const { return treeVersion_; }
     // How often the kept draw order was rebuilt (it is rebuilt only after the tree changed).
     std::uint64_t drawOrderBuilds() const { return drawOrderBuilds_; }
+    // Counts changes of the values drawing reads: layout values, images, texts, input fields' caret
+    // and selection, the screen size, the focused field, the fonts. Writing the value a field already
+    // holds is no change. With treeVersion() unchanged as well, a frame looks as the one before.
+    std::uint64_t valuesVersion() const { return valuesVersion_; }
+    // Distinguishes this scene from every other one of the process, even one made at its address.
+    std::uint64_t id() const { return id_; }
 
     // The host that runs this scene (null for a bare scene in tests); behaviours reach the clock,
     // input and screen through it.
@@ -500,7 +590,7 @@ public:
     void SetRuntime(Runtime* runtime) { runtime_ = runtime; }
 
     FontLibrary& fonts();
-    void SetFonts(std::shared_ptr<FontLibrary> fonts) { fonts_ = std::move(fonts); }
+    void SetFonts(std::shared_ptr<FontLibrary> fonts);
 
     // The focused input field, if any.
     InputField* focusedField() const { return focused_; }
@@ -508,6 +598,9 @@ public:
 
 private:
     friend class Object;
+    friend class RectTransform;
+    friend class Component;
+    friend class InputField;
     struct DrawEntry {
         Object* object;
         int clip; // index into drawClips_ of the rectangle clipping it, or -1
@@ -519,7 +612,9 @@ private:
         Behaviour* behaviour;
     };
     void TreeChanged() { ++treeVersion_; }
+    void ValuesChanged() { ++valuesVersion_; }
     void BuildDrawOrder();
+    void RefreshLayoutNow();
     void CollectBehaviours(Object& node, std::vector<UpdateEntry>& entries) const;
     void RunBehaviours(const std::vector<UpdateEntry>& entries, bool checkRefs);
     void QueueDestroy(Object& object);
@@ -536,6 +631,8 @@ private:
     Runtime* runtime_ = nullptr;
 
     std::uint64_t treeVersion_ = 1;
+    std::uint64_t valuesVersion_ = 1;
+    const std::uint64_t id_;
     std::uint64_t deletions_ = 0;
     std::uint64_t drawOrderVersion_ = 0;
     std::uint64_t drawOrderBuilds_ = 0;
@@ -550,6 +647,9 @@ private:
     std::vector<LayoutEntry> layoutPass_;
     std::uint64_t behavioursVersion_ = 0;
     std::vector<UpdateEntry> behaviours_;
+    // The counts as the last layout refresh left them.
+    std::uint64_t layoutTree_ = 0;
+    std::uint64_t layoutValues_ = 0;
     bool updating_ = false;
 };
 
@@ -575,7 +675,7 @@ template <class Visit> void Scene::ForEachInDrawOrder(Visit&& visit)
         }
         if (const Text* text = entry.object->text_) {
             __builtin_prefetch(reinterpret_cast<const char*>(text) + 64);
-            __builtin_prefetch(text->text.data());
+            __builtin_prefetch(text->text().data());
         }
     }
     for (const DrawEntry& entry : drawOrder_) {
@@ -592,6 +692,52 @@ template <class Visit> void Scene::ForEachInDrawOrder(Visit&& visit)
         }
     }
 }
+
+namespace detail {
+
+// Bit for bit, as drawing compares what it drew: -0 differs from 0, a NaN written again is the same.
+template <class T> bool SameBits(const T& a, const T& b)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+} // namespace detail
+
+template <class T> void Component::Assign(T& field, const T& value)
+{
+    if (!detail::SameBits(field, value)) {
+        field = value;
+        owner_.scene().ValuesChanged();
+    }
+}
+
+inline void Component::Assign(std::string& field, std::string&& value)
+{
+    if (field != value) {
+        field = std::move(value);
+        owner_.scene().ValuesChanged();
+    }
+}
+
+inline void Component::Assign(std::shared_ptr<Picture>& field, std::shared_ptr<Picture>&& value)
+{
+    // Pictures do not change once made: the same one is the same pixels.
+    if (field != value) {
+        field = std::move(value);
+        owner_.scene().ValuesChanged();
+    }
+}
+
+inline void Image::SetPicture(std::shared_ptr<Picture> value)
+{
+    Assign(picture_, std::move(value));
+}
+
+// Whether work skipped because nothing counted a change is done anyway and checked to change nothing
+// (set by WORDVANE_CHECK_KEPT_FRAMES, which the tests set): a value changed without counting then
+// aborts with where it was found instead of leaving a stale frame or layout.
+bool CheckSkippedWork();
 
 // UTF-8 helpers shared by texts and input fields.
 std::u32string DecodeUtf8(std::string_view text);

@@ -7,26 +7,26 @@ namespace wordvane::platform {
 
 std::vector<std::string> Text::Lines() const
 {
-    if (text.empty()) {
+    if (text_.empty()) {
         return {};
     }
-    float width = wrap ? rectTransform().rect().width : 0;
+    float width = wrap_ ? rectTransform().rect().width : 0;
     // A zero-width rectangle still shows its text, one character per line at worst.
-    if (wrap && width <= 0) {
+    if (wrap_ && width <= 0) {
         width = 1;
     }
-    return object().scene().fonts().Wrap(text, fontStyle, fontSize, width);
+    return object().scene().fonts().Wrap(text_, fontStyle_, fontSize_, width);
 }
 
 float Text::preferredWidth() const
 {
-    if (text.empty()) {
+    if (text_.empty()) {
         return 0;
     }
     FontLibrary& fonts = object().scene().fonts();
     float widest = 0;
-    for (const std::string& line : fonts.Wrap(text, fontStyle, fontSize, 0)) {
-        widest = std::max(widest, fonts.Width(line, fontStyle, fontSize));
+    for (const std::string& line : fonts.Wrap(text_, fontStyle_, fontSize_, 0)) {
+        widest = std::max(widest, fonts.Width(line, fontStyle_, fontSize_));
     }
     return widest;
 }
@@ -37,8 +37,8 @@ float Text::preferredHeight() const
     if (count == 0) {
         return 0;
     }
-    float lineHeight = object().scene().fonts().LineHeight(fontStyle, fontSize);
-    return lineHeight + lineHeight * lineSpacing * static_cast<float>(count - 1);
+    float lineHeight = object().scene().fonts().LineHeight(fontStyle_, fontSize_);
+    return lineHeight + lineHeight * lineSpacing_ * static_cast<float>(count - 1);
 }
 
 } // namespace wordvane::platform

@@ -88,7 +88,7 @@ main::Object* main::ButtonCreate(const std::string& text, int style, int type, i
     case 2:
         button.SetName(kAnswerPrefix + std::to_string(id));
         // Answers hang from their top-left corner; the others keep the template's bottom-left one.
-        button.rectTransform().pivot = {0, 1};
+        button.rectTransform().SetPivot({0, 1});
         fun = [this, id] { PlayActionAnswer(id); };
         break;
     case 3:
@@ -209,10 +209,10 @@ void main::ButtonQuestionAnswerStagesShow(bool first)
         }
         if (stagesText) {
             // Measured with the whole phrase, so the box does not grow while letters are typed.
-            typedSoFar = stagesText->text;
+            typedSoFar = stagesText->text();
             const size_t index = static_cast<size_t>(gameQuestion);
-            stagesText->text
-                = index < phrasesDest.size() ? FirstAlternative(phrasesDest[index]) : std::string();
+            stagesText->SetText(
+                index < phrasesDest.size() ? FirstAlternative(phrasesDest[index]) : std::string());
         }
     }
 
@@ -275,7 +275,7 @@ void main::ButtonQuestionAnswerStagesShow(bool first)
     ButtonAnswerShow(answers, false, pad, first);
     if (stages) {
         if (stagesText) {
-            stagesText->text = typedSoFar;
+            stagesText->SetText(typedSoFar);
         }
         ButtonStagesShow(stages, false, pad, first);
     }
@@ -303,7 +303,7 @@ void main::EvenLetterWidths(const std::vector<Object*>& rtobjs)
     for (size_t k = 0; k < rtobjs.size() && k < buttonSizes.size(); ++k) {
         const Object* label = rtobjs[k]->Child("Text");
         const platform::Text* text = label ? label->GetComponent<platform::Text>() : nullptr;
-        if (text && singleCharacter(text->text)) {
+        if (text && singleCharacter(text->text())) {
             letters.push_back(k);
             widest = std::max(widest, buttonSizes[k].x);
         }

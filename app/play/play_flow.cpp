@@ -222,10 +222,10 @@ void main::PlayLoadShow(bool)
     const Vec2 size = CurrentSkin().loadIconSize * baseUnit;
     RectTransform& rect = UIButtonImageUpdate(*indicator, {size.x, size.y, size.x, size.y});
     // Centred on the screen whatever reference point the template gives it.
-    rect.anchorMin = {0.5f, 0.5f};
-    rect.anchorMax = {0.5f, 0.5f};
-    rect.pivot = {0.5f, 0.5f};
-    rect.anchoredPosition = {0, 0};
+    rect.SetAnchorMin({0.5f, 0.5f});
+    rect.SetAnchorMax({0.5f, 0.5f});
+    rect.SetPivot({0.5f, 0.5f});
+    rect.SetAnchoredPosition({0, 0});
 }
 
 // --- Questions and timers ---
@@ -400,7 +400,7 @@ void main::PlayActionAnswer(int id, int mode)
     if (id != -1 && gameButtonsObj) {
         button = gameButtonsObj->Child("Button_answer_" + std::to_string(id));
         if (platform::Text* text = ButtonLabel(button)) {
-            label = text->text;
+            label = text->text();
         }
     }
 
@@ -471,11 +471,11 @@ void main::PlayActionAnswer(int id, int mode)
                 = gameButtonsObj ? ButtonLabel(gameButtonsObj->Child("Button_stages")) : nullptr;
             if (stagesText) {
                 if (code == 1) {
-                    stagesText->text = FirstAlternative(asked);
+                    stagesText->SetText(FirstAlternative(asked));
                 } else {
-                    const size_t found = FindLetter(asked, label, stagesText->text.size());
-                    stagesText->text
-                        = found == std::string::npos ? std::string() : asked.substr(0, found + label.size());
+                    const size_t found = FindLetter(asked, label, stagesText->text().size());
+                    stagesText->SetText(
+                        found == std::string::npos ? std::string() : asked.substr(0, found + label.size()));
                 }
             }
             if (code == 2) {

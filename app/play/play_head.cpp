@@ -97,7 +97,7 @@ void main::PlayProgressBarShow()
     const float y = area.y - skin.headIconButtonSize.y * baseUnit / 2 - h / 2;
     if (Object* bar = head->Find("Progress/Bar")) {
         if (auto* image = bar->GetComponent<platform::Image>()) {
-            image->color = skin.gameProgressBarColor;
+            image->SetColor(skin.gameProgressBarColor);
         }
         RectTransform& rect = bar->rectTransform();
         rect.SetSize({area.z, h});
@@ -105,7 +105,7 @@ void main::PlayProgressBarShow()
     }
     if (Object* background = head->Find("Progress/Background")) {
         if (auto* image = background->GetComponent<platform::Image>()) {
-            image->color = skin.gameProgressBarBackground;
+            image->SetColor(skin.gameProgressBarBackground);
         }
         RectTransform& rect = background->rectTransform();
         rect.SetSize({area.z, h});

@@ -18,10 +18,10 @@ using platform::Object;
 void CentreAnchored(Object& object, platform::Vec2 pivot)
 {
     platform::RectTransform& rect = object.rectTransform();
-    rect.anchorMin = {0.5f, 0.5f};
-    rect.anchorMax = {0.5f, 0.5f};
-    rect.pivot = pivot;
-    rect.anchoredPosition = {0, 0};
+    rect.SetAnchorMin({0.5f, 0.5f});
+    rect.SetAnchorMax({0.5f, 0.5f});
+    rect.SetPivot(pivot);
+    rect.SetAnchoredPosition({0, 0});
 }
 
 Object& Stretched(Object& parent, const char* name)
@@ -34,12 +34,12 @@ Object& Stretched(Object& parent, const char* name)
 void BuildPlayButton(Object& root)
 {
     CentreAnchored(root, {0, 0});
-    root.AddComponent<platform::Image>().color = {1, 1, 1, 1};
+    root.AddComponent<platform::Image>().SetColor({1, 1, 1, 1});
     root.AddComponent<platform::Button>();
     Object& label = root.CreateChild("Text");
-    label.rectTransform().sizeDelta = {0, 0};
+    label.rectTransform().SetSizeDelta({0, 0});
     platform::Text& text = label.AddComponent<platform::Text>();
-    text.alignment = platform::TextAlignment::MiddleCenter;
+    text.SetAlignment(platform::TextAlignment::MiddleCenter);
     root.AddComponent<GameButton>();
     root.AddComponent<ActionMove>();
 }
@@ -62,7 +62,7 @@ Object& PictureButton(
         made->SetName(name);
     } else {
         made = &parent.CreateChild(name);
-        made->AddComponent<platform::Image>().color = {0, 0, 0, 0};
+        made->AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
         made->AddComponent<platform::Button>();
         Object& image = made->CreateChild("Image");
         image.AddComponent<platform::Image>().raycastTarget = false;
@@ -70,7 +70,7 @@ Object& PictureButton(
     CentreAnchored(*made, {0, 0});
     if (Object* image = made->Child("Image")) {
         if (auto* part = image->GetComponent<platform::Image>(); part && picture) {
-            part->picture = std::move(picture);
+            part->SetPicture(std::move(picture));
         }
     }
     return *made;
@@ -81,7 +81,7 @@ Object& TextObject(Object& parent, const char* name, platform::Vec2 pivot)
     Object& made = parent.CreateChild(name);
     CentreAnchored(made, pivot);
     platform::Text& text = made.AddComponent<platform::Text>();
-    text.alignment = platform::TextAlignment::MiddleCenter;
+    text.SetAlignment(platform::TextAlignment::MiddleCenter);
     return made;
 }
 
@@ -93,20 +93,20 @@ void BuildResultRow(main& controller, Object& details, const char* name, const c
     row.AddComponent<ActionMove>();
     Object& iconButton = PictureButton(controller, row, "Icon", AppPicture(controller, icon));
     platform::RectTransform& iconRect = iconButton.rectTransform();
-    iconRect.anchorMin = {0, 1};
-    iconRect.anchorMax = {0, 1};
-    iconRect.pivot = {0, 1};
+    iconRect.SetAnchorMin({0, 1});
+    iconRect.SetAnchorMax({0, 1});
+    iconRect.SetPivot({0, 1});
     Object& state = row.CreateChild("State");
-    state.AddComponent<platform::Text>().alignment = platform::TextAlignment::MiddleCenter;
+    state.AddComponent<platform::Text>().SetAlignment(platform::TextAlignment::MiddleCenter);
     state.AddComponent<ActionCount>();
     // Centred in its padded box, which leaves half the padding between the disc and the label.
     Object& title = row.CreateChild("Title");
-    title.AddComponent<platform::Text>().alignment = platform::TextAlignment::MiddleCenter;
+    title.AddComponent<platform::Text>().SetAlignment(platform::TextAlignment::MiddleCenter);
     for (Object* child : {&state, &title}) {
         platform::RectTransform& rect = child->rectTransform();
-        rect.anchorMin = {0, 1};
-        rect.anchorMax = {0, 1};
-        rect.pivot = {0, 1};
+        rect.SetAnchorMin({0, 1});
+        rect.SetAnchorMax({0, 1});
+        rect.SetPivot({0, 1});
     }
 }
 
@@ -152,8 +152,9 @@ void EnsureResultObjects(main& controller)
     }
     Object& head = Stretched(*result, "Head");
     head.AddComponent<ActionMove>();
-    TextObject(head, "Title", {0, 0}).GetComponent<platform::Text>()->alignment
-        = platform::TextAlignment::MiddleLeft;
+    TextObject(head, "Title", {0, 0})
+        .GetComponent<platform::Text>()
+        ->SetAlignment(platform::TextAlignment::MiddleLeft);
 
     if (controller.buttonPrefab) {
         Object& button = result->scene().Instantiate(*controller.buttonPrefab, result);
@@ -164,7 +165,7 @@ void EnsureResultObjects(main& controller)
     total.AddComponent<ActionMove>();
     TextObject(total, "Digits", {0, 0}).AddComponent<ActionCount>();
     platform::Text* percent = TextObject(total, "Percent", {0, 1}).GetComponent<platform::Text>();
-    percent->text.assign(1, '%');
+    percent->SetText("%");
 
     Object& details = Stretched(*result, "Details");
     // The count sits on the icon, so the icon is a solid disc in the row's colour rather than a drawing.
@@ -175,7 +176,7 @@ void EnsureResultObjects(main& controller)
     Object& description = stateBox.CreateChild("Description");
     // Placed by its top-left corner.
     CentreAnchored(description, {0, 1});
-    description.AddComponent<platform::Text>().alignment = platform::TextAlignment::MiddleCenter;
+    description.AddComponent<platform::Text>().SetAlignment(platform::TextAlignment::MiddleCenter);
     description.AddComponent<ActionMove>();
 }
 

@@ -47,7 +47,7 @@ void main::IntroCreate()
     if (Object* top = IntroPart(*this, "TopLayer")) {
         // Opaque black, so that the first fade reveals the logo.
         if (auto* image = top->GetComponent<platform::Image>()) {
-            image->color = {0, 0, 0, 1};
+            image->SetColor({0, 0, 0, 1});
         }
         if (ActionColor* fade = IntroFade(*this)) {
             fade->state = 0;
@@ -121,9 +121,9 @@ void main::LoadShow(bool)
     const float H = screenSize.y;
     if (Object* area = interfaceListObj ? interfaceListObj->Child("ButtonsArea") : nullptr) {
         RectTransform& rect = area->rectTransform();
-        rect.anchorMin = {0.5f, 0.5f};
-        rect.anchorMax = {0.5f, 0.5f};
-        rect.pivot = {0, 0};
+        rect.SetAnchorMin({0.5f, 0.5f});
+        rect.SetAnchorMax({0.5f, 0.5f});
+        rect.SetPivot({0, 0});
         rect.SetSize({W, H});
         rect.SetLocalPosition({-W / 2, -H / 2, 0});
         if (auto* view = area->GetComponent<platform::ScrollView>()) {
@@ -138,7 +138,7 @@ void main::LoadShow(bool)
     const screenSkin skin = CurrentSkin();
     RectTransform& rect
         = UIButtonImageUpdate(*item, {W, H, skin.loadIconSize.x * baseUnit, skin.loadIconSize.y * baseUnit});
-    rect.anchoredPosition = {W / 2, -H / 2};
+    rect.SetAnchoredPosition({W / 2, -H / 2});
 }
 
 } // namespace wordvane

@@ -27,7 +27,7 @@ void ColourSlider(main& app)
     auto* view = area ? area->GetComponent<platform::ScrollView>() : nullptr;
     if (view && view->handle) {
         if (auto* image = view->handle->GetComponent<platform::Image>()) {
-            image->color = app.CurrentSkin().sliderColor;
+            image->SetColor(app.CurrentSkin().sliderColor);
         }
     }
 }
@@ -102,7 +102,7 @@ void main::LevelButtonCreate(int id)
         style.titleFontStyle);
     SetRowText(*row, "Total", std::to_string(summary.total) + "%", style.fontColor, style.fontStyle);
     if (platform::Image* background = row->GetComponent<platform::Image>()) {
-        background->color = locked ? style.inactiveBgColor : style.bgColor;
+        background->SetColor(locked ? style.inactiveBgColor : style.bgColor);
     }
     RowShow(*row, "Progress", !locked);
     RowShow(*row, "ProgressVoice", !locked);
@@ -111,14 +111,15 @@ void main::LevelButtonCreate(int id)
     if (locked) {
         RowShow(*row, "State", true);
         if (mark) {
-            mark->picture = iconLock;
-            mark->color = style.iconLockColor;
+            mark->SetPicture(iconLock);
+            mark->SetColor(style.iconLockColor);
         }
     } else {
         auto bar = [row](const char* path, platform::Color color, float scaleX) {
             if (platform::Image* image = RowImage(*row, path)) {
-                image->color = color;
-                image->rectTransform().localScale.x = scaleX;
+                image->SetColor(color);
+                platform::RectTransform& rect = image->rectTransform();
+                rect.SetLocalScale({scaleX, rect.localScale().y, rect.localScale().z});
             }
         };
         bar("Progress/Bar", style.progressBarColor, 1);
@@ -129,8 +130,8 @@ void main::LevelButtonCreate(int id)
         const bool completed = summary.state == 2;
         RowShow(*row, "State", completed);
         if (completed && mark) {
-            mark->picture = iconComplete;
-            mark->color = style.iconCompleteColor;
+            mark->SetPicture(iconComplete);
+            mark->SetColor(style.iconCompleteColor);
         }
     }
     BindRow(*row, [this, id] { LevelAction(id); });
@@ -145,11 +146,11 @@ float main::LevelButtonShow(Object& item, float width)
     // The bars leave room for the widest total.
     float w100 = 0;
     if (platform::Text* total = RowText(item, "Total")) {
-        const std::string shown = total->text;
-        total->text = "100%";
-        total->fontSize = FontPixels(style.fontSize);
+        const std::string shown = total->text();
+        total->SetText("100%");
+        total->SetFontSize(FontPixels(style.fontSize));
         w100 = total->preferredWidth();
-        total->text = shown;
+        total->SetText(shown);
     }
 
     const platform::Vec2 title = FitText(item, "Title", FontPixels(style.titleFontSize));
@@ -294,14 +295,14 @@ void main::ModeButtonCreate(int id)
     }
     const itemStyle style = ItemStyleAt(CurrentSkin().modeStyle);
     if (platform::Image* background = row->GetComponent<platform::Image>()) {
-        background->color = style.bgColor;
+        background->SetColor(style.bgColor);
     }
     if (platform::Image* icon = RowImage(*row, "Icon")) {
-        icon->color = style.*(mode->color);
+        icon->SetColor(style.*(mode->color));
     }
     if (platform::Image* image = RowImage(*row, "Icon/Image")) {
-        image->picture = this->*(mode->icon);
-        image->color = style.iconColor;
+        image->SetPicture(this->*(mode->icon));
+        image->SetColor(style.iconColor);
     }
     SetRowText(*row, "Title", InterfaceText(mode->title), style.titleFontColor, style.titleFontStyle);
     const bool described = id == 1;

@@ -110,9 +110,9 @@ void main::ListScrollShow()
     screenAreas[2].w = height;
 
     RectTransform& rect = area->rectTransform();
-    rect.anchorMin = {0.5f, 0.5f};
-    rect.anchorMax = {0.5f, 0.5f};
-    rect.pivot = {0, 0};
+    rect.SetAnchorMin({0.5f, 0.5f});
+    rect.SetAnchorMax({0.5f, 0.5f});
+    rect.SetPivot({0, 0});
     rect.SetSize({list.z, height});
     rect.SetLocalPosition({list.x, bottom, 0});
     if (auto* view = area->GetComponent<platform::ScrollView>()) {
@@ -160,7 +160,7 @@ std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& 
             // into the line above; the two stay aligned at their bottoms.
             if (lineStart && height > lineHeight) {
                 depth += height - lineHeight;
-                lineStart->anchoredPosition.y = -depth;
+                lineStart->SetAnchoredPosition({lineStart->anchoredPosition().x, -depth});
                 lineHeight = height;
             }
         } else {
@@ -173,7 +173,7 @@ std::vector<ListRowPlace> ArrangeListRows(const std::vector<platform::Object*>& 
             firstLine = false;
         }
         platform::RectTransform& rect = row->rectTransform();
-        rect.anchoredPosition = {x, -depth};
+        rect.SetAnchoredPosition({x, -depth});
         placed.push_back({row, right, full});
         previousLeft = !right;
         previousFull = full;

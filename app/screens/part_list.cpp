@@ -41,8 +41,8 @@ void FillProgress(Object& row, const main::itemStyle& style, int percent, float 
     SetRowText(row, "Progress/Total/Percent", "%", style.fontColor, style.fontStyle);
     auto layer = [&row](const char* path, platform::Color color, float fill) {
         if (platform::Image* image = RowImage(row, path)) {
-            image->color = color;
-            image->fillAmount = fill;
+            image->SetColor(color);
+            image->SetFillAmount(fill);
         }
     };
     layer("Progress/Bar/Segment", style.progressBarColor, meanX / 2);
@@ -93,14 +93,14 @@ float ProgressRowShow(main& app, Object& item, float width)
     const platform::Vec2 digits = FitText(item, "Progress/Total/Digits", digitsFont);
     const platform::Vec2 percent = FitText(item, "Progress/Total/Percent", digitsFont / 2);
     const platform::Text* digitsText = RowText(item, "Progress/Total/Digits");
-    const bool shortNumber = !digitsText || digitsText->text.size() < 3;
+    const bool shortNumber = !digitsText || digitsText->text().size() < 3;
     const float digitsX = -(shortNumber ? 0.3f : 0.5f) * percent.x;
     if (Object* part = item.Find("Progress/Total/Digits")) {
-        part->rectTransform().anchoredPosition = {digitsX, 0};
+        part->rectTransform().SetAnchoredPosition({digitsX, 0});
     }
     if (Object* part = item.Find("Progress/Total/Percent")) {
-        part->rectTransform().anchoredPosition
-            = {digitsX + digits.x / 2 + 0.1f * percent.x, -0.2f * percent.y};
+        part->rectTransform().SetAnchoredPosition(
+            {digitsX + digits.x / 2 + 0.1f * percent.x, -0.2f * percent.y});
     }
 
     const platform::Vec2 icon {style.iconSize.x * u, style.iconSize.y * u};
@@ -121,7 +121,7 @@ void main::PartListCreate()
     if (Object* area = interfaceListObj ? interfaceListObj->Child("ButtonsArea") : nullptr) {
         if (auto* view = area->GetComponent<platform::ScrollView>(); view && view->handle) {
             if (auto* image = view->handle->GetComponent<platform::Image>()) {
-                image->color = CurrentSkin().sliderColor;
+                image->SetColor(CurrentSkin().sliderColor);
             }
         }
     }
@@ -195,15 +195,15 @@ void main::PartButtonCreate(int id)
     SetRowText(*row, "Description", PhraseCount(*this, phrases), style.descFontColor, style.descFontStyle);
 
     if (platform::Image* background = row->GetComponent<platform::Image>()) {
-        background->color = locked ? style.inactiveBgColor : style.bgColor;
+        background->SetColor(locked ? style.inactiveBgColor : style.bgColor);
     }
     if (locked) {
         RowShow(*row, "Description", false);
         RowShow(*row, "Progress", false);
         RowShow(*row, "State", true);
         if (platform::Image* lock = RowImage(*row, "State")) {
-            lock->picture = iconLock;
-            lock->color = style.iconLockColor;
+            lock->SetPicture(iconLock);
+            lock->SetColor(style.iconLockColor);
         }
     } else {
         RowShow(*row, "State", false);
@@ -227,7 +227,7 @@ void main::PartButtonFavCreate()
     }
     FavProgress();
     if (platform::Image* background = row->GetComponent<platform::Image>()) {
-        background->color = style.bgColor;
+        background->SetColor(style.bgColor);
     }
     SetRowText(*row, "Title", InterfaceText(167), style.titleFontColor, style.titleFontStyle);
     SetRowText(*row, "Description", PhraseCount(*this, count), style.descFontColor, style.descFontStyle);
@@ -246,13 +246,13 @@ void main::PartButtonAdCreate(int mode)
     platform::Image* background = row->GetComponent<platform::Image>();
     if (mode == 2) {
         if (background) {
-            background->color = style.bgCheckColor;
+            background->SetColor(style.bgCheckColor);
         }
         SetRowText(*row, "Text", InterfaceText(124), style.checkFontColor, style.titleFontStyle);
         BindRow(*row, [this] { PartActionTest(); });
     } else {
         if (background) {
-            background->color = kTransparent;
+            background->SetColor(kTransparent);
         }
         SetRowText(*row, "Text", InterfaceText(187), style.titleFontColor, style.titleFontStyle);
         BindRow(*row, nullptr);
@@ -267,11 +267,11 @@ void main::PartButtonAppCreate(const std::string& title, PictureRef image, Actio
     }
     const itemStyle style = ItemStyleAt(CurrentSkin().partStyle);
     if (platform::Image* background = row->GetComponent<platform::Image>()) {
-        background->color = kTransparent;
+        background->SetColor(kTransparent);
     }
     SetRowText(*row, "Text", title, style.titleFontColor, style.titleFontStyle);
     if (platform::Text* text = RowText(*row, "Text")) {
-        text->alignment = platform::TextAlignment::MiddleLeft;
+        text->SetAlignment(platform::TextAlignment::MiddleLeft);
     }
     if (uiButtonImagePrefab) {
         Object& icon = object().scene().Instantiate(*uiButtonImagePrefab, row);
@@ -299,14 +299,14 @@ float main::PartButtonAdShow(Object& item, float width)
     const float u = baseUnit;
     float height = 0;
     if (platform::Text* text = RowText(item, "Text")) {
-        text->fontSize = FontPixels(style.titleFontSize);
+        text->SetFontSize(FontPixels(style.titleFontSize));
         RectTransform& rect = text->rectTransform();
         const float textWidth = std::max(0.0f, width - 2 * style.padding.x * u);
         // Wrapped at the final width before its height is read.
         rect.SetSize({textWidth, rect.size().y});
         height = text->preferredHeight();
         rect.SetSize({textWidth, height});
-        rect.anchoredPosition = {style.padding.x * u, -style.padding.y * u};
+        rect.SetAnchoredPosition({style.padding.x * u, -style.padding.y * u});
     }
     const float h = 2 * style.padding.y * u + height;
     item.rectTransform().SetSize({width, h});
@@ -323,7 +323,7 @@ float main::PartButtonAppShow(Object& item, float width)
     float height = 0;
     platform::Text* text = RowText(item, "Text");
     if (text) {
-        text->fontSize = FontPixels(style.titleFontSize);
+        text->SetFontSize(FontPixels(style.titleFontSize));
         RectTransform& rect = text->rectTransform();
         const float textWidth = std::max(0.0f, width - side - 2 * style.padding.x * u);
         rect.SetSize({textWidth, rect.size().y});
@@ -332,11 +332,11 @@ float main::PartButtonAppShow(Object& item, float width)
     }
     const float h = std::max(side, height);
     if (text) {
-        text->rectTransform().anchoredPosition = {side + style.padding.x * u, -(h - height) / 2};
+        text->rectTransform().SetAnchoredPosition({side + style.padding.x * u, -(h - height) / 2});
     }
     if (Object* icon = item.Child("Icon")) {
         RectTransform& rect = UIButtonImageUpdate(*icon, {side, side, side, side});
-        rect.anchoredPosition = {0, -(h + side) / 2};
+        rect.SetAnchoredPosition({0, -(h + side) / 2});
     }
     item.rectTransform().SetSize({width, h});
     return h;

@@ -32,17 +32,17 @@ inline void RowShow(platform::Object& row, std::string_view path, bool shown)
 // Font style 1 bold, 2 italic, anything else normal.
 inline void StyleText(platform::Text& text, platform::Color color, int fontStyle)
 {
-    text.color = color;
-    text.fontStyle = fontStyle == 1 ? platform::FontStyle::Bold
+    text.SetColor(color);
+    text.SetFontStyle(fontStyle == 1 ? platform::FontStyle::Bold
         : fontStyle == 2            ? platform::FontStyle::Italic
-                                    : platform::FontStyle::Normal;
+                                    : platform::FontStyle::Normal);
 }
 
 inline void SetRowText(platform::Object& row, std::string_view path, const std::string& value,
     platform::Color color, int fontStyle)
 {
     if (platform::Text* text = RowText(row, path)) {
-        text->text = value;
+        text->SetText(value);
         StyleText(*text, color, fontStyle);
     }
 }
@@ -54,7 +54,7 @@ inline platform::Vec2 FitText(platform::Object& row, std::string_view path, int 
     if (!text) {
         return {0, 0};
     }
-    text->fontSize = fontSize;
+    text->SetFontSize(fontSize);
     platform::RectTransform& rect = text->rectTransform();
     rect.SetSize({text->preferredWidth(), text->preferredHeight()});
     return rect.size();
@@ -68,9 +68,9 @@ inline platform::Vec2 FitTextWithin(platform::Object& row, std::string_view path
     if (!text) {
         return {0, 0};
     }
-    text->fontSize = fontSize;
-    while (text->fontSize > fontSize / 2 && text->preferredWidth() > maxWidth) {
-        --text->fontSize;
+    text->SetFontSize(fontSize);
+    while (text->fontSize() > fontSize / 2 && text->preferredWidth() > maxWidth) {
+        text->SetFontSize(text->fontSize() - 1);
     }
     platform::RectTransform& rect = text->rectTransform();
     rect.SetSize({text->preferredWidth(), text->preferredHeight()});
@@ -81,7 +81,7 @@ inline platform::Vec2 FitTextWithin(platform::Object& row, std::string_view path
 inline void Place(platform::Object& row, std::string_view path, float x, float y)
 {
     if (platform::Object* child = row.Find(path)) {
-        child->rectTransform().anchoredPosition = {x, -y};
+        child->rectTransform().SetAnchoredPosition({x, -y});
     }
 }
 

@@ -38,11 +38,11 @@ PictureRef LoadPicture(const std::string& resourcesRoot, const std::string& name
 void Hang(Object& object, Vec2 pivot)
 {
     platform::RectTransform& rect = object.rectTransform();
-    rect.anchorMin = {0, 1};
-    rect.anchorMax = {0, 1};
-    rect.pivot = pivot;
-    rect.anchoredPosition = {0, 0};
-    rect.sizeDelta = {0, 0};
+    rect.SetAnchorMin({0, 1});
+    rect.SetAnchorMax({0, 1});
+    rect.SetPivot(pivot);
+    rect.SetAnchoredPosition({0, 0});
+    rect.SetSizeDelta({0, 0});
 }
 
 Object& Stretched(Object& parent, const char* name)
@@ -57,8 +57,8 @@ platform::Text& RowText(Object& parent, const char* name, Vec2 pivot)
     Object& child = parent.CreateChild(name);
     Hang(child, pivot);
     platform::Text& text = child.AddComponent<platform::Text>();
-    text.alignment = platform::TextAlignment::LowerLeft;
-    text.wrap = false;
+    text.SetAlignment(platform::TextAlignment::LowerLeft);
+    text.SetWrap(false);
     return text;
 }
 
@@ -67,7 +67,7 @@ platform::Image& RowImage(Object& parent, const char* name, Vec2 pivot, PictureR
     Object& child = parent.CreateChild(name);
     Hang(child, pivot);
     platform::Image& image = child.AddComponent<platform::Image>();
-    image.picture = std::move(picture);
+    image.SetPicture(std::move(picture));
     image.raycastTarget = false;
     return image;
 }
@@ -76,7 +76,7 @@ platform::Image& RowImage(Object& parent, const char* name, Vec2 pivot, PictureR
 void RowRoot(Object& root)
 {
     Hang(root, {0, 0});
-    root.AddComponent<platform::Image>().color = {0, 0, 0, 0};
+    root.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
     root.AddComponent<platform::Button>();
 }
 
@@ -98,11 +98,11 @@ void BuildPartRow(Object& root, const RingPictures& ring)
     auto centred = [&total](const char* name, Vec2 pivot) {
         Object& child = total.CreateChild(name);
         platform::RectTransform& rect = child.rectTransform();
-        rect.pivot = pivot;
-        rect.anchoredPosition = {0, 0};
+        rect.SetPivot(pivot);
+        rect.SetAnchoredPosition({0, 0});
         platform::Text& text = child.AddComponent<platform::Text>();
-        text.alignment = platform::TextAlignment::MiddleCenter;
-        text.wrap = false;
+        text.SetAlignment(platform::TextAlignment::MiddleCenter);
+        text.SetWrap(false);
     };
     centred("Digits", {0.5f, 0.5f});
     centred("Percent", {0, 0.5f});
@@ -111,14 +111,14 @@ void BuildPartRow(Object& root, const RingPictures& ring)
     Hang(bar, {0.5f, 0.5f});
     auto layer = [&bar](const char* name, PictureRef picture, bool radial) {
         Object& child = bar.CreateChild(name);
-        child.rectTransform().anchoredPosition = {0, 0};
+        child.rectTransform().SetAnchoredPosition({0, 0});
         platform::Image& image = child.AddComponent<platform::Image>();
-        image.picture = std::move(picture);
+        image.SetPicture(std::move(picture));
         image.raycastTarget = false;
         if (radial) {
-            image.fillMethod = platform::FillMethod::Radial360;
-            image.fillOrigin = platform::FillOrigin::Top;
-            image.fillClockwise = true;
+            image.SetFillMethod(platform::FillMethod::Radial360);
+            image.SetFillOrigin(platform::FillOrigin::Top);
+            image.SetFillClockwise(true);
         }
     };
     // The voice segment shows through beyond the text segment; the foreground punches the hole
@@ -142,7 +142,7 @@ void BuildLevelRow(Object& root, PictureRef blank)
         RowImage(group, "Background", {1, 0}, blank);
     }
     platform::Text& total = RowText(root, "Total", {1, 0});
-    total.alignment = platform::TextAlignment::LowerRight;
+    total.SetAlignment(platform::TextAlignment::LowerRight);
     RowImage(root, "State", {1, 0}, nullptr);
 }
 
@@ -151,7 +151,7 @@ void BuildModeRow(Object& root, PictureRef disc)
     RowRoot(root);
     platform::Image& icon = RowImage(root, "Icon", {0, 0}, std::move(disc));
     Object& image = icon.object().CreateChild("Image");
-    image.rectTransform().anchoredPosition = {0, 0};
+    image.rectTransform().SetAnchoredPosition({0, 0});
     image.AddComponent<platform::Image>().raycastTarget = false;
     RowText(root, "Title", {0, 0});
     RowText(root, "Description", {0, 0});
@@ -161,20 +161,20 @@ void BuildListButton(Object& root)
 {
     RowRoot(root);
     platform::Text& text = RowText(root, "Text", {0, 1});
-    text.alignment = platform::TextAlignment::UpperLeft;
-    text.wrap = true;
+    text.SetAlignment(platform::TextAlignment::UpperLeft);
+    text.SetWrap(true);
 }
 
 void BuildLoad(Object& root, PictureRef picture)
 {
     Hang(root, {0.5f, 0.5f});
     // Transparent, so the indicator never hides what lies under it but still takes presses.
-    root.AddComponent<platform::Image>().color = {0, 0, 0, 0};
+    root.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
     root.AddComponent<platform::Button>();
     Object& image = root.CreateChild("Image");
-    image.rectTransform().anchoredPosition = {0, 0};
+    image.rectTransform().SetAnchoredPosition({0, 0});
     platform::Image& spinner = image.AddComponent<platform::Image>();
-    spinner.picture = std::move(picture);
+    spinner.SetPicture(std::move(picture));
     spinner.raycastTarget = false;
     image.AddComponent<ActionRotate>();
 }
@@ -258,9 +258,9 @@ void main::ScreensPrepare()
         }
         auto place = [](Object& child) {
             RectTransform& rect = child.rectTransform();
-            rect.anchorMin = {0.5f, 0.5f};
-            rect.anchorMax = {0.5f, 0.5f};
-            rect.pivot = {0, 0};
+            rect.SetAnchorMin({0.5f, 0.5f});
+            rect.SetAnchorMax({0.5f, 0.5f});
+            rect.SetPivot({0, 0});
         };
         if (!head->Child("ButtonTitleIcon") && uiButtonImagePrefab) {
             Object& icon = object().scene().Instantiate(*uiButtonImagePrefab, head);
@@ -272,8 +272,8 @@ void main::ScreensPrepare()
             title.SetName("Title");
             place(title);
             if (auto* text = title.GetComponent<platform::Text>()) {
-                text->alignment = platform::TextAlignment::MiddleLeft;
-                text->wrap = false;
+                text->SetAlignment(platform::TextAlignment::MiddleLeft);
+                text->SetWrap(false);
             }
         }
     }
@@ -282,9 +282,9 @@ void main::ScreensPrepare()
     if (interfaceIntroObj) {
         auto centre = [](Object& child) {
             RectTransform& rect = child.rectTransform();
-            rect.anchorMin = {0.5f, 0.5f};
-            rect.anchorMax = {0.5f, 0.5f};
-            rect.pivot = {0, 0};
+            rect.SetAnchorMin({0.5f, 0.5f});
+            rect.SetAnchorMax({0.5f, 0.5f});
+            rect.SetPivot({0, 0});
         };
         if (!interfaceIntroObj->Child("LogoCompany") && uiButtonImagePrefab) {
             Object& logo = object().scene().Instantiate(*uiButtonImagePrefab, interfaceIntroObj);
@@ -292,7 +292,7 @@ void main::ScreensPrepare()
             centre(logo);
             if (Object* image = logo.Child("Image")) {
                 if (auto* picture = image->GetComponent<platform::Image>()) {
-                    picture->picture = LoadPicture(root, "logoCompany.svg");
+                    picture->SetPicture(LoadPicture(root, "logoCompany.svg"));
                 }
             }
         }
@@ -300,7 +300,7 @@ void main::ScreensPrepare()
             Object& top = interfaceIntroObj->CreateChild("TopLayer");
             centre(top);
             platform::Image& image = top.AddComponent<platform::Image>();
-            image.color = {0, 0, 0, 1};
+            image.SetColor({0, 0, 0, 1});
             image.raycastTarget = false;
             ActionColor& fade = top.AddComponent<ActionColor>();
             // The fade runs on its own timing also when animations are off (see IntroShow).

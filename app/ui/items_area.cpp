@@ -30,15 +30,15 @@ void ShrinkUnbreakable(platform::Object& item, platform::RectTransform& rect, bo
 {
     platform::Object* holder = button ? item.Child("Text") : &item;
     platform::Text* text = holder ? holder->GetComponent<platform::Text>() : nullptr;
-    if (!text || text->text.find_first_of(" \n") != std::string::npos) {
+    if (!text || text->text().find_first_of(" \n") != std::string::npos) {
         return;
     }
-    const int full = text->fontSize;
+    const int full = text->fontSize();
     platform::RectTransform& box = text->rectTransform();
-    while (text->fontSize > full / 2 && text->Lines().size() > 1) {
-        --text->fontSize;
+    while (text->fontSize() > full / 2 && text->Lines().size() > 1) {
+        text->SetFontSize(text->fontSize() - 1);
     }
-    if (text->fontSize == full) {
+    if (text->fontSize() == full) {
         return;
     }
     const float height = text->preferredHeight();
@@ -141,7 +141,7 @@ void main::ItemsAreaUpdate()
             const float tallest = std::max(left.size().y, size.y);
             if (size.y > left.size().y) {
                 y[k] += size.y - left.size().y;
-                left.anchoredPosition.y -= size.y - left.size().y;
+                left.SetAnchoredPosition(left.anchoredPosition() - Vec2 {0, size.y - left.size().y});
             }
             if (buttons) {
                 left.SetSize({left.size().x, tallest});
@@ -175,7 +175,7 @@ void main::ItemsAreaUpdate()
                 x = 0;
             }
         }
-        rect->anchoredPosition = {x + A.x, -y[k]};
+        rect->SetAnchoredPosition({x + A.x, -y[k]});
         placed.push_back({rect, k, row.type});
     }
 
@@ -196,14 +196,14 @@ void main::ItemsAreaUpdate()
         const float o2 = std::max(G - (y[2] + A.y), above + g[2]);
         for (const PlacedRow& row : placed) {
             if (row.group == 1) {
-                row.rect->anchoredPosition.y -= o1;
+                row.rect->SetAnchoredPosition(row.rect->anchoredPosition() - Vec2 {0, o1});
             } else if (row.group == 2) {
-                row.rect->anchoredPosition.y -= o2;
+                row.rect->SetAnchoredPosition(row.rect->anchoredPosition() - Vec2 {0, o2});
             }
         }
         contentHeight = y[2] > 0 ? y[2] + o2 + A.y : y[1] + o1 + A.y;
     }
-    content->rectTransform().sizeDelta = {0, contentHeight};
+    content->rectTransform().SetSizeDelta({0, contentHeight});
 }
 
 } // namespace wordvane

@@ -42,11 +42,11 @@ platform::Color Transparent(platform::Color colour)
 void PlaceCorner(Object& object, float x, float y, float width, float height)
 {
     platform::RectTransform& rect = object.rectTransform();
-    rect.anchorMin = {0.5f, 0.5f};
-    rect.anchorMax = {0.5f, 0.5f};
-    rect.pivot = {0, 0};
+    rect.SetAnchorMin({0.5f, 0.5f});
+    rect.SetAnchorMax({0.5f, 0.5f});
+    rect.SetPivot({0, 0});
     rect.SetSize({width, height});
-    rect.anchoredPosition = {x, y};
+    rect.SetAnchoredPosition({x, y});
 }
 
 } // namespace
@@ -181,12 +181,12 @@ void main::MenuAreaCreate()
             button->AddListener([this] { MenuCloseBg(); });
         }
         if (auto* image = bg->GetComponent<platform::Image>()) {
-            image->color = skin.menuColorMask;
+            image->SetColor(skin.menuColorMask);
         }
     }
     if (Object* panel = layer->Find("Area/Bg")) {
         if (auto* image = panel->GetComponent<platform::Image>()) {
-            image->color = skin.menuColorBg;
+            image->SetColor(skin.menuColorBg);
         }
     }
 
@@ -210,7 +210,7 @@ void main::MenuAreaCreate()
         auto* view = items->GetComponent<platform::ScrollView>();
         if (view && view->handle) {
             if (auto* image = view->handle->GetComponent<platform::Image>()) {
-                image->color = skin.sliderColor;
+                image->SetColor(skin.sliderColor);
             }
         }
     }
@@ -244,11 +244,11 @@ void main::MenuAreaUpdate(bool first)
             skin.headIconSize.x * baseUnit, skin.headIconSize.y * baseUnit};
         RectTransform& rect = UIButtonImageUpdate(*icon, size);
         buttonHeight = size.y;
-        rect.anchorMin = {0.5f, 0.5f};
-        rect.anchorMax = {0.5f, 0.5f};
-        rect.pivot = {0, 0};
+        rect.SetAnchorMin({0.5f, 0.5f});
+        rect.SetAnchorMax({0.5f, 0.5f});
+        rect.SetPivot({0, 0});
         rect.SetSize({size.x, size.y});
-        rect.anchoredPosition = {screenAreasMenu[2].x, screenAreasMenu[2].y - buttonHeight};
+        rect.SetAnchoredPosition({screenAreasMenu[2].x, screenAreasMenu[2].y - buttonHeight});
         screenAreasMenu[2].w = buttonHeight;
     } else {
         screenAreasMenu[2].w = 0;
@@ -257,11 +257,12 @@ void main::MenuAreaUpdate(bool first)
     if (title && title->activeSelf()) {
         RectTransform& rect = UITextUpdate(*title, skin.headButtonTitleStyle, 0);
         const Vec2 size = rect.size();
-        rect.anchorMin = {0.5f, 0.5f};
-        rect.anchorMax = {0.5f, 0.5f};
-        rect.pivot = {0, 0};
+        rect.SetAnchorMin({0.5f, 0.5f});
+        rect.SetAnchorMax({0.5f, 0.5f});
+        rect.SetPivot({0, 0});
         rect.SetSize(size);
-        rect.anchoredPosition = {screenAreasMenu[3].x, screenAreasMenu[2].y - buttonHeight / 2 - size.y / 2};
+        rect.SetAnchoredPosition(
+            {screenAreasMenu[3].x, screenAreasMenu[2].y - buttonHeight / 2 - size.y / 2});
     }
 
     // Pass 3: the rows' scroll view fills the panel from below the head to the bottom edge.

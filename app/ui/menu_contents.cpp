@@ -361,7 +361,7 @@ void main::MenuItemsInformation(Object& content)
                                         : rows.Label(place, piece, skin.messageTextStyle, 1);
         // Paragraphs read from the start of their lines; centred long paragraphs are hard to follow.
         if (platform::Text* text = row ? row->GetComponent<platform::Text>() : nullptr) {
-            text->alignment = platform::TextAlignment::MiddleLeft;
+            text->SetAlignment(platform::TextAlignment::MiddleLeft);
         }
     }
 }

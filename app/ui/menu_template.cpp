@@ -18,11 +18,11 @@ using platform::Object;
 void CornerPlaced(Object& object)
 {
     platform::RectTransform& rect = object.rectTransform();
-    rect.anchorMin = {0.5f, 0.5f};
-    rect.anchorMax = {0.5f, 0.5f};
-    rect.pivot = {0, 0};
-    rect.anchoredPosition = {0, 0};
-    rect.sizeDelta = {0, 0};
+    rect.SetAnchorMin({0.5f, 0.5f});
+    rect.SetAnchorMax({0.5f, 0.5f});
+    rect.SetPivot({0, 0});
+    rect.SetAnchoredPosition({0, 0});
+    rect.SetSizeDelta({0, 0});
 }
 
 std::shared_ptr<platform::Picture> LoadPicture(const std::string& resourcesRoot, const std::string& name)
@@ -39,7 +39,7 @@ void BuildMenuLayer(Object& root, const std::shared_ptr<platform::Picture>& head
 
     Object& bg = root.CreateChild("Bg");
     CornerPlaced(bg);
-    bg.AddComponent<platform::Image>().color = {0, 0, 0, 0};
+    bg.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
     bg.AddComponent<platform::Button>();
     bg.AddComponent<ActionColor>();
 
@@ -56,18 +56,18 @@ void BuildMenuLayer(Object& root, const std::shared_ptr<platform::Picture>& head
     head.rectTransform().StretchToParent();
     Object& icon = head.CreateChild("ButtonTitleIcon");
     CornerPlaced(icon);
-    icon.AddComponent<platform::Image>().color = {0, 0, 0, 0};
+    icon.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
     icon.AddComponent<platform::Button>();
     Object& iconImage = icon.CreateChild("Image");
-    iconImage.rectTransform().sizeDelta = {0, 0};
+    iconImage.rectTransform().SetSizeDelta({0, 0});
     platform::Image& picture = iconImage.AddComponent<platform::Image>();
-    picture.picture = headIcon;
+    picture.SetPicture(headIcon);
     picture.raycastTarget = false;
     Object& title = head.CreateChild("Title");
     CornerPlaced(title);
     platform::Text& titleText = title.AddComponent<platform::Text>();
-    titleText.alignment = platform::TextAlignment::MiddleLeft;
-    titleText.wrap = false;
+    titleText.SetAlignment(platform::TextAlignment::MiddleLeft);
+    titleText.SetWrap(false);
 
     Object& items = area.CreateChild("ItemsArea");
     CornerPlaced(items);

@@ -96,14 +96,14 @@ void main::MessageCreate()
     Object* items = interfaceMessageObj->Find("Area/Items");
     if (bg) {
         if (auto* image = bg->GetComponent<platform::Image>()) {
-            image->color = skin.messageColorMask;
+            image->SetColor(skin.messageColorMask);
         }
     }
     if (!items) {
         return;
     }
     if (auto* image = items->GetComponent<platform::Image>()) {
-        image->color = skin.messageColorBg;
+        image->SetColor(skin.messageColorBg);
     }
 
     std::vector<Object*> old;
@@ -150,11 +150,11 @@ void main::MessageUpdate(bool)
 
     if (Object* bg = interfaceMessageObj->Child("Bg")) {
         RectTransform& rect = bg->rectTransform();
-        rect.anchorMin = {0.5f, 0.5f};
-        rect.anchorMax = {0.5f, 0.5f};
-        rect.pivot = {0, 0};
+        rect.SetAnchorMin({0.5f, 0.5f});
+        rect.SetAnchorMax({0.5f, 0.5f});
+        rect.SetPivot({0, 0});
         rect.SetSize({screen.z, screen.w});
-        rect.anchoredPosition = {screen.x, screen.y};
+        rect.SetAnchoredPosition({screen.x, screen.y});
     }
 
     // Pass 1: rows flow from the top inset; half-width rows pair up on one line.
@@ -201,11 +201,11 @@ void main::MessageUpdate(bool)
             evenLine();
         }
         const float gap = firstRow ? 0 : row.padding.y * u;
-        rect.pivot = {0, 1};
-        rect.anchorMin = {0, 1};
-        rect.anchorMax = {0, 1};
+        rect.SetPivot({0, 1});
+        rect.SetAnchorMin({0, 1});
+        rect.SetAnchorMax({0, 1});
         rect.SetSize(size);
-        rect.anchoredPosition = {x, -(c + gap)};
+        rect.SetAnchoredPosition({x, -(c + gap)});
         const float m = size.y + gap;
         if (newLine) {
             e = m;
@@ -222,11 +222,11 @@ void main::MessageUpdate(bool)
     // Pass 2: the box is centred on the screen with a bottom inset equal to the top one.
     const float T = c + e + inner.y;
     RectTransform& rect = items->rectTransform();
-    rect.anchorMin = {0.5f, 0.5f};
-    rect.anchorMax = {0.5f, 0.5f};
-    rect.pivot = {0, 0};
+    rect.SetAnchorMin({0.5f, 0.5f});
+    rect.SetAnchorMax({0.5f, 0.5f});
+    rect.SetPivot({0, 0});
     rect.SetSize({box.z, T});
-    rect.anchoredPosition = {box.x, screen.y + (screen.w - T) / 2};
+    rect.SetAnchoredPosition({box.x, screen.y + (screen.w - T) / 2});
 }
 
 } // namespace wordvane

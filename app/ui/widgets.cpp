@@ -32,13 +32,13 @@ void ApplyFontStyle(Text& text, int fontStyle)
 {
     switch (fontStyle) {
     case 1:
-        text.fontStyle = platform::FontStyle::Bold;
+        text.SetFontStyle(platform::FontStyle::Bold);
         break;
     case 2:
-        text.fontStyle = platform::FontStyle::Italic;
+        text.SetFontStyle(platform::FontStyle::Italic);
         break;
     default:
-        text.fontStyle = platform::FontStyle::Normal;
+        text.SetFontStyle(platform::FontStyle::Normal);
         break;
     }
 }
@@ -47,9 +47,9 @@ void ApplyFontStyle(Text& text, int fontStyle)
 void ApplyAlignment(Text& text, int align)
 {
     if (align == 7) {
-        text.alignment = platform::TextAlignment::MiddleLeft;
+        text.SetAlignment(platform::TextAlignment::MiddleLeft);
     } else if (align == 3) {
-        text.alignment = platform::TextAlignment::MiddleRight;
+        text.SetAlignment(platform::TextAlignment::MiddleRight);
     }
 }
 
@@ -85,11 +85,11 @@ void main::UIButtonCreate(Object& item, const std::string& text, int style, Acti
     if (Text* label = ChildText(item, "Text")) {
         ApplyFontStyle(*label, s.fontStyle);
         ApplyAlignment(*label, s.align);
-        label->color = s.fontColor;
-        label->text = text;
+        label->SetColor(s.fontColor);
+        label->SetText(text);
     }
     if (auto* image = item.GetComponent<platform::Image>()) {
-        image->color = s.bgColor;
+        image->SetColor(s.bgColor);
     }
     BindAction(item, fun);
 }
@@ -102,10 +102,10 @@ platform::RectTransform& main::UIButtonUpdate(Object& item, int style, float wid
     if (!label) {
         return rect;
     }
-    label->fontSize = FontPixels(s.fontSize);
+    label->SetFontSize(FontPixels(s.fontSize));
     RectTransform& textRect = label->rectTransform();
-    textRect.anchorMin = {0.5f, 0.5f};
-    textRect.anchorMax = {0.5f, 0.5f};
+    textRect.SetAnchorMin({0.5f, 0.5f});
+    textRect.SetAnchorMax({0.5f, 0.5f});
     const float textWidth = width != 0 ? width - s.padding.x * baseUnit : label->preferredWidth();
     // The second read follows the wrapping at the new width.
     textRect.SetSize({textWidth, label->preferredHeight()});
@@ -118,9 +118,9 @@ platform::RectTransform& main::UIButtonUpdate(Object& item, int style, float wid
 void main::UIButtonImageCreate(Object& item, Color color, Action fun, PictureRef image)
 {
     if (platform::Image* picture = ChildImage(item, "Image")) {
-        picture->color = color;
+        picture->SetColor(color);
         if (image) {
-            picture->picture = std::move(image);
+            picture->SetPicture(std::move(image));
         }
     }
     BindAction(item, fun);
@@ -145,8 +145,8 @@ platform::Text& main::UITextCreate(Object& item, const std::string& text, int st
     }
     ApplyFontStyle(*element, s.fontStyle);
     ApplyAlignment(*element, s.align);
-    element->color = s.fontColor;
-    element->text = text;
+    element->SetColor(s.fontColor);
+    element->SetText(text);
     return *element;
 }
 
@@ -158,7 +158,7 @@ platform::RectTransform& main::UITextUpdate(Object& item, int style, float width
     if (!element) {
         return rect;
     }
-    element->fontSize = FontPixels(s.fontSize);
+    element->SetFontSize(FontPixels(s.fontSize));
     const float padX = s.padding.x * baseUnit;
     const float padY = s.padding.y * baseUnit;
     if (width != 0) {
@@ -187,9 +187,9 @@ void main::UIEditCreate(
         return;
     }
     field->characterLimit = max;
-    field->caretColor = s.fontColorOk;
-    field->selectionColor = s.bgColorOk;
-    field->contentType = platform::ContentType::Standard;
+    field->SetCaretColor(s.fontColorOk);
+    field->SetSelectionColor(s.bgColorOk);
+    field->SetContentType(platform::ContentType::Standard);
     if (type == kEditName || type == kEditLogin) {
         // Kept together with any check the template brings.
         platform::InputField::Validator previous = field->validator;
@@ -203,19 +203,19 @@ void main::UIEditCreate(
             return UIEditValidate(c, type);
         };
     } else if (type == kEditPassword) {
-        field->contentType = platform::ContentType::Password;
+        field->SetContentType(platform::ContentType::Password);
     }
-    if (Text* input = field->textComponent) {
+    if (Text* input = field->textComponent()) {
         ApplyFontStyle(*input, s.fontStyle);
-        input->color = s.fontColor;
+        input->SetColor(s.fontColor);
     }
     field->SetText(text);
-    if (Text* placeholder = field->placeholder) {
-        placeholder->color = s.fontColorFail;
-        placeholder->text = bgtext;
+    if (Text* placeholder = field->placeholder()) {
+        placeholder->SetColor(s.fontColorFail);
+        placeholder->SetText(bgtext);
     }
     if (platform::Image* underline = ChildImage(item, "Bottom")) {
-        underline->color = s.bgColor;
+        underline->SetColor(s.bgColor);
     }
     field->Refresh();
 }
@@ -239,24 +239,24 @@ platform::RectTransform& main::UIEditUpdate(Object& item, int style, float width
     const buttonStyle s = ButtonStyleAt(style);
     RectTransform& rect = item.rectTransform();
     auto* field = item.GetComponent<platform::InputField>();
-    if (!field || !field->textComponent) {
+    if (!field || !field->textComponent()) {
         return rect;
     }
-    Text& input = *field->textComponent;
+    Text& input = *field->textComponent();
     const int fontSize = FontPixels(s.fontSize);
-    input.fontSize = fontSize;
-    if (field->placeholder) {
-        field->placeholder->fontSize = fontSize;
+    input.SetFontSize(fontSize);
+    if (field->placeholder()) {
+        field->placeholder()->SetFontSize(fontSize);
     }
 
     // The height of one line of text, whatever the field holds.
-    const std::string shown = input.text;
-    input.text = "Test";
+    const std::string shown = input.text();
+    input.SetText("Test");
     const float lineHeight = input.preferredHeight();
-    input.text = shown;
+    input.SetText(shown);
 
     const float padY = s.padding.y * baseUnit;
-    for (Text* part : {field->textComponent, field->placeholder}) {
+    for (Text* part : {field->textComponent(), field->placeholder()}) {
         if (part) {
             part->rectTransform().SetOffsetMin({padY * 0.5f, 0});
             part->rectTransform().SetOffsetMax({-padY * 0.5f, -0.3f * padY});
@@ -270,7 +270,7 @@ platform::RectTransform& main::UIEditUpdate(Object& item, int style, float width
     if (Object* bottom = item.Child("Bottom")) {
         bottom->rectTransform().SetOffsetMax({0, thickness});
     }
-    field->caretWidth = thickness;
+    field->SetCaretWidth(thickness);
     return rect;
 }
 
@@ -287,8 +287,8 @@ Object* InstantiateRow(Object& list, const platform::Template* source, int id, b
     Object& row = list.scene().Instantiate(*source, &list);
     row.SetName("Item_" + std::to_string(id));
     if (anchorTopLeft) {
-        row.rectTransform().anchorMin = {0, 1};
-        row.rectTransform().anchorMax = {0, 1};
+        row.rectTransform().SetAnchorMin({0, 1});
+        row.rectTransform().SetAnchorMax({0, 1});
     }
     return &row;
 }
@@ -339,7 +339,7 @@ Object* main::ItemImageCreate(
     }
     RememberRowLook(menuItems, id, style, width, pos);
     if (platform::Image* picture = ChildImage(*row, "Image")) {
-        picture->picture = std::move(image);
+        picture->SetPicture(std::move(image));
     }
     UIButtonImageCreate(*row, ButtonStyleAt(style).fontColor, std::move(fun), nullptr);
     return row;
@@ -419,7 +419,7 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
     const menuItem& row = menuItems[static_cast<size_t>(id)];
     const buttonStyle s = ButtonStyleAt(style);
     const buttonStyle arrowStyle = ButtonStyleAt(styleArrow);
-    label->fontSize = FontPixels(s.fontSize);
+    label->SetFontSize(FontPixels(s.fontSize));
 
     const int n = static_cast<int>(row.items.size());
     auto labelOf = [&](int i) -> std::string {
@@ -439,9 +439,9 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
         }
         for (size_t i = 0; i < other.items.size(); ++i) {
             if (!other.names.empty()) {
-                label->text = i < other.names.size() ? other.names[i] : std::string();
+                label->SetText(i < other.names.size() ? other.names[i] : std::string());
             } else {
-                label->text = InterfaceText(other.items[i]);
+                label->SetText(InterfaceText(other.items[i]));
             }
             widest = std::max(widest, label->preferredWidth());
         }
@@ -454,7 +454,7 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
         auto found = std::find(row.items.begin(), row.items.end(), val);
         p = found == row.items.end() ? 0 : static_cast<int>(found - row.items.begin());
     }
-    label->text = p >= 0 && p < n ? labelOf(p) : std::string();
+    label->SetText(p >= 0 && p < n ? labelOf(p) : std::string());
     const float c = CurrentSkin().menuSelectArrowSize * baseUnit;
     const Vec4 arrowSize {c + arrowStyle.padding.x * baseUnit, c + arrowStyle.padding.y * baseUnit, c, c};
     // A label too long for the selector's column wraps rather than pushing the arrows off the panel.
@@ -467,11 +467,11 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
     RectTransform& titleRect = UIButtonUpdate(*title, style, widest + s.padding.x * baseUnit);
     // A value too long for the narrowed selector is set smaller before it is let wrap.
     RectTransform& labelRect = label->rectTransform();
-    const int fullSize = label->fontSize;
-    while (label->fontSize > fullSize * 3 / 5 && label->preferredWidth() > labelRect.size().x + 0.5f) {
-        --label->fontSize;
+    const int fullSize = label->fontSize();
+    while (label->fontSize() > fullSize * 3 / 5 && label->preferredWidth() > labelRect.size().x + 0.5f) {
+        label->SetFontSize(label->fontSize() - 1);
     }
-    if (label->fontSize != fullSize) {
+    if (label->fontSize() != fullSize) {
         labelRect.SetSize({labelRect.size().x, label->preferredHeight()});
         titleRect.SetSize({titleRect.size().x, labelRect.size().y + s.padding.y * baseUnit});
     }
@@ -484,7 +484,7 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
         arrowWidth = UIButtonImageUpdate(*arrow, arrowSize).size().x;
         const bool atEnd = std::string(side) == "Left" ? p == 0 : p == n - 1;
         if (platform::Image* picture = ChildImage(*arrow, "Image")) {
-            picture->color = atEnd ? arrowStyle.fontColorFail : arrowStyle.fontColor;
+            picture->SetColor(atEnd ? arrowStyle.fontColorFail : arrowStyle.fontColor);
         }
     }
 

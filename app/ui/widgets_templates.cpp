@@ -24,28 +24,28 @@ std::shared_ptr<platform::Picture> LoadPicture(const std::string& resourcesRoot,
 void RowRect(Object& object)
 {
     platform::RectTransform& rect = object.rectTransform();
-    rect.anchorMin = {0, 1};
-    rect.anchorMax = {0, 1};
-    rect.pivot = {0, 0};
-    rect.anchoredPosition = {0, 0};
-    rect.sizeDelta = {0, 0};
+    rect.SetAnchorMin({0, 1});
+    rect.SetAnchorMax({0, 1});
+    rect.SetPivot({0, 0});
+    rect.SetAnchoredPosition({0, 0});
+    rect.SetSizeDelta({0, 0});
 }
 
 platform::Text& CentredText(Object& object)
 {
     platform::Text& text = object.AddComponent<platform::Text>();
-    text.alignment = platform::TextAlignment::MiddleCenter;
-    text.color = {0, 0, 0, 1};
+    text.SetAlignment(platform::TextAlignment::MiddleCenter);
+    text.SetColor({0, 0, 0, 1});
     return text;
 }
 
 void BuildTextButton(Object& root)
 {
     RowRect(root);
-    root.AddComponent<platform::Image>().color = {0, 0, 0, 0};
+    root.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
     root.AddComponent<platform::Button>();
     Object& label = root.CreateChild("Text");
-    label.rectTransform().sizeDelta = {0, 0};
+    label.rectTransform().SetSizeDelta({0, 0});
     CentredText(label);
 }
 
@@ -53,12 +53,12 @@ void BuildPictureButton(Object& root, std::shared_ptr<platform::Picture> picture
 {
     RowRect(root);
     // A transparent picture, so that the padding around the image takes the press too.
-    root.AddComponent<platform::Image>().color = {0, 0, 0, 0};
+    root.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
     root.AddComponent<platform::Button>();
     Object& image = root.CreateChild("Image");
-    image.rectTransform().sizeDelta = {0, 0};
+    image.rectTransform().SetSizeDelta({0, 0});
     platform::Image& picturePart = image.AddComponent<platform::Image>();
-    picturePart.picture = std::move(picture);
+    picturePart.SetPicture(std::move(picture));
     picturePart.raycastTarget = false;
 }
 
@@ -72,26 +72,26 @@ void BuildEdit(Object& root)
 {
     RowRect(root);
     // The field takes the press anywhere inside its rectangle.
-    root.AddComponent<platform::Image>().color = {0, 0, 0, 0};
+    root.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
     platform::InputField& field = root.AddComponent<platform::InputField>();
 
     auto inset = [&root](const char* name) -> platform::Text& {
         Object& child = root.CreateChild(name);
         child.rectTransform().StretchToParent();
         platform::Text& text = child.AddComponent<platform::Text>();
-        text.alignment = platform::TextAlignment::MiddleLeft;
-        text.wrap = false;
+        text.SetAlignment(platform::TextAlignment::MiddleLeft);
+        text.SetWrap(false);
         return text;
     };
-    field.textComponent = &inset("Text");
-    field.placeholder = &inset("Placeholder");
-    field.placeholder->fontStyle = platform::FontStyle::Italic;
+    field.SetTextComponent(&inset("Text"));
+    field.SetPlaceholder(&inset("Placeholder"));
+    field.placeholder()->SetFontStyle(platform::FontStyle::Italic);
 
     Object& bottom = root.CreateChild("Bottom");
     platform::RectTransform& line = bottom.rectTransform();
-    line.anchorMin = {0, 0};
-    line.anchorMax = {1, 0};
-    line.pivot = {0.5f, 0};
+    line.SetAnchorMin({0, 0});
+    line.SetAnchorMax({1, 0});
+    line.SetPivot({0.5f, 0});
     line.SetOffsetMin({0, 0});
     line.SetOffsetMax({0, 1});
     bottom.AddComponent<platform::Image>().raycastTarget = false;
@@ -104,10 +104,10 @@ void BuildSelect(
     RowRect(root);
     auto place = [](Object& child, Vec2 anchor) {
         platform::RectTransform& rect = child.rectTransform();
-        rect.anchorMin = anchor;
-        rect.anchorMax = anchor;
-        rect.pivot = anchor;
-        rect.anchoredPosition = {0, 0};
+        rect.SetAnchorMin(anchor);
+        rect.SetAnchorMax(anchor);
+        rect.SetPivot(anchor);
+        rect.SetAnchoredPosition({0, 0});
     };
     Object& title = root.CreateChild("Title");
     BuildTextButton(title);

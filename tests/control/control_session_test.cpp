@@ -191,13 +191,13 @@ TEST(ControlSession, TreeDescribesTheSceneBelowThePath)
     Object& panel = test::AddBox(*rig.probe, "Panel", {10, 20}, {100, 60});
     Object& label = test::AddBox(panel, "Label", {0, 0}, {80, 20});
     auto& text = label.AddComponent<platform::Text>();
-    text.text = "Say \"hé\"\nnow";
-    text.color = {1, 0, 0, 0.5f};
+    text.SetText("Say \"hé\"\nnow");
+    text.SetColor({1, 0, 0, 0.5f});
     Object& button = test::AddButton(panel, "Ok", {0, -20}, {40, 10}, &clicks);
     button.GetComponent<platform::Button>()->interactable = false;
     auto* image = button.GetComponent<platform::Image>();
-    image->color = {0, 1, 0, 1};
-    image->fillAmount = 0.25f;
+    image->SetColor({0, 1, 0, 1});
+    image->SetFillAmount(0.25f);
     test::AddBox(panel, "Hidden", {0, 0}, {5, 5}).SetActive(false);
     rig.Run("frames 1");
 
@@ -305,7 +305,7 @@ TEST(ControlSession, BackKeysAndTypedText)
     auto& field = box.AddComponent<platform::InputField>();
     Object& text = box.CreateChild("Text");
     text.rectTransform().StretchToParent();
-    field.textComponent = &text.AddComponent<platform::Text>();
+    field.SetTextComponent(&text.AddComponent<platform::Text>());
 
     ExpectStateFields(rig.Run("back"), *rig.controller);
     rig.Run("key Escape");
@@ -474,7 +474,7 @@ TEST(ControlSession, NavigationKeysMoveTheFocusThatInspectReports)
     auto& field = box.AddComponent<platform::InputField>();
     Object& text = box.CreateChild("Text");
     text.rectTransform().StretchToParent();
-    field.textComponent = &text.AddComponent<platform::Text>();
+    field.SetTextComponent(&text.AddComponent<platform::Text>());
     rig.Run("frames 1");
 
     EXPECT_TRUE(rig.Run("inspect")["focus"].IsNull()) << "no focus before a navigation key";

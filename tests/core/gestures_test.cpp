@@ -143,7 +143,7 @@ TEST(Gestures, MenuCloseSwipeStartsOnlyOnThePanel)
         app.stateMenu = 100;
         platform::Object& layer = rig.scene.Find("Canvas/Menu")->CreateChild("Menu_100");
         platform::Object& panel = layer.CreateChild("Area").CreateChild("Bg");
-        panel.rectTransform().pivot = {0, 0};
+        panel.rectTransform().SetPivot({0, 0});
         panel.rectTransform().SetSize({300, 960});
         panel.rectTransform().SetPosition({-270, -480, 0});
         app.menuLayers = {&layer};

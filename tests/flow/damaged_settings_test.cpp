@@ -53,7 +53,7 @@ void ExpectUsablePartList(FlowApp& app)
     ASSERT_NE(title, nullptr);
     auto* text = title->GetComponent<platform::Text>();
     ASSERT_NE(text, nullptr);
-    EXPECT_FALSE(text->text.empty());
+    EXPECT_FALSE(text->text().empty());
     ASSERT_TRUE(app.Click(kRows + "Button_part_0"));
     EXPECT_TRUE(app.UntilState(115)) << c.state;
 }

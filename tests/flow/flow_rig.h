@@ -286,7 +286,7 @@ private:
         }
         if (object.GetComponent<platform::Button>()) {
             auto* text = object.GetComponentInChildren<platform::Text>();
-            if (text && text->text.find(label) != std::string::npos) {
+            if (text && text->text().find(label) != std::string::npos) {
                 return &object;
             }
         }
@@ -307,7 +307,7 @@ private:
             out << " [button]";
         }
         if (auto* text = object.GetComponent<platform::Text>()) {
-            out << " \"" << text->text << "\"";
+            out << " \"" << text->text() << "\"";
         }
         out << "\n";
         for (const auto& child : object.children()) {

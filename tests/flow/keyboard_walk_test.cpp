@@ -108,7 +108,7 @@ struct KeyWalk {
                         continue;
                     }
                     EXPECT_TRUE(label->activeInHierarchy());
-                    EXPECT_EQ(label->GetComponent<platform::Text>()->text, std::to_string(++digit));
+                    EXPECT_EQ(label->GetComponent<platform::Text>()->text(), std::to_string(++digit));
                 }
                 EXPECT_GT(digit, 0);
                 app.Shot("keyboard_answer_digits");

@@ -11,7 +11,7 @@ std::string TextAt(FlowApp& app, const std::string& path)
 {
     platform::Object* object = app.scene().Find(path);
     auto* text = object ? object->GetComponentInChildren<platform::Text>() : nullptr;
-    return text ? text->text : std::string("(none)");
+    return text ? text->text() : std::string("(none)");
 }
 
 TEST(FlowLanguages, ChoosingTheNativeLanguageRetitlesTheOpenMenu)

@@ -11,7 +11,7 @@ std::string SelectorText(FlowApp& app)
 {
     platform::Object* title = app.scene().Find(kProfiles + "Item_0/Title/Text");
     auto* text = title ? title->GetComponent<platform::Text>() : nullptr;
-    return text ? text->text : std::string("(none)");
+    return text ? text->text() : std::string("(none)");
 }
 
 // Leaves the first-start language menu for the part list.

@@ -250,8 +250,8 @@ public:
         std::string all;
         Walk(root, [&all](const platform::Object& object) {
             const platform::Text* text = object.GetComponent<platform::Text>();
-            if (text && text->enabled && !text->text.empty()) {
-                all += text->text + "\n";
+            if (text && text->enabled() && !text->text().empty()) {
+                all += text->text() + "\n";
             }
         });
         return all;
@@ -283,7 +283,7 @@ public:
             bool match = false;
             Walk(*button, [&](const platform::Object& object) {
                 const platform::Text* text = object.GetComponent<platform::Text>();
-                match = match || (text && text->text == label);
+                match = match || (text && text->text() == label);
             });
             if (match) {
                 return button;

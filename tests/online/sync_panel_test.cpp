@@ -22,7 +22,7 @@ protected:
         return rig.controller->listButtonsObj ? rig.controller->listButtonsObj->Find("Button_download")
                                               : nullptr;
     }
-    float Remaining() const { return Panel()->Find("Progress/Background")->rectTransform().localScale.x; }
+    float Remaining() const { return Panel()->Find("Progress/Background")->rectTransform().localScale().x; }
 
     testing::ControllerRig rig;
 };
@@ -42,12 +42,12 @@ TEST_F(SyncPanel, IsBuiltAndLaidOutFromTheSkin)
 
     platform::Object& title = *Panel()->Find("Title");
     const platform::Text& text = *title.GetComponent<platform::Text>();
-    EXPECT_EQ(text.text, "Synchronising progress");
-    EXPECT_EQ(text.fontSize, static_cast<int>(u * style.fontSize));
-    EXPECT_EQ(text.color, style.fontColor);
+    EXPECT_EQ(text.text(), "Synchronising progress");
+    EXPECT_EQ(text.fontSize(), static_cast<int>(u * style.fontSize));
+    EXPECT_EQ(text.color(), style.fontColor);
     const float t = text.preferredHeight();
     EXPECT_GT(t, 0);
-    EXPECT_FLOAT_EQ(title.rectTransform().anchoredPosition.y, -t);
+    EXPECT_FLOAT_EQ(title.rectTransform().anchoredPosition().y, -t);
 
     const float a = skin.downloadBarSize.x * u;
     const float g = skin.downloadBarSize.y * u;
@@ -56,18 +56,18 @@ TEST_F(SyncPanel, IsBuiltAndLaidOutFromTheSkin)
     platform::RectTransform& background = Panel()->Find("Progress/Background")->rectTransform();
     EXPECT_FLOAT_EQ(bar.size().x, a);
     EXPECT_FLOAT_EQ(bar.size().y, g);
-    EXPECT_FLOAT_EQ(bar.anchoredPosition.x, -a / 2);
-    EXPECT_FLOAT_EQ(bar.anchoredPosition.y, -e);
-    EXPECT_FLOAT_EQ(background.anchoredPosition.x, a / 2);
-    EXPECT_EQ(Panel()->Find("Progress/Bar")->GetComponent<platform::Image>()->color, skin.downloadBarColor);
-    EXPECT_EQ(Panel()->Find("Progress/Background")->GetComponent<platform::Image>()->color,
+    EXPECT_FLOAT_EQ(bar.anchoredPosition().x, -a / 2);
+    EXPECT_FLOAT_EQ(bar.anchoredPosition().y, -e);
+    EXPECT_FLOAT_EQ(background.anchoredPosition().x, a / 2);
+    EXPECT_EQ(Panel()->Find("Progress/Bar")->GetComponent<platform::Image>()->color(), skin.downloadBarColor);
+    EXPECT_EQ(Panel()->Find("Progress/Background")->GetComponent<platform::Image>()->color(),
         skin.downloadBarBackground);
 
     platform::RectTransform& panel = Panel()->rectTransform();
     EXPECT_FLOAT_EQ(panel.size().x, 2 * std::max(a, text.preferredWidth()));
     EXPECT_FLOAT_EQ(panel.size().y, e);
-    EXPECT_FLOAT_EQ(panel.anchoredPosition.x, screen.x / 2);
-    EXPECT_FLOAT_EQ(panel.anchoredPosition.y, -screen.y / 2);
+    EXPECT_FLOAT_EQ(panel.anchoredPosition().x, screen.x / 2);
+    EXPECT_FLOAT_EQ(panel.anchoredPosition().y, -screen.y / 2);
 
     // The bar and its background cover the same span, the panel sits in the middle of the screen.
     const platform::Rect barBounds = bar.CanvasBounds();

@@ -61,9 +61,9 @@ TEST(Driver, ResizingTheScreenLaysTheRootsOutAgain)
     HeadlessDriver driver(540, 960);
     Object& canvas = AddCanvas(driver.scene());
     Object& corner = AddBox(canvas, "Corner", {0, 0}, {10, 10});
-    corner.rectTransform().anchorMin = corner.rectTransform().anchorMax = {1, 1};
+    corner.rectTransform().SetAnchors({1, 1}, {1, 1});
     int clicks = 0;
-    AddButton(canvas, "Wide", {0, 0}, {10, 10}, &clicks).rectTransform().anchorMin = {0, 0};
+    AddButton(canvas, "Wide", {0, 0}, {10, 10}, &clicks).rectTransform().SetAnchorMin({0, 0});
     driver.Step();
     EXPECT_NEAR(corner.rectTransform().position().x, 270, 1e-3);
 
@@ -84,24 +84,24 @@ TEST(Driver, ListsScrollByDragAndWheelAndADragIsNoClick)
     view.content->rectTransform().SetHeight(600);
     int clicks = 0;
     Object& row = AddButton(*view.content, "Row", {0, -50}, {200, 100}, &clicks);
-    row.rectTransform().anchorMin = row.rectTransform().anchorMax = {0.5f, 1};
+    row.rectTransform().SetAnchors({0.5f, 1}, {0.5f, 1});
     driver.Step();
     EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 1);
 
     driver.Drag({0, 50}, {0, 150}, 4);
     EXPECT_EQ(clicks, 0) << "the press on the row became a drag";
-    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 100, 1e-3);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition().y, 100, 1e-3);
     EXPECT_NEAR(view.verticalNormalizedPosition(), 0.75, 1e-4);
-    float handleTop = view.handle->rectTransform().anchorMax.y;
+    float handleTop = view.handle->rectTransform().anchorMax().y;
     EXPECT_NEAR(handleTop, 1 - 0.25f * (1 - 1.0f / 3), 1e-4) << "the handle follows the content";
 
     driver.Wheel({0, 0}, -20); // far past the end
     EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0);
-    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 400, 1e-3);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition().y, 400, 1e-3);
     driver.Wheel({0, 0}, 1);
-    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 400 - view.scrollSensitivity, 1e-3);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition().y, 400 - view.scrollSensitivity, 1e-3);
     driver.Wheel({0, 300}, 1); // outside the list
-    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 400 - view.scrollSensitivity, 1e-3);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition().y, 400 - view.scrollSensitivity, 1e-3);
 
     view.ScrollToTop();
     EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 1);
@@ -113,7 +113,7 @@ TEST(Driver, ScreenshotsAreWrittenAsPng)
 {
     TempDir dir;
     HeadlessDriver driver(64, 32);
-    AddBox(AddCanvas(driver.scene()), "Box", {0, 0}, {64, 32}).AddComponent<Image>().color = {0, 0, 1, 1};
+    AddBox(AddCanvas(driver.scene()), "Box", {0, 0}, {64, 32}).AddComponent<Image>().SetColor({0, 0, 1, 1});
     driver.Step();
     ASSERT_TRUE(driver.SaveScreenshot(dir.File("a.png")));
     Rgba pixel = ReadPngPixel(dir.File("a.png"), 63, 31);
@@ -177,7 +177,7 @@ TEST(Driver, DraggingTheScrollbarHandleMovesTheContentAgainstIt)
     driver.Step();
     // The handle shows a third of the content and can travel two thirds of the bar, 133 px, for 400 px.
     driver.Drag({95, 80}, {95, 30}, 5);
-    EXPECT_NEAR(view.content->rectTransform().anchoredPosition.y, 150, 0.01);
+    EXPECT_NEAR(view.content->rectTransform().anchoredPosition().y, 150, 0.01);
     driver.Drag({95, 30}, {95, -300}, 5);
     EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0) << "held at the end";
 }
@@ -188,7 +188,7 @@ TEST(Driver, TheScrollbarHandleShowsOnlyWhileTheContentOverflows)
     Object& list = AddBox(AddCanvas(driver.scene()), "List", {0, 0}, {200, 200});
     ScrollView& view = ScrollView::Build(list);
     view.SetScrollbarWidth(10); // from x = 90 to 100
-    view.handle->GetComponent<Image>()->color = {1, 0, 0, 1};
+    view.handle->GetComponent<Image>()->SetColor({1, 0, 0, 1});
     for (float height : {0.0f, 150.0f, 200.0f, 600.0f}) {
         view.content->rectTransform().SetHeight(height);
         driver.Step();

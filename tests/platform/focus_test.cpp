@@ -49,7 +49,7 @@ TEST(Focus, ReachesOnlyControlsThePointerCouldReach)
             [](Object&, Object& c) { c.GetComponent<Button>()->RemoveAllListeners(); }, {"A", "B"}},
         {"a control moved off the screen",
             [](Object&, Object& c) {
-                c.rectTransform().anchoredPosition = {0, 400};
+                c.rectTransform().SetAnchoredPosition({0, 400});
             },
             {"A", "B"}},
         {"a control of no size",
@@ -100,7 +100,7 @@ TEST(Focus, KeysMoveThroughAScrolledGridAndPressLikeAClick)
     Object& canvas = AddCanvas(driver.scene());
     Object& list = AddBox(canvas, "List", {0, 0}, {400, 300});
     ScrollView& view = ScrollView::Build(list);
-    view.content->rectTransform().sizeDelta = {0, 1000};
+    view.content->rectTransform().SetSizeDelta({0, 1000});
     std::vector<int> clicks(20, 0);
     // Ten rows of two columns, 100 pixels apart; the view shows three.
     for (int i = 0; i < 20; ++i) {
@@ -184,7 +184,7 @@ TEST(Focus, ValueRowsStepAndFieldsSubmit)
         auto& field = box.AddComponent<InputField>();
         Object& text = box.CreateChild("Text");
         text.rectTransform().StretchToParent();
-        field.textComponent = &text.AddComponent<Text>();
+        field.SetTextComponent(&text.AddComponent<Text>());
         fields.push_back(&field);
     }
     AddButton(canvas, "Save", {0, -60}, {120, 36}, &saves);

@@ -60,7 +60,7 @@ TEST_F(ClickFixture, InactiveCoveredAndDestroyedObjectsNeverGetTheClick)
             [](ClickRig& f) {
                 Object& dimmer = f.canvas->CreateChild("Dimmer");
                 dimmer.rectTransform().StretchToParent();
-                dimmer.AddComponent<Image>().color = {0, 0, 0, 0};
+                dimmer.AddComponent<Image>().SetColor({0, 0, 0, 0});
             },
             true},
         {"covered by a picture that lets the pointer through",
@@ -100,12 +100,12 @@ TEST_F(ClickFixture, InactiveCoveredAndDestroyedObjectsNeverGetTheClick)
 
 TEST_F(ClickFixture, AButtonWhoseCentreIsOffTheScreenCannotBeClicked)
 {
-    button->rectTransform().anchoredPosition = {0, 200}; // the screen ends at y = 150
+    button->rectTransform().SetAnchoredPosition({0, 200}); // the screen ends at y = 150
     ClickResult result = driver.Click("Canvas/Button");
     EXPECT_TRUE(result.found);
     EXPECT_FALSE(result.accepted());
     EXPECT_EQ(clicks, 0);
-    button->rectTransform().anchoredPosition = {0, 140}; // half on screen
+    button->rectTransform().SetAnchoredPosition({0, 140}); // half on screen
     EXPECT_TRUE(driver.Click("Canvas/Button").accepted());
 }
 
@@ -167,9 +167,9 @@ TEST_F(ClickFixture, ButtonsScrolledOutOfTheViewportCannotBeClicked)
     view.content->rectTransform().SetHeight(400);
     int rowClicks = 0;
     Object& row = AddButton(*view.content, "Row", {0, 0}, {200, 40}, &rowClicks);
-    row.rectTransform().anchorMin = row.rectTransform().anchorMax = {0.5f, 1};
-    row.rectTransform().pivot = {0.5f, 1};
-    row.rectTransform().anchoredPosition = {0, -300}; // below the visible part
+    row.rectTransform().SetAnchors({0.5f, 1}, {0.5f, 1});
+    row.rectTransform().SetPivot({0.5f, 1});
+    row.rectTransform().SetAnchoredPosition({0, -300}); // below the visible part
     button->SetActive(false);
     driver.Step();
     ClickResult hidden = driver.Click("Canvas/List/Viewport/Content/Row");

@@ -28,11 +28,11 @@ struct FieldRig {
         field = &box.AddComponent<InputField>();
         Object& text = box.CreateChild("Text");
         text.rectTransform().StretchToParent();
-        field->textComponent = &text.AddComponent<Text>();
+        field->SetTextComponent(&text.AddComponent<Text>());
         Object& placeholder = box.CreateChild("Placeholder");
         placeholder.rectTransform().StretchToParent();
-        field->placeholder = &placeholder.AddComponent<Text>();
-        field->placeholder->text = "Name";
+        field->SetPlaceholder(&placeholder.AddComponent<Text>());
+        field->placeholder()->SetText("Name");
         driver.Step();
     }
 };
@@ -70,7 +70,7 @@ TEST(InputField, LimitValidationAndMaskingCountCharactersForTypedAndPastedText)
     for (const Case& c : cases) {
         FieldRig rig;
         rig.field->characterLimit = c.limit;
-        rig.field->contentType = c.password ? ContentType::Password : ContentType::Standard;
+        rig.field->SetContentType(c.password ? ContentType::Password : ContentType::Standard);
         if (c.validate) {
             rig.field->validator = NoDigits;
         }
@@ -93,8 +93,8 @@ TEST(InputField, LimitValidationAndMaskingCountCharactersForTypedAndPastedText)
             break;
         }
         EXPECT_EQ(rig.field->text(), c.expected) << c.what;
-        EXPECT_EQ(rig.field->textComponent->text, c.shown) << c.what;
-        EXPECT_FALSE(rig.field->placeholder->object().activeSelf()) << c.what;
+        EXPECT_EQ(rig.field->textComponent()->text(), c.shown) << c.what;
+        EXPECT_FALSE(rig.field->placeholder()->object().activeSelf()) << c.what;
     }
 }
 
@@ -117,7 +117,7 @@ TEST(InputField, EditingKeysWorkOnWholeCharacters)
     rig.driver.PressKey(Key::SelectAll);
     rig.driver.PressKey(Key::Backspace);
     EXPECT_EQ(rig.field->text(), "");
-    EXPECT_TRUE(rig.field->placeholder->object().activeSelf());
+    EXPECT_TRUE(rig.field->placeholder()->object().activeSelf());
 }
 
 TEST(InputField, OnlyTheFocusedFieldTakesText)

@@ -50,33 +50,33 @@ struct Rig {
         Object& canvas = AddCanvas(driver.scene());
         box = &canvas.CreateChild("Box");
         RectTransform& at = box->rectTransform();
-        at.anchorMin = at.anchorMax = {0, 1};
-        at.anchoredPosition = {50, -50};
-        at.sizeDelta = {40, 40};
-        box->AddComponent<Image>().color = {1, 0, 0, 1};
+        at.SetAnchors({0, 1}, {0, 1});
+        at.SetAnchoredPosition({50, -50});
+        at.SetSizeDelta({40, 40});
+        box->AddComponent<Image>().SetColor({1, 0, 0, 1});
 
         ring = &AddBox(canvas, "Ring", {50, 50}, {40, 40}).AddComponent<Image>();
-        ring->color = {0, 1, 0, 1};
-        ring->fillMethod = FillMethod::Radial360;
-        ring->fillOrigin = FillOrigin::Top;
-        ring->fillAmount = 0.25f;
+        ring->SetColor({0, 1, 0, 1});
+        ring->SetFillMethod(FillMethod::Radial360);
+        ring->SetFillOrigin(FillOrigin::Top);
+        ring->SetFillAmount(0.25f);
 
         label = &AddBox(canvas, "Label", {0, -20}, {180, 30}).AddComponent<Text>();
-        label->fontSize = 24;
-        label->alignment = TextAlignment::MiddleLeft;
-        label->color = {1, 1, 1, 1};
-        label->text = "i";
+        label->SetFontSize(24);
+        label->SetAlignment(TextAlignment::MiddleLeft);
+        label->SetColor({1, 1, 1, 1});
+        label->SetText("i");
 
         Object& fieldBox = AddBox(canvas, "Field", {0, -70}, {160, 30});
         field = &fieldBox.AddComponent<InputField>();
-        field->caretColor = {1, 0, 0, 1};
-        field->caretWidth = 2;
+        field->SetCaretColor({1, 0, 0, 1});
+        field->SetCaretWidth(2);
         Object& fieldText = fieldBox.CreateChild("Text");
         fieldText.rectTransform().StretchToParent();
-        field->textComponent = &fieldText.AddComponent<Text>();
-        field->textComponent->fontSize = 20;
-        field->textComponent->alignment = TextAlignment::MiddleLeft;
-        field->textComponent->color = {0, 0, 1, 1};
+        field->SetTextComponent(&fieldText.AddComponent<Text>());
+        field->textComponent()->SetFontSize(20);
+        field->textComponent()->SetAlignment(TextAlignment::MiddleLeft);
+        field->textComponent()->SetColor({0, 0, 1, 1});
         field->SetText("abc");
         field->Focus();
         driver.Step(3);
@@ -121,7 +121,7 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
     const Change changes[] = {
         {"colour",
             [](Rig& r) {
-                r.box->GetComponent<Image>()->color = {0, 0, 1, 1};
+                r.box->GetComponent<Image>()->SetColor({0, 0, 1, 1});
             },
             [](Rig& r) {
                 return IsRed(r.At({-50, 50}));
@@ -131,7 +131,7 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
             }},
         {"position",
             [](Rig& r) {
-                r.box->rectTransform().anchoredPosition = {50, -90};
+                r.box->rectTransform().SetAnchoredPosition({50, -90});
             },
             [](Rig& r) {
                 return IsBlack(r.At({-50, 10}));
@@ -139,7 +139,7 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
             [](Rig& r) {
                 return IsRed(r.At({-50, 10}));
             }},
-        {"rotation", [](Rig& r) { r.box->rectTransform().rotation = 45; },
+        {"rotation", [](Rig& r) { r.box->rectTransform().SetRotation(45); },
             [](Rig& r) {
                 return IsRed(r.At({-33, 67}));
             },
@@ -153,14 +153,14 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
             [](Rig& r) {
                 return IsBlack(r.At({-50, 50}));
             }},
-        {"fill amount", [](Rig& r) { r.ring->fillAmount = 0.75f; },
+        {"fill amount", [](Rig& r) { r.ring->SetFillAmount(0.75f); },
             [](Rig& r) {
                 return IsBlack(r.At({40, 40}));
             },
             [](Rig& r) {
                 return IsGreen(r.At({40, 40}));
             }},
-        {"fill origin", [](Rig& r) { r.ring->fillOrigin = FillOrigin::Bottom; },
+        {"fill origin", [](Rig& r) { r.ring->SetFillOrigin(FillOrigin::Bottom); },
             [](Rig& r) {
                 return IsGreen(r.At({60, 60}));
             },
@@ -169,8 +169,8 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
             }},
         {"picture",
             [](Rig& r) {
-                r.ring->picture = Picture::Solid(2, 2, {1, 1, 1, 1});
-                r.ring->color = {1, 1, 1, 1};
+                r.ring->SetPicture(Picture::Solid(2, 2, {1, 1, 1, 1}));
+                r.ring->SetColor({1, 1, 1, 1});
             },
             [](Rig& r) {
                 return IsGreen(r.At({60, 60}));
@@ -178,14 +178,14 @@ TEST(RenderKeptFrame, EveryKindOfChangeIsDrawnOnTheNextFrame)
             [](Rig& r) {
                 return IsWhite(r.At({60, 60}));
             }},
-        {"text", [](Rig& r) { r.label->text = "WWWWWW"; },
+        {"text", [](Rig& r) { r.label->SetText("WWWWWW"); },
             [](Rig& r) { return r.Count(IsWhite, 20, -30, 80, -10) == 0; },
             [](Rig& r) { return r.Count(IsWhite, 20, -30, 80, -10) > 10; }},
         {"text colour",
             [](Rig& r) {
-                r.label->text = "WWWWWW";
+                r.label->SetText("WWWWWW");
                 r.driver.Step();
-                r.label->color = {1, 0, 0, 1};
+                r.label->SetColor({1, 0, 0, 1});
             },
             [](Rig& r) { return r.Count(IsRed, -90, -30, 90, -10) == 0; },
             [](Rig& r) { return r.Count(IsRed, -90, -30, 90, -10) > 10; }},
@@ -245,13 +245,13 @@ TEST(RenderKeptFrame, APictureMadeInPlaceOfTheOneItReplacedIsDrawn)
 {
     Rig rig;
     Image& image = *rig.box->GetComponent<Image>();
-    image.color = {1, 1, 1, 1};
+    image.SetColor({1, 1, 1, 1});
     const Color colours[] = {{1, 1, 1, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 0, 0, 1}};
     const std::function<bool(Rgba)> shows[] = {IsWhite, IsGreen, IsBlue, IsRed};
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
-        image.picture.reset();
-        image.picture = Picture::Solid(2, 2, colours[round % 4]);
+        image.SetPicture(nullptr);
+        image.SetPicture(Picture::Solid(2, 2, colours[round % 4]));
         const std::uint64_t drawn = rig.Drawn();
         rig.driver.Step();
         EXPECT_GT(rig.Drawn(), drawn);
@@ -298,7 +298,7 @@ TEST(RenderKeptFrame, AWindowShowsItsKeptFrameAgainFromItsFrameTexture)
         scene.SetScreenSize({120, 80});
         Object& canvas = AddCanvas(scene);
         Image& box = AddBox(canvas, "Box", {-30, 0}, {20, 20}).AddComponent<Image>();
-        box.color = {1, 0, 0, 1};
+        box.SetColor({1, 0, 0, 1});
         Renderer renderer(sdl);
         auto pixel = [&](int x, int y) {
             SDL_Rect at {x, y, 1, 1};
@@ -313,7 +313,7 @@ TEST(RenderKeptFrame, AWindowShowsItsKeptFrameAgainFromItsFrameTexture)
         EXPECT_FALSE(renderer.Draw(scene));
         renderer.Present();
         EXPECT_TRUE(IsRed(pixel(30, 40))) << "the kept frame is what is read and shown";
-        box.color = {0, 1, 0, 1};
+        box.SetColor({0, 1, 0, 1});
         EXPECT_TRUE(renderer.Draw(scene));
         renderer.Present();
         EXPECT_TRUE(IsGreen(pixel(30, 40)));
@@ -331,3 +331,141 @@ TEST(RenderKeptFrame, AWindowShowsItsKeptFrameAgainFromItsFrameTexture)
 }
 
 } // namespace
+
+namespace {
+
+// A write the scene counts, and a write of the value already there, of each kind drawing reads.
+struct Write {
+    const char* name;
+    std::function<void(Rig&)> change;
+    std::function<bool(Rig&)> shows;
+    std::function<void(Rig&)> same;
+};
+
+} // namespace
+
+TEST(RenderKeptFrame, AChangedValueIsDrawnAndTheSameValueWrittenAgainReadsNoObject)
+{
+    const float caretAtStart = -80;
+    const Write writes[] = {
+        {"transform",
+            [](Rig& r) { r.box->rectTransform().SetAnchoredPosition({50, -90}); },
+            [](Rig& r) { return IsRed(r.At({-50, 10})); },
+            [](Rig& r) {
+                RectTransform& at = r.box->rectTransform();
+                at.SetAnchoredPosition(at.anchoredPosition());
+                at.SetSizeDelta(at.sizeDelta());
+                at.SetAnchors(at.anchorMin(), at.anchorMax());
+                at.SetRotation(at.rotation());
+            }},
+        {"image colour", [](Rig& r) { r.box->GetComponent<Image>()->SetColor({0, 0, 1, 1}); },
+            [](Rig& r) { return IsBlue(r.At({-50, 50})); },
+            [](Rig& r) {
+                Image& image = *r.box->GetComponent<Image>();
+                image.SetColor(image.color());
+                image.SetPicture(image.picture());
+                r.ring->SetFillAmount(0.25f);
+            }},
+        {"text", [](Rig& r) { r.label->SetText("WWWWWW"); },
+            [](Rig& r) { return r.Count(IsWhite, 20, -30, 80, -10) > 10; },
+            [](Rig& r) {
+                r.label->SetText(std::string(r.label->text()));
+                r.label->SetColor(r.label->color());
+                r.label->SetFontSize(r.label->fontSize());
+            }},
+        {"caret move", [](Rig& r) { r.field->MoveCaret(-3, false); },
+            [caretAtStart](
+                Rig& r) { return r.Count(IsRed, caretAtStart - 1, -84, caretAtStart + 2, -56) > 10; },
+            [](Rig& r) {
+                r.field->MoveCaretToEnd(false);
+                r.field->MoveCaret(1, false);
+                r.field->Focus();
+                r.field->SetText(r.field->text());
+            }},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.name);
+        Rig rig;
+        Renderer& renderer = rig.driver.runtime().renderer();
+        Scene& scene = rig.driver.scene();
+
+        // Written again as they are: nothing counts, and the frame is kept without a comparison.
+        const std::uint64_t drawn = rig.Drawn();
+        const std::uint64_t values = scene.valuesVersion();
+        const std::uint64_t unchanged = renderer.keptUnchanged();
+        const std::uint64_t compared = renderer.keptCompared();
+        write.same(rig);
+        EXPECT_EQ(scene.valuesVersion(), values);
+        rig.driver.Step();
+        EXPECT_EQ(rig.Drawn(), drawn);
+        EXPECT_EQ(renderer.keptUnchanged(), unchanged + 1);
+        EXPECT_EQ(renderer.keptCompared(), compared);
+        EXPECT_FALSE(write.shows(rig));
+
+        write.change(rig);
+        EXPECT_GT(scene.valuesVersion(), values);
+        rig.driver.Step();
+        EXPECT_EQ(rig.Drawn(), drawn + 1);
+        EXPECT_TRUE(write.shows(rig));
+        // And then kept on the counts again.
+        rig.driver.Step(2);
+        EXPECT_EQ(rig.Drawn(), drawn + 1);
+        EXPECT_EQ(renderer.keptUnchanged(), unchanged + 3);
+    }
+}
+
+// A value changed and set back counts, but the frame compares equal to the kept one and is not drawn.
+TEST(RenderKeptFrame, AValueSetBackBeforeTheFrameIsComparedAndKept)
+{
+    Rig rig;
+    Renderer& renderer = rig.driver.runtime().renderer();
+    Image& image = *rig.box->GetComponent<Image>();
+    const std::uint64_t drawn = rig.Drawn();
+    const std::uint64_t compared = renderer.keptCompared();
+    image.SetColor({0, 0, 1, 1});
+    image.SetColor({1, 0, 0, 1});
+    rig.driver.Step();
+    EXPECT_EQ(rig.Drawn(), drawn);
+    EXPECT_EQ(renderer.keptCompared(), compared + 1);
+    EXPECT_TRUE(IsRed(rig.At({-50, 50})));
+    const std::uint64_t unchanged = renderer.keptUnchanged();
+    rig.driver.Step();
+    EXPECT_EQ(renderer.keptUnchanged(), unchanged + 1) << "the counts are taken as they are now";
+}
+
+// The counts are the scene's own: another scene, even one holding the same counts, is compared.
+TEST(RenderKeptFrame, AnotherSceneWithTheSameCountsIsNotTakenForTheKeptOne)
+{
+    Rig rig; // starts the dummy video driver
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    {
+        Renderer renderer(sdl);
+        auto build = [](Scene& scene, Color color) {
+            scene.SetScreenSize({100, 100});
+            AddBox(AddCanvas(scene), "Box", {0, 0}, {100, 100}).AddComponent<Image>().SetColor(color);
+        };
+        auto pixel = [&] {
+            const Uint32 value = static_cast<const Uint32*>(surface->pixels)[50 * surface->w + 50];
+            return Rgba {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                static_cast<int>(value & 0xFF), 255};
+        };
+        auto red = std::make_unique<Scene>();
+        build(*red, {1, 0, 0, 1});
+        EXPECT_TRUE(renderer.Draw(*red));
+        EXPECT_TRUE(IsRed(pixel()));
+        const std::uint64_t tree = red->treeVersion(), values = red->valuesVersion();
+        red.reset();
+        Scene green;
+        build(green, {0, 1, 0, 1});
+        green.fonts(); // made by the first frame drawn of the other
+        ASSERT_EQ(green.treeVersion(), tree);
+        ASSERT_EQ(green.valuesVersion(), values);
+        EXPECT_TRUE(renderer.Draw(green));
+        EXPECT_TRUE(IsGreen(pixel()));
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}

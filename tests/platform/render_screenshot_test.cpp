@@ -62,22 +62,22 @@ struct RenderRig {
     {
         canvas = &AddCanvas(driver.scene());
         Image& tinted = AddBox(*canvas, "Tinted", {-60, 60}, {40, 40}).AddComponent<Image>();
-        tinted.picture = Picture::Solid(4, 4, {1, 1, 1, 1});
-        tinted.color = {1, 0, 0, 1};
+        tinted.SetPicture(Picture::Solid(4, 4, {1, 1, 1, 1}));
+        tinted.SetColor({1, 0, 0, 1});
 
-        AddBox(*canvas, "Glass", {-60, -20}, {40, 40}).AddComponent<Image>().color = {0, 0, 1, 0.5f};
+        AddBox(*canvas, "Glass", {-60, -20}, {40, 40}).AddComponent<Image>().SetColor({0, 0, 1, 0.5f});
 
         Image& radial = AddBox(*canvas, "Radial", {60, 60}, {40, 40}).AddComponent<Image>();
-        radial.color = {0, 1, 0, 1};
-        radial.fillMethod = FillMethod::Radial360;
-        radial.fillOrigin = FillOrigin::Top;
-        radial.fillClockwise = true;
-        radial.fillAmount = 0.25f;
+        radial.SetColor({0, 1, 0, 1});
+        radial.SetFillMethod(FillMethod::Radial360);
+        radial.SetFillOrigin(FillOrigin::Top);
+        radial.SetFillClockwise(true);
+        radial.SetFillAmount(0.25f);
 
         Object& strip = AddBox(*canvas, "Strip", {60, 0}, {80, 10});
         Image& tiles = strip.AddComponent<Image>();
-        tiles.picture = TwoColourPicture(dir);
-        tiles.textureRect = {0, 0, 2, 1};
+        tiles.SetPicture(TwoColourPicture(dir));
+        tiles.SetTextureRect({0, 0, 2, 1});
 
         Object& list = AddBox(*canvas, "List", {0, -60}, {100, 40});
         ScrollView& view = ScrollView::Build(list);
@@ -85,7 +85,7 @@ struct RenderRig {
         view.content->rectTransform().SetHeight(200);
         Object& fill = view.content->CreateChild("Fill");
         fill.rectTransform().StretchToParent();
-        fill.AddComponent<Image>().color = {1, 1, 0, 1};
+        fill.AddComponent<Image>().SetColor({1, 1, 0, 1});
         driver.Step();
     }
     Rgba At(Vec2 p) { return ReadCanvasPixel(driver.runtime(), p); }
@@ -146,13 +146,13 @@ TEST(RenderScreenshot, TextsDrawTheirGlyphsInTheirColourAndRotationTurnsPictures
     RenderRig rig;
     Object& label = AddBox(*rig.canvas, "Label", {0, 40}, {60, 40});
     Text& text = label.AddComponent<Text>();
-    text.text = "Жж";
-    text.fontSize = 30;
-    text.color = {1, 1, 1, 1};
-    text.alignment = TextAlignment::MiddleCenter;
+    text.SetText("Жж");
+    text.SetFontSize(30);
+    text.SetColor({1, 1, 1, 1});
+    text.SetAlignment(TextAlignment::MiddleCenter);
     Object& bar = AddBox(*rig.canvas, "Bar", {-60, -70}, {40, 4});
-    bar.AddComponent<Image>().color = {0, 1, 0, 1};
-    bar.rectTransform().rotation = 90;
+    bar.AddComponent<Image>().SetColor({0, 1, 0, 1});
+    bar.rectTransform().SetRotation(90);
     rig.driver.Step();
 
     int bright = 0;
@@ -165,7 +165,7 @@ TEST(RenderScreenshot, TextsDrawTheirGlyphsInTheirColourAndRotationTurnsPictures
     EXPECT_GT(bright, 20) << "the Cyrillic letters left white pixels";
 
     // The same glyphs in red leave red pixels and no white ones; disabled, nothing at all.
-    text.color = {1, 0, 0, 1};
+    text.SetColor({1, 0, 0, 1});
     rig.driver.Step();
     int red = 0, white = 0;
     for (int x = -30; x <= 30; ++x) {
@@ -177,7 +177,7 @@ TEST(RenderScreenshot, TextsDrawTheirGlyphsInTheirColourAndRotationTurnsPictures
     }
     EXPECT_GT(red, 20);
     EXPECT_EQ(white, 0);
-    text.enabled = false;
+    text.SetEnabled(false);
     rig.driver.Step();
     int lit = 0;
     for (int x = -30; x <= 30; ++x) {
@@ -195,22 +195,26 @@ TEST(RenderScreenshot, InputFieldsShowPlaceholderCaretAndMaskedText)
     HeadlessDriver driver(200, 100);
     Object& canvas = AddCanvas(driver.scene());
     Object& box = AddBox(canvas, "Field", {0, 0}, {160, 30});
-    box.AddComponent<Image>().color = {0, 0, 0, 1};
+    box.AddComponent<Image>().SetColor({0, 0, 0, 1});
     InputField& field = box.AddComponent<InputField>();
-    field.caretColor = {1, 0, 0, 1};
-    field.caretWidth = 2;
-    field.contentType = ContentType::Password;
+    field.SetCaretColor({1, 0, 0, 1});
+    field.SetCaretWidth(2);
+    field.SetContentType(ContentType::Password);
     for (const char* name : {"Text", "Placeholder"}) {
         Object& child = box.CreateChild(name);
         child.rectTransform().StretchToParent();
         Text& text = child.AddComponent<Text>();
-        text.fontSize = 20;
-        text.alignment = TextAlignment::MiddleLeft;
-        (std::string(name) == "Text" ? field.textComponent : field.placeholder) = &text;
+        text.SetFontSize(20);
+        text.SetAlignment(TextAlignment::MiddleLeft);
+        if (std::string(name) == "Text") {
+            field.SetTextComponent(&text);
+        } else {
+            field.SetPlaceholder(&text);
+        }
     }
-    field.textComponent->color = {1, 1, 1, 1};
-    field.placeholder->color = {0, 1, 0, 1};
-    field.placeholder->text = "Name";
+    field.textComponent()->SetColor({1, 1, 1, 1});
+    field.placeholder()->SetColor({0, 1, 0, 1});
+    field.placeholder()->SetText("Name");
 
     auto count = [&](auto predicate, float fromX, float toX) {
         return CountPixels(driver.runtime(), predicate, fromX, toX);
@@ -249,7 +253,7 @@ TEST(RenderScreenshot, PicturesLoadFromFilesAndMemoryAndRefuseGarbage)
     EXPECT_EQ(Picture::Load(dir.File("missing.png")), nullptr);
 
     Image& image = AddBox(AddCanvas(driver.scene()), "Box", {0, 0}, {32, 32}).AddComponent<Image>();
-    image.picture = fromMemory;
+    image.SetPicture(fromMemory);
     driver.Step();
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {-8, 0}), kRed, 12));
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {8, 0}), kBlue, 12));
@@ -268,7 +272,7 @@ TEST(RenderScreenshot, VectorPicturesStaySharpWhenDrawnLargerThanTheirOwnSize)
 
     HeadlessDriver driver(200, 200);
     Image& image = AddBox(AddCanvas(driver.scene()), "Disc", {0, 0}, {160, 160}).AddComponent<Image>();
-    image.picture = disc;
+    image.SetPicture(disc);
     driver.Step();
     // The rim lies 64 px from the centre; a few pixels inside it is fully red, a few outside fully black.
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {60, 0}), kRed, 12))
@@ -291,17 +295,17 @@ TEST(RenderScreenshot, InputFieldsClipALongTextAndScrollItToTheCaret)
     HeadlessDriver driver(300, 100);
     Object& canvas = AddCanvas(driver.scene());
     Object& box = AddBox(canvas, "Field", {0, 0}, {160, 30}); // x from -80 to 80
-    box.AddComponent<Image>().color = {0, 0, 0, 1};
+    box.AddComponent<Image>().SetColor({0, 0, 0, 1});
     InputField& field = box.AddComponent<InputField>();
-    field.caretColor = {1, 0, 0, 1};
-    field.caretWidth = 2;
+    field.SetCaretColor({1, 0, 0, 1});
+    field.SetCaretWidth(2);
     Object& child = box.CreateChild("Text");
     child.rectTransform().StretchToParent();
     Text& text = child.AddComponent<Text>();
-    text.fontSize = 20;
-    text.alignment = TextAlignment::MiddleLeft;
-    text.color = {1, 1, 1, 1};
-    field.textComponent = &text;
+    text.SetFontSize(20);
+    text.SetAlignment(TextAlignment::MiddleLeft);
+    text.SetColor({1, 1, 1, 1});
+    field.SetTextComponent(&text);
     field.SetText("anna.maria.longname@wordvane.example");
 
     auto count = [&](auto predicate, float fromX, float toX) {

@@ -66,18 +66,18 @@ struct Rig {
     {
         canvas = &AddCanvas(driver.scene());
         red = &AddBox(*canvas, "Red", {-50, 50}, {40, 40});
-        red->AddComponent<Image>().color = {1, 0, 0, 1};
+        red->AddComponent<Image>().SetColor({1, 0, 0, 1});
         green = &AddBox(*canvas, "Green", {50, 50}, {40, 40});
-        green->AddComponent<Image>().color = {0, 1, 0, 1};
+        green->AddComponent<Image>().SetColor({0, 1, 0, 1});
         blue = &AddBox(*green, "Blue", {0, 0}, {40, 40});
-        blue->AddComponent<Image>().color = {0, 0, 1, 1};
+        blue->AddComponent<Image>().SetColor({0, 0, 1, 1});
         blue->SetActive(false);
         empty = &AddBox(*canvas, "Empty", {-50, -20}, {20, 20});
         label = &AddBox(*canvas, "Label", {-50, 0}, {100, 24}).AddComponent<Text>();
-        label->fontSize = 20;
-        label->alignment = TextAlignment::MiddleLeft;
-        label->color = {1, 1, 1, 1};
-        label->text = "i";
+        label->SetFontSize(20);
+        label->SetAlignment(TextAlignment::MiddleLeft);
+        label->SetColor({1, 1, 1, 1});
+        label->SetText("i");
 
         Object& listBox = AddBox(*canvas, "List", {0, -60}, {100, 60});
         list = &ScrollView::Build(listBox);
@@ -93,12 +93,12 @@ struct Rig {
     void AddRow(const std::string& name, float top, Color color)
     {
         RectTransform& at = list->content->CreateChild(name).rectTransform();
-        at.anchorMin = {0, 1};
-        at.anchorMax = {1, 1};
-        at.pivot = {0.5f, 1};
-        at.anchoredPosition = {0, -top};
-        at.sizeDelta = {0, 40};
-        at.object().AddComponent<Image>().color = color;
+        at.SetAnchorMin({0, 1});
+        at.SetAnchorMax({1, 1});
+        at.SetPivot({0.5f, 1});
+        at.SetAnchoredPosition({0, -top});
+        at.SetSizeDelta({0, 40});
+        at.object().AddComponent<Image>().SetColor(color);
     }
     Rgba At(Vec2 p) { return ReadCanvasPixel(driver.runtime(), p); }
     int Count(const std::function<bool(Rgba)>& match, float x0, float y0, float x1, float y1)
@@ -140,40 +140,51 @@ TEST(SceneKeptOrder, EveryChangeOfAValueOrOfTheTreeIsDrawnOnTheNextFrame)
     auto blueAt = [](Vec2 p) { return [p](Rig& r) { return IsBlue(r.At(p)); }; };
     auto blackAt = [](Vec2 p) { return [p](Rig& r) { return IsBlack(r.At(p)); }; };
     const Change changes[] = {
-        {"colour", [](Rig& r) { r.red->GetComponent<Image>()->color = {0, 0, 1, 1}; }, redAt({-50, 50}),
-            blueAt({-50, 50}), false},
-        {"position", [](Rig& r) { r.red->rectTransform().anchoredPosition = {-50, 10}; }, blackAt({-50, 20}),
-            redAt({-50, 20}), false},
+        {"colour",
+            [](Rig& r) {
+                r.red->GetComponent<Image>()->SetColor({0, 0, 1, 1});
+            },
+            redAt({-50, 50}), blueAt({-50, 50}), false},
+        {"position",
+            [](Rig& r) {
+                r.red->rectTransform().SetAnchoredPosition({-50, 10});
+            },
+            blackAt({-50, 20}), redAt({-50, 20}), false},
         {"fill amount",
             [](Rig& r) {
                 Image& image = *r.red->GetComponent<Image>();
-                image.fillMethod = FillMethod::Radial360;
-                image.fillAmount = 0.25f;
+                image.SetFillMethod(FillMethod::Radial360);
+                image.SetFillAmount(0.25f);
             },
             redAt({-60, 40}), blackAt({-60, 40}), false},
-        {"image switched off", [](Rig& r) { r.red->GetComponent<Image>()->enabled = false; }, redAt({-50, 50}),
-            blackAt({-50, 50}), false},
-        {"text", [](Rig& r) { r.label->text = "WWWWWW"; },
+        {"image switched off", [](Rig& r) { r.red->GetComponent<Image>()->SetEnabled(false); },
+            redAt({-50, 50}), blackAt({-50, 50}), false},
+        {"text", [](Rig& r) { r.label->SetText("WWWWWW"); },
             [](Rig& r) { return r.Count(IsWhite, -70, -8, -10, 8) < 5; },
             [](Rig& r) { return r.Count(IsWhite, -70, -8, -10, 8) > 20; }, false},
         {"scroll", [](Rig& r) { r.list->ScrollBy(140); }, blackAt({0, -75}), greenAt({0, -75}), false},
         {"scrolled by hand, clamped before drawing",
-            [](Rig& r) { r.list->content->rectTransform().anchoredPosition.y = 500; }, blackAt({0, -80}),
-            greenAt({0, -75}), false},
+            [](Rig& r) {
+                r.list->content->rectTransform().SetAnchoredPosition({0, 500});
+            },
+            blackAt({0, -80}), greenAt({0, -75}), false},
         {"hidden", [](Rig& r) { r.red->SetActive(false); }, redAt({-50, 50}), blackAt({-50, 50}), true},
         {"shown", [](Rig& r) { r.blue->SetActive(true); }, greenAt({50, 50}), blueAt({50, 50}), true},
         {"new child",
             [](Rig& r) {
                 Object& added = AddBox(*r.canvas, "Added", {50, -10}, {20, 20});
-                added.AddComponent<Image>().color = {0, 0, 1, 1};
+                added.AddComponent<Image>().SetColor({0, 0, 1, 1});
             },
             blackAt({50, -10}), blueAt({50, -10}), true},
-        {"component added", [](Rig& r) { r.empty->AddComponent<Image>().color = {0, 1, 0, 1}; },
+        {"component added",
+            [](Rig& r) {
+                r.empty->AddComponent<Image>().SetColor({0, 1, 0, 1});
+            },
             blackAt({-50, -20}), greenAt({-50, -20}), true},
         {"destroyed", [](Rig& r) { r.green->Destroy(); }, greenAt({50, 50}), blackAt({50, 50}), true},
         {"sibling order: the red box comes over the green one",
             [](Rig& r) {
-                r.red->rectTransform().anchoredPosition = {50, 50};
+                r.red->rectTransform().SetAnchoredPosition({50, 50});
                 r.driver.Step();
                 r.red->SetAsLastSibling();
             },
@@ -181,7 +192,7 @@ TEST(SceneKeptOrder, EveryChangeOfAValueOrOfTheTreeIsDrawnOnTheNextFrame)
         {"reparented into the list's viewport, which clips it away",
             [](Rig& r) {
                 r.red->SetParent(r.list->viewport);
-                r.red->rectTransform().anchoredPosition = {-50, 110};
+                r.red->rectTransform().SetAnchoredPosition({-50, 110});
             },
             redAt({-50, 50}), blackAt({-50, 50}), true},
         {"clipping switched off shows the rows below the viewport",

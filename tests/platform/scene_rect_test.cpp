@@ -55,11 +55,11 @@ TEST(SceneRect, ChildRectanglesFollowAnchorsPivotAndOffsets)
         Fixture f;
         Object& child = f.canvas->CreateChild("Child");
         RectTransform& rt = child.rectTransform();
-        rt.anchorMin = c.anchorMin;
-        rt.anchorMax = c.anchorMax;
-        rt.pivot = c.pivot;
-        rt.anchoredPosition = c.anchoredPosition;
-        rt.sizeDelta = c.sizeDelta;
+        rt.SetAnchorMin(c.anchorMin);
+        rt.SetAnchorMax(c.anchorMax);
+        rt.SetPivot(c.pivot);
+        rt.SetAnchoredPosition(c.anchoredPosition);
+        rt.SetSizeDelta(c.sizeDelta);
         ExpectRect(rt.CanvasBounds(), c.bounds, c.what);
         EXPECT_NEAR(rt.position().x, c.position.x, 1e-3) << c.what;
         EXPECT_NEAR(rt.position().y, c.position.y, 1e-3) << c.what;
@@ -88,17 +88,17 @@ TEST(SceneRect, ScaledAndNestedParentsCarryTheirChildren)
     for (const Case& c : cases) {
         Fixture f;
         Object& parent = f.canvas->CreateChild("Parent");
-        parent.rectTransform().anchoredPosition = {50, 0};
-        parent.rectTransform().sizeDelta = {200, 100};
-        parent.rectTransform().localScale = c.parentScale;
-        parent.rectTransform().rotation = c.parentRotation;
+        parent.rectTransform().SetAnchoredPosition({50, 0});
+        parent.rectTransform().SetSizeDelta({200, 100});
+        parent.rectTransform().SetLocalScale(c.parentScale);
+        parent.rectTransform().SetRotation(c.parentRotation);
         Object& child = parent.CreateChild("Child");
         RectTransform& rt = child.rectTransform();
-        rt.anchorMin = c.childAnchorMin;
-        rt.anchorMax = c.childAnchorMax;
-        rt.pivot = c.childPivot;
-        rt.anchoredPosition = c.childPosition;
-        rt.sizeDelta = c.childSizeDelta;
+        rt.SetAnchorMin(c.childAnchorMin);
+        rt.SetAnchorMax(c.childAnchorMax);
+        rt.SetPivot(c.childPivot);
+        rt.SetAnchoredPosition(c.childPosition);
+        rt.SetSizeDelta(c.childSizeDelta);
         ExpectRect(rt.CanvasBounds(), c.bounds, c.what);
     }
 }
@@ -107,16 +107,16 @@ TEST(SceneRect, ThreeLevelsDeepFollowTheScreenSize)
 {
     Fixture f;
     Object& lower = f.canvas->CreateChild("LowerHalf");
-    lower.rectTransform().anchorMin = {0, 0};
-    lower.rectTransform().anchorMax = {1, 0.5f};
-    lower.rectTransform().sizeDelta = {0, 0};
+    lower.rectTransform().SetAnchorMin({0, 0});
+    lower.rectTransform().SetAnchorMax({1, 0.5f});
+    lower.rectTransform().SetSizeDelta({0, 0});
     Object& corner = lower.CreateChild("Corner");
-    corner.rectTransform().anchorMin = corner.rectTransform().anchorMax = {1, 1};
-    corner.rectTransform().pivot = {1, 1};
-    corner.rectTransform().sizeDelta = {30, 30};
+    corner.rectTransform().SetAnchors({1, 1}, {1, 1});
+    corner.rectTransform().SetPivot({1, 1});
+    corner.rectTransform().SetSizeDelta({30, 30});
     Object& dot = corner.CreateChild("Dot");
-    dot.rectTransform().anchorMin = dot.rectTransform().anchorMax = {0, 0};
-    dot.rectTransform().sizeDelta = {2, 2};
+    dot.rectTransform().SetAnchors({0, 0}, {0, 0});
+    dot.rectTransform().SetSizeDelta({2, 2});
     ExpectRect(corner.rectTransform().CanvasBounds(), {170, -30, 30, 30}, "corner");
     ExpectRect(dot.rectTransform().CanvasBounds(), {169, -31, 2, 2}, "dot");
 
@@ -130,22 +130,22 @@ TEST(SceneRect, OffsetsSizeAndPositionSettersAgreeWithTheRectangle)
     Object& child = f.canvas->CreateChild("Inset");
     RectTransform& rt = child.rectTransform();
     rt.StretchToParent();
-    rt.pivot = {0.3f, 0.8f};
+    rt.SetPivot({0.3f, 0.8f});
     rt.SetOffsetMin({10, 20});
     rt.SetOffsetMax({-30, -40});
     ExpectRect(rt.CanvasBounds(), {-190, -130, 360, 240}, "inset");
 
     Object& box = f.canvas->CreateChild("Box");
     RectTransform& b = box.rectTransform();
-    b.anchorMin = {0, 0};
-    b.anchorMax = {1, 0};
-    b.pivot = {0, 0};
+    b.SetAnchorMin({0, 0});
+    b.SetAnchorMax({1, 0});
+    b.SetPivot({0, 0});
     b.SetSize({120, 40});
     EXPECT_NEAR(b.size().x, 120, 1e-3);
-    EXPECT_NEAR(b.sizeDelta.x, -280, 1e-3);
+    EXPECT_NEAR(b.sizeDelta().x, -280, 1e-3);
 
     Object& inner = box.CreateChild("Inner");
-    inner.rectTransform().localScale = {2, 2, 1};
+    inner.rectTransform().SetLocalScale({2, 2, 1});
     inner.rectTransform().SetPosition({33, 44, 0});
     EXPECT_NEAR(inner.rectTransform().position().x, 33, 1e-3);
     EXPECT_NEAR(inner.rectTransform().position().y, 44, 1e-3);

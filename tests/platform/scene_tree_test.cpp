@@ -56,7 +56,7 @@ TEST(SceneTree, TemplatesBuildNamedSubtreesUnderTheParent)
     Object& list = scene.CreateRoot("List");
     scene.RegisterTemplate("row", [](Object& root) {
         root.AddComponent<Image>();
-        root.CreateChild("Title").AddComponent<Text>().text = "title";
+        root.CreateChild("Title").AddComponent<Text>().SetText("title");
         root.CreateChild("Icon");
     });
     Object* first = scene.Instantiate("row", &list);
@@ -67,7 +67,7 @@ TEST(SceneTree, TemplatesBuildNamedSubtreesUnderTheParent)
     EXPECT_EQ(first->name(), "row");
     EXPECT_EQ(list.childCount(), 2u);
     ASSERT_NE(second->Find("Title"), nullptr);
-    EXPECT_EQ(second->Find("Title")->GetComponent<Text>()->text, "title");
+    EXPECT_EQ(second->Find("Title")->GetComponent<Text>()->text(), "title");
     EXPECT_NE(first->GetComponent<Image>(), nullptr);
     EXPECT_EQ(scene.Instantiate("unknown", &list), nullptr);
 }
@@ -96,12 +96,12 @@ TEST(SceneTree, ReparentKeepsLocalLayoutAndAppendsAsLastChild)
     Object& b = scene.CreateRoot("B");
     b.CreateChild("Existing");
     Object& moving = a.CreateChild("Moving");
-    moving.rectTransform().anchoredPosition = {12, 34};
+    moving.rectTransform().SetAnchoredPosition({12, 34});
     moving.SetParent(&b);
     EXPECT_EQ(moving.parent(), &b);
     EXPECT_EQ(a.childCount(), 0u);
     EXPECT_EQ(b.child(1).name(), "Moving");
-    EXPECT_EQ(moving.rectTransform().anchoredPosition, (Vec2 {12, 34}));
+    EXPECT_EQ(moving.rectTransform().anchoredPosition(), (Vec2 {12, 34}));
     moving.SetAsFirstSibling();
     EXPECT_EQ(moving.siblingIndex(), 0);
 }

@@ -16,9 +16,9 @@ struct TextFixture {
         Object& root = scene.CreateRoot("Root");
         root.rectTransform().StretchToParent();
         Object& label = root.CreateChild("Label");
-        label.rectTransform().pivot = {0, 1};
+        label.rectTransform().SetPivot({0, 1});
         text = &label.AddComponent<Text>();
-        text->fontSize = 20;
+        text->SetFontSize(20);
     }
     void SetWidth(float width) { text->rectTransform().SetSize({width, 100}); }
 };
@@ -45,7 +45,7 @@ TEST(TextLayout, FindsTheDejaVuFamilyWithLatinCyrillicAndAccentedGlyphs)
 TEST(TextLayout, PreferredHeightGrowsWithTheLinesAtANarrowerWidth)
 {
     TextFixture f;
-    f.text->text = kSentence;
+    f.text->SetText(kSentence);
     float lineHeight = f.scene.fonts().LineHeight(FontStyle::Normal, 20);
     ASSERT_GT(lineHeight, 0);
 
@@ -81,7 +81,7 @@ TEST(TextLayout, ASingleLongWordIsCutBetweenCharactersAndEnds)
     for (int i = 0; i < 120; ++i) {
         word += i % 2 ? "ж" : "é";
     }
-    f.text->text = word;
+    f.text->SetText(word);
     for (float width : {60.0f, 1.0f, 0.0f}) {
         f.SetWidth(width);
         std::vector<std::string> lines = f.text->Lines();
@@ -104,11 +104,11 @@ TEST(TextLayout, ASingleLongWordIsCutBetweenCharactersAndEnds)
 TEST(TextLayout, LineBreaksAndWrappingOffAreHonoured)
 {
     TextFixture f;
-    f.text->text = "first line\nsecond line\n\nfourth";
-    f.text->wrap = false;
+    f.text->SetText("first line\nsecond line\n\nfourth");
+    f.text->SetWrap(false);
     f.SetWidth(10);
     EXPECT_EQ(f.text->Lines(), (std::vector<std::string> {"first line", "second line", "", "fourth"}));
-    f.text->text.clear();
+    f.text->SetText("");
     EXPECT_EQ(f.text->preferredHeight(), 0);
     EXPECT_EQ(f.text->preferredWidth(), 0);
 }
@@ -138,11 +138,11 @@ TEST(TextLayout, ATextSizedToItsPreferredWidthStaysOnOneLine)
         for (float anchorMax : {0.1f, 0.37f, 0.53f, 0.91f}) {
             for (int fontSize = 10; fontSize <= 40; ++fontSize) {
                 Object& label = root.CreateChild("Label");
-                label.rectTransform().anchorMin = {0.1f, 0.5f};
-                label.rectTransform().anchorMax = {anchorMax, 0.5f};
+                label.rectTransform().SetAnchorMin({0.1f, 0.5f});
+                label.rectTransform().SetAnchorMax({anchorMax, 0.5f});
                 Text& text = label.AddComponent<Text>();
-                text.text = words;
-                text.fontSize = fontSize;
+                text.SetText(words);
+                text.SetFontSize(fontSize);
                 label.rectTransform().SetSize({text.preferredWidth(), 40});
                 EXPECT_EQ(text.Lines().size(), 1u) << words << " at " << fontSize << " px";
                 label.Destroy();

@@ -135,6 +135,6 @@ TEST(WindowEvents, TheWheelScrollsTheListUnderThePointerWhereItTurned)
     ASSERT_EQ(SDL_PushEvent(&motion), 1) << SDL_GetError();
     driver.Step();
 
-    EXPECT_NEAR(right.content->rectTransform().anchoredPosition.y, right.scrollSensitivity, 1e-3);
-    EXPECT_NEAR(left.content->rectTransform().anchoredPosition.y, 0, 1e-3);
+    EXPECT_NEAR(right.content->rectTransform().anchoredPosition().y, right.scrollSensitivity, 1e-3);
+    EXPECT_NEAR(left.content->rectTransform().anchoredPosition().y, 0, 1e-3);
 }

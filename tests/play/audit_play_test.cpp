@@ -92,7 +92,7 @@ TEST(AuditPlayLayout, NothingFittingKeepsTheFullUnitAndTheStagesBoxIsMeasuredWit
     platform::Object* stages = app.ButtonCreate("", skin.gameButtonStagesStyle, 4, 0);
     ASSERT_NE(stages, nullptr);
     auto* typed = stages->Child("Text")->GetComponent<platform::Text>();
-    typed->text = "a ra";
+    typed->SetText("a ra");
     app.ButtonNextShow(false);
     // A header reaching down to the next button leaves no room at any size.
     app.screenAreas[0].y = app.screenAreas[2].y;
@@ -100,11 +100,11 @@ TEST(AuditPlayLayout, NothingFittingKeepsTheFullUnitAndTheStagesBoxIsMeasuredWit
     EXPECT_EQ(app.baseUnitAdaptive, realUnit) << "nothing fitted: the full size overflows";
     EXPECT_EQ(app.buttonMeasureCount, 6) << "five trials, then once more at the full size";
     EXPECT_EQ(app.baseUnit, realUnit);
-    EXPECT_EQ(typed->text, "a ra") << "the typed text comes back after measuring";
+    EXPECT_EQ(typed->text(), "a ra") << "the typed text comes back after measuring";
 
     // The box is as tall as the whole first alternative makes it, whatever has been typed.
     const float height = stages->rectTransform().size().y;
-    typed->text = "";
+    typed->SetText("");
     app.ButtonQuestionAnswerStagesShow(false);
     EXPECT_FLOAT_EQ(stages->rectTransform().size().y, height);
     EXPECT_FLOAT_EQ(app.screenAreas[5].w, height);

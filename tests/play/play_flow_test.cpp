@@ -240,7 +240,7 @@ TEST(PlayFlow, PlacementTestOpensTheLevelsItsScoreReaches)
     platform::Object* digits = rig.driver.scene().Find("Canvas/Result/Total/Digits");
     ASSERT_NE(digits, nullptr);
     rig.driver.Step(5);
-    EXPECT_EQ(digits->GetComponent<platform::Text>()->text, "75");
+    EXPECT_EQ(digits->GetComponent<platform::Text>()->text(), "75");
 }
 
 TEST(PlayFlow, ReplayAndBreakRestoreTheQuestionCounter)

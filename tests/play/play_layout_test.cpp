@@ -176,7 +176,7 @@ TEST(PlayLayout, SmallScreenShrinksTheUnitAndTheNextLayoutReusesIt)
     EXPECT_GE(app.buttonMeasureCount, 2);
     EXPECT_LE(app.buttonMeasureCount, 6) << "five trials and at most one more at the chosen unit";
     const auto* label = buttons[0]->Child("Text")->GetComponent<platform::Text>();
-    EXPECT_EQ(label->fontSize,
+    EXPECT_EQ(label->fontSize(),
         static_cast<int>(std::floor(app.baseUnitAdaptive * app.ButtonStyleAt(style).fontSize)));
 
     // Everything fits between the header and the next button.
@@ -228,7 +228,7 @@ TEST(PlayLayout, HeaderSlidesInOnlyAtTheFirstQuestion)
     // A full bar leaves the background without width.
     app.gameProgress = app.gameProgressMax = 8;
     app.progressscript->SetVal(1);
-    EXPECT_EQ(head->Find("Progress/Background")->rectTransform().localScale.x, 0);
+    EXPECT_EQ(head->Find("Progress/Background")->rectTransform().localScale().x, 0);
 }
 
 // The question menu's exclude and OK buttons share a line; in every interface language and

@@ -203,7 +203,7 @@ struct PlayRig {
     {
         platform::Object* button = Button(name);
         platform::Object* text = button ? button->Child("Text") : nullptr;
-        return text ? text->GetComponent<platform::Text>()->text : std::string();
+        return text ? text->GetComponent<platform::Text>()->text() : std::string();
     }
     bool Press(const std::string& name) { return driver.Click(ButtonPath(name)).accepted(); }
 

@@ -6,7 +6,7 @@ namespace {
 std::string TextAt(PlayRig& rig, const std::string& path)
 {
     platform::Object* object = rig.driver.scene().Find("Canvas/Result/" + path);
-    return object ? object->GetComponent<platform::Text>()->text : std::string("<missing>");
+    return object ? object->GetComponent<platform::Text>()->text() : std::string("<missing>");
 }
 
 // The results screen as a finished lesson opens it.
@@ -155,7 +155,7 @@ TEST(Results, RowLabelsStandClearOfTheirDiscsAndTheRowsAreCentred)
             const platform::Rect box = title->rectTransform().CanvasBounds();
             const float ink = title->GetComponent<platform::Text>()->preferredWidth();
             // The label's text as drawn by its alignment inside its box.
-            const auto alignment = title->GetComponent<platform::Text>()->alignment;
+            const auto alignment = title->GetComponent<platform::Text>()->alignment();
             const float textLeft = alignment == platform::TextAlignment::MiddleLeft ? box.x : box.center().x - ink / 2;
             EXPECT_GE(textLeft - icon.xMax(), 0.5f * u) << row << (landscape ? " landscape" : " portrait");
             left = std::min(left, icon.x);

@@ -63,7 +63,7 @@ private:
 float TopAlpha(ScreensRig& rig)
 {
     Object* top = rig.app().interfaceIntroObj->Child("TopLayer");
-    return top ? top->GetComponent<platform::Image>()->color.a : -1;
+    return top ? top->GetComponent<platform::Image>()->color().a : -1;
 }
 
 bool InIntro(ScreensRig& rig)
@@ -184,8 +184,8 @@ TEST(Intro, LogoAndTopLayerCoverTheScreen)
         EXPECT_EQ(logo->rectTransform().size(), size);
         EXPECT_EQ(logo->Child("Image")->rectTransform().size(), (platform::Vec2 {a, a / 2}));
         EXPECT_EQ(
-            logo->Child("Image")->GetComponent<platform::Image>()->color, (platform::Color {1, 1, 1, 1}));
-        EXPECT_NE(logo->Child("Image")->GetComponent<platform::Image>()->picture, nullptr);
+            logo->Child("Image")->GetComponent<platform::Image>()->color(), (platform::Color {1, 1, 1, 1}));
+        EXPECT_NE(logo->Child("Image")->GetComponent<platform::Image>()->picture(), nullptr);
         EXPECT_EQ(
             top->rectTransform().CanvasBounds(), (platform::Rect {-size.x / 2, -size.y / 2, size.x, size.y}));
         // The top layer is drawn over the logo.
@@ -216,13 +216,13 @@ TEST(Loading, IndicatorSpinsInTheMiddleOfTheScreen)
     const platform::Rect bounds = image->rectTransform().CanvasBounds();
     EXPECT_NEAR(bounds.x + bounds.width / 2, 0, 0.01f);
     EXPECT_NEAR(bounds.y + bounds.height / 2, 0, 0.01f);
-    EXPECT_EQ(image->GetComponent<platform::Image>()->color, app.CurrentSkin().loadIconColor);
+    EXPECT_EQ(image->GetComponent<platform::Image>()->color(), app.CurrentSkin().loadIconColor);
 
     rig.Frame();
-    const float before = image->rectTransform().rotation;
+    const float before = image->rectTransform().rotation();
     app.gameTime += 0.25f;
     rig.Frame();
-    EXPECT_NEAR(image->rectTransform().rotation, before - 45, 0.01f)
+    EXPECT_NEAR(image->rectTransform().rotation(), before - 45, 0.01f)
         << "a quarter second turns it 45 degrees clockwise";
 
     // In the lesson screen it goes into the play buttons' container.

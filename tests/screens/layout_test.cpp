@@ -35,12 +35,12 @@ constexpr Language kLanguages[] = {{0, "en"}, {1, "ru"}, {2, "es"}, {3, "fr"}, {
 bool Draws(const Object& object)
 {
     if (const auto* text = object.GetComponent<platform::Text>()) {
-        if (text->enabled && !text->text.empty() && text->color.a > 0) {
+        if (text->enabled() && !text->text().empty() && text->color().a > 0) {
             return true;
         }
     }
     const auto* image = object.GetComponent<platform::Image>();
-    return image && image->color.a > 0 && image->fillAmount > 0;
+    return image && image->color().a > 0 && image->fillAmount() > 0;
 }
 
 bool Inside(const Rect& inner, const Rect& outer)
@@ -105,13 +105,13 @@ std::string LayoutFaults(platform::Scene& scene, Size screen)
         } else if (!Inside(bounds, canvas)) {
             faults << path << " " << Describe(bounds) << " leaves the screen\n";
         }
-        if (const auto* text = object.GetComponent<platform::Text>(); text && !text->text.empty()) {
+        if (const auto* text = object.GetComponent<platform::Text>(); text && !text->text().empty()) {
             const Rect box = object.rectTransform().rect();
             const float height = text->preferredHeight();
-            const bool tooWide = !text->wrap && text->preferredWidth() > box.width + kSlack;
+            const bool tooWide = !text->wrap() && text->preferredWidth() > box.width + kSlack;
             if (tooWide || height > box.height + kSlack) {
-                faults << path << " clips \"" << text->text << "\": needs " << text->preferredWidth() << " x "
-                       << height << " in " << box.width << " x " << box.height << "\n";
+                faults << path << " clips \"" << text->text() << "\": needs " << text->preferredWidth()
+                       << " x " << height << " in " << box.width << " x " << box.height << "\n";
             }
         }
         if (object.GetComponent<platform::Button>() && object.Child("Text") && object.parent()) {

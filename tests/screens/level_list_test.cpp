@@ -49,20 +49,20 @@ TEST_F(LevelListTest, CompletedOpenAndLockedRows)
     Object& completed = *rows[0];
     EXPECT_EQ(TextOf(completed, "Title"), "#1 1");
     EXPECT_EQ(TextOf(completed, "Total"), "100%");
-    EXPECT_FLOAT_EQ(ImageAt(completed, "Progress/Bar")->rectTransform().localScale.x, 1);
-    EXPECT_FLOAT_EQ(ImageAt(completed, "Progress/Background")->rectTransform().localScale.x, 0);
-    EXPECT_FLOAT_EQ(ImageAt(completed, "ProgressVoice/Background")->rectTransform().localScale.x, 0);
+    EXPECT_FLOAT_EQ(ImageAt(completed, "Progress/Bar")->rectTransform().localScale().x, 1);
+    EXPECT_FLOAT_EQ(ImageAt(completed, "Progress/Background")->rectTransform().localScale().x, 0);
+    EXPECT_FLOAT_EQ(ImageAt(completed, "ProgressVoice/Background")->rectTransform().localScale().x, 0);
     EXPECT_TRUE(Shown(completed, "State"));
-    EXPECT_EQ(ImageAt(completed, "State")->picture, app.iconComplete);
-    EXPECT_EQ(ImageAt(completed, "State")->color, style.iconCompleteColor);
+    EXPECT_EQ(ImageAt(completed, "State")->picture(), app.iconComplete);
+    EXPECT_EQ(ImageAt(completed, "State")->color(), style.iconCompleteColor);
     EXPECT_NE(app.iconComplete, nullptr);
 
     Object& open = *rows[1];
     EXPECT_EQ(TextOf(open, "Total"), "50%");
-    EXPECT_FLOAT_EQ(ImageAt(open, "Progress/Background")->rectTransform().localScale.x, 0.75f);
-    EXPECT_FLOAT_EQ(ImageAt(open, "ProgressVoice/Background")->rectTransform().localScale.x, 0.25f);
+    EXPECT_FLOAT_EQ(ImageAt(open, "Progress/Background")->rectTransform().localScale().x, 0.75f);
+    EXPECT_FLOAT_EQ(ImageAt(open, "ProgressVoice/Background")->rectTransform().localScale().x, 0.25f);
     EXPECT_FALSE(Shown(open, "State"));
-    EXPECT_EQ(open.GetComponent<platform::Image>()->color, style.bgColor);
+    EXPECT_EQ(open.GetComponent<platform::Image>()->color(), style.bgColor);
 
     Object& locked = *rows[2];
     EXPECT_EQ(TextOf(locked, "Title"), "#1 3");
@@ -70,12 +70,12 @@ TEST_F(LevelListTest, CompletedOpenAndLockedRows)
     EXPECT_FALSE(Shown(locked, "ProgressVoice"));
     EXPECT_FALSE(Shown(locked, "Total"));
     EXPECT_TRUE(Shown(locked, "State"));
-    EXPECT_EQ(ImageAt(locked, "State")->picture, app.iconLock);
-    EXPECT_EQ(locked.GetComponent<platform::Image>()->color, style.inactiveBgColor);
+    EXPECT_EQ(ImageAt(locked, "State")->picture(), app.iconLock);
+    EXPECT_EQ(locked.GetComponent<platform::Image>()->color(), style.inactiveBgColor);
 
     // The background's right end stays at the bar's right end, so the filled part shows from the left.
-    const platform::Vec2 bar = ImageAt(open, "Progress/Bar")->rectTransform().anchoredPosition;
-    const platform::Vec2 back = ImageAt(open, "Progress/Background")->rectTransform().anchoredPosition;
+    const platform::Vec2 bar = ImageAt(open, "Progress/Bar")->rectTransform().anchoredPosition();
+    const platform::Vec2 back = ImageAt(open, "Progress/Background")->rectTransform().anchoredPosition();
     EXPECT_NEAR(back.x - bar.x, ImageAt(open, "Progress/Bar")->rectTransform().size().x, 1.01f);
     EXPECT_FLOAT_EQ(back.y, bar.y);
 }
@@ -144,8 +144,8 @@ TEST_F(LevelListTest, FavouritesModeListLeadsBackToThePartList)
         EXPECT_EQ(TextOf(*rows[i], "Title"), expected[i].title);
         EXPECT_EQ(
             Shown(*rows[i], "Description") ? TextOf(*rows[i], "Description") : "", expected[i].description);
-        EXPECT_EQ(ImageAt(*rows[i], "Icon/Image")->picture, expected[i].icon);
-        EXPECT_EQ(ImageAt(*rows[i], "Icon")->color, expected[i].colour);
+        EXPECT_EQ(ImageAt(*rows[i], "Icon/Image")->picture(), expected[i].icon);
+        EXPECT_EQ(ImageAt(*rows[i], "Icon")->color(), expected[i].colour);
     }
 
     Press(*rows[2]);
@@ -175,9 +175,9 @@ TEST(LevelListSlideIn, FifteenRowsReportTheirArrivalFromRowTen)
         EXPECT_NEAR(mover->timeDelay, 0.1f * static_cast<float>(i), 1e-6f) << i;
         EXPECT_EQ(static_cast<bool>(mover->uAction), i == 10) << i;
     }
-    EXPECT_LT(rows[0]->rectTransform().anchoredPosition.y, -900.0f) << "rows start a screen height lower";
+    EXPECT_LT(rows[0]->rectTransform().anchoredPosition().y, -900.0f) << "rows start a screen height lower";
     rig.Frames(25);
-    EXPECT_NEAR(rows[0]->rectTransform().anchoredPosition.y, -rows[0]->rectTransform().size().y, 0.01f);
+    EXPECT_NEAR(rows[0]->rectTransform().anchoredPosition().y, -rows[0]->rectTransform().size().y, 0.01f);
 }
 
 TEST(LevelListHint, TheFirstHintWhenTheFirstLevelHasJustBegun)
@@ -236,7 +236,7 @@ TEST(LevelListHint, WithoutAnimationsTheHintComesWithTheList)
     EXPECT_EQ(app.messageItems[0].text, "#62");
     EXPECT_EQ(rig.Rows().size(), 10u);
     // The rows stand where the layout under the box put them.
-    EXPECT_NEAR(rig.Rows()[9]->rectTransform().anchoredPosition.x, app.screenAreas[4].x, 0.01f);
+    EXPECT_NEAR(rig.Rows()[9]->rectTransform().anchoredPosition().x, app.screenAreas[4].x, 0.01f);
 }
 
 TEST(LevelListSlideIn, ShortListsReportFromTheirLastRow)
@@ -266,10 +266,10 @@ TEST(LevelListLandscape, RowsAlternateBetweenTwoColumns)
     ASSERT_EQ(rows.size(), 10u);
     for (size_t i = 0; i < rows.size(); ++i) {
         const platform::RectTransform& rect = rows[i]->rectTransform();
-        EXPECT_NEAR(rect.anchoredPosition.x, i % 2 == 0 ? area.x : area.x + half + margin, 0.01f) << i;
+        EXPECT_NEAR(rect.anchoredPosition().x, i % 2 == 0 ? area.x : area.x + half + margin, 0.01f) << i;
         EXPECT_FLOAT_EQ(rect.size().x, half);
         if (i % 2 == 1) {
-            EXPECT_NEAR(rect.anchoredPosition.y, rows[i - 1]->rectTransform().anchoredPosition.y, 0.01f);
+            EXPECT_NEAR(rect.anchoredPosition().y, rows[i - 1]->rectTransform().anchoredPosition().y, 0.01f);
         }
     }
 }

@@ -61,10 +61,10 @@ TEST_F(PartListTest, WithoutSummariesOnlyTheInformationAndAppRows)
         {"Button_app", "#186", "", "", false},
     };
     EXPECT_EQ(View(rig), expected);
-    EXPECT_EQ(
-        rig.Rows()[1]->Find("Icon/Image")->GetComponent<platform::Image>()->picture, rig.app().iconGlyphkin);
-    EXPECT_EQ(
-        rig.Rows()[2]->Find("Icon/Image")->GetComponent<platform::Image>()->picture, rig.app().iconTallymoor);
+    EXPECT_EQ(rig.Rows()[1]->Find("Icon/Image")->GetComponent<platform::Image>()->picture(),
+        rig.app().iconGlyphkin);
+    EXPECT_EQ(rig.Rows()[2]->Find("Icon/Image")->GetComponent<platform::Image>()->picture(),
+        rig.app().iconTallymoor);
     EXPECT_NE(rig.app().iconGlyphkin, nullptr);
 }
 
@@ -104,17 +104,17 @@ TEST_F(PartListTest, RowsProgressAndTheTestRowAboveTheFirstLockedPart)
     auto image
         = [](Object& row, const char* path) { return row.Find(path)->GetComponent<platform::Image>(); };
     // Means over all ten levels: text 0.15, voice 0.15.
-    EXPECT_FLOAT_EQ(image(part0, "Progress/Bar/Segment")->fillAmount, 0.075f);
-    EXPECT_FLOAT_EQ(image(part0, "Progress/Bar/SegmentVoice")->fillAmount, 0.15f);
-    EXPECT_EQ(image(part0, "Progress/Bar/Segment")->color, style.progressBarColor);
-    EXPECT_EQ(part0.GetComponent<platform::Image>()->color, style.bgColor);
+    EXPECT_FLOAT_EQ(image(part0, "Progress/Bar/Segment")->fillAmount(), 0.075f);
+    EXPECT_FLOAT_EQ(image(part0, "Progress/Bar/SegmentVoice")->fillAmount(), 0.15f);
+    EXPECT_EQ(image(part0, "Progress/Bar/Segment")->color(), style.progressBarColor);
+    EXPECT_EQ(part0.GetComponent<platform::Image>()->color(), style.bgColor);
 
     Object& part1 = *rig.Rows()[3];
-    EXPECT_EQ(part1.GetComponent<platform::Image>()->color, style.inactiveBgColor);
-    EXPECT_EQ(image(part1, "State")->picture, app.iconLock);
-    EXPECT_EQ(image(part1, "State")->color, style.iconLockColor);
+    EXPECT_EQ(part1.GetComponent<platform::Image>()->color(), style.inactiveBgColor);
+    EXPECT_EQ(image(part1, "State")->picture(), app.iconLock);
+    EXPECT_EQ(image(part1, "State")->color(), style.iconLockColor);
     // The favourites' ring: 50 x 0.5 + 50 x 0 = 25 %.
-    EXPECT_FLOAT_EQ(image(*rig.Rows()[0], "Progress/Bar/Segment")->fillAmount, 0.25f);
+    EXPECT_FLOAT_EQ(image(*rig.Rows()[0], "Progress/Bar/Segment")->fillAmount(), 0.25f);
 }
 
 TEST_F(PartListTest, TestRowPlacement)
@@ -216,8 +216,8 @@ TEST_F(PartListTest, PortraitRowsStackInOneColumn)
     for (Object* row : rig.Rows()) {
         const platform::RectTransform& rect = row->rectTransform();
         depth += (depth == 0 ? 0 : gap) + rect.size().y;
-        EXPECT_NEAR(rect.anchoredPosition.x, rows.x, 0.01f) << row->name();
-        EXPECT_NEAR(rect.anchoredPosition.y, -depth, 0.01f) << row->name();
+        EXPECT_NEAR(rect.anchoredPosition().x, rows.x, 0.01f) << row->name();
+        EXPECT_NEAR(rect.anchoredPosition().y, -depth, 0.01f) << row->name();
         EXPECT_FLOAT_EQ(rect.size().x, rows.z) << row->name();
     }
     EXPECT_NEAR(app.listButtonsObj->rectTransform().size().y, depth + rows.y, 0.01f);
@@ -265,13 +265,13 @@ TEST(PartListLandscape, TwoColumnsWithFullWidthTestAndInformationRows)
     for (size_t i = 0; i < rows.size(); ++i) {
         const platform::RectTransform& rect = rows[i]->rectTransform();
         EXPECT_EQ(rows[i]->name(), expected[i].name) << i;
-        EXPECT_NEAR(rect.anchoredPosition.x, expected[i].x, 0.01f) << i;
+        EXPECT_NEAR(rect.anchoredPosition().x, expected[i].x, 0.01f) << i;
         EXPECT_FLOAT_EQ(rect.size().x, expected[i].width) << i;
         float& depth = lineDepth[static_cast<size_t>(expected[i].line)];
         if (depth == 0) {
-            depth = rect.anchoredPosition.y;
+            depth = rect.anchoredPosition().y;
         }
-        EXPECT_NEAR(rect.anchoredPosition.y, depth, 0.01f) << "row " << i << " shares its line's depth";
+        EXPECT_NEAR(rect.anchoredPosition().y, depth, 0.01f) << "row " << i << " shares its line's depth";
     }
     for (size_t line = 1; line < lineDepth.size(); ++line) {
         EXPECT_LT(lineDepth[line], lineDepth[line - 1]) << "line " << line << " lies below the one before";
@@ -307,10 +307,11 @@ TEST(PartListRows, EveryRowHoldsItsTextsAndNoRowsOverlap)
                     return;
                 }
                 const auto* text = object.GetComponent<platform::Text>();
-                if (text && !text->text.empty()) {
+                if (text && !text->text().empty()) {
                     const platform::Rect inner = object.rectTransform().CanvasBounds();
-                    EXPECT_GE(inner.y, box.y - 1) << row->name() << " \"" << text->text << "\" at " << screen.x;
-                    EXPECT_LE(inner.yMax(), box.yMax() + 1) << row->name() << " \"" << text->text << "\"";
+                    EXPECT_GE(inner.y, box.y - 1)
+                        << row->name() << " \"" << text->text() << "\" at " << screen.x;
+                    EXPECT_LE(inner.yMax(), box.yMax() + 1) << row->name() << " \"" << text->text() << "\"";
                 }
                 for (const auto& child : object.children()) {
                     visit(*child);
@@ -355,10 +356,10 @@ TEST(PartListSlideIn, RowsComeFromAlternateSidesInPairs)
         EXPECT_FLOAT_EQ(mover->timeDelay, 0.1f * static_cast<float>(i / 2)) << i;
         EXPECT_TRUE(mover->reverse);
     }
-    const float before = rows[1]->rectTransform().anchoredPosition.x;
+    const float before = rows[1]->rectTransform().anchoredPosition().x;
     EXPECT_GT(before, 540.0f) << "the second row starts off the right edge";
     rig.Frames(20);
-    EXPECT_NEAR(rows[1]->rectTransform().anchoredPosition.x, rig.app().screenAreas[4].x, 0.01f);
+    EXPECT_NEAR(rows[1]->rectTransform().anchoredPosition().x, rig.app().screenAreas[4].x, 0.01f);
     EXPECT_EQ(rig.app().interfaceListObj->Child("Head")->rectTransform().localPosition().y, 0.0f);
 }
 

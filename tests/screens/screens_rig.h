@@ -112,7 +112,7 @@ struct ScreensRig {
     {
         platform::Object* title = Head("Title");
         const auto* text = title ? title->GetComponent<platform::Text>() : nullptr;
-        return text ? text->text : "<none>";
+        return text ? text->text() : "<none>";
     }
 };
 
@@ -120,7 +120,7 @@ inline std::string TextOf(const platform::Object& row, const std::string& path)
 {
     const platform::Object* child = row.Find(path);
     const auto* text = child ? child->GetComponent<platform::Text>() : nullptr;
-    return text ? text->text : "<none>";
+    return text ? text->text() : "<none>";
 }
 
 inline bool Shown(const platform::Object& row, const std::string& path)

@@ -95,8 +95,8 @@ Object& AddCanvas(Scene& scene)
 Object& AddBox(Object& parent, const std::string& name, Vec2 position, Vec2 size)
 {
     Object& box = parent.CreateChild(name);
-    box.rectTransform().anchoredPosition = position;
-    box.rectTransform().sizeDelta = size;
+    box.rectTransform().SetAnchoredPosition(position);
+    box.rectTransform().SetSizeDelta(size);
     return box;
 }
 

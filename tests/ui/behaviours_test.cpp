@@ -66,7 +66,7 @@ struct Rig {
     Object& Box(const std::string& name, Object* parent = nullptr)
     {
         Object& box = (parent ? *parent : canvas).CreateChild(name);
-        box.rectTransform().sizeDelta = {100, 40};
+        box.rectTransform().SetSizeDelta({100, 40});
         return box;
     }
 };
@@ -220,28 +220,28 @@ TEST(Tweens, CompleteInsideTheCallWhenAnimationsAreOff)
     ExpectNear(reversed.rectTransform().localPosition(), {0, 0, 0});
 
     Object& faded = rig.Box("Faded");
-    faded.AddComponent<platform::Image>().color = {1, 1, 1, 1};
+    faded.AddComponent<platform::Image>().SetColor({1, 1, 1, 1});
     auto& fade = faded.AddComponent<ActionColor>();
     bool fadeDone = false;
     fade.Action({0, 0, 0, 0}, false, 0.5f, 0.5f, [&] { fadeDone = true; });
     EXPECT_TRUE(fadeDone);
-    ExpectNear(faded.GetComponent<platform::Image>()->color, {0, 0, 0, 0});
+    ExpectNear(faded.GetComponent<platform::Image>()->color(), {0, 0, 0, 0});
 
     Object& counted = rig.Box("Counted");
-    counted.AddComponent<platform::Text>().text = "3 words";
+    counted.AddComponent<platform::Text>().SetText("3 words");
     auto& count = counted.AddComponent<ActionCount>();
     bool countDone = false;
     int updates = 0;
     count.Action(
         12, 0.5f, 1, false, [&] { countDone = true; }, [&] { ++updates; });
     EXPECT_TRUE(countDone);
-    EXPECT_EQ(counted.GetComponent<platform::Text>()->text, "12 words");
+    EXPECT_EQ(counted.GetComponent<platform::Text>()->text(), "12 words");
     EXPECT_EQ(updates, 1);
 
     auto& progress = rig.Box("Progress").AddComponent<GameProgress>();
     progress.MoveVal(0.4f);
     EXPECT_EQ(progress.state, 0);
-    EXPECT_FLOAT_EQ(progress.rtr->localScale.x, 0.6f);
+    EXPECT_FLOAT_EQ(progress.rtr->localScale().x, 0.6f);
 
     EXPECT_FLOAT_EQ(rig.app.boostTime, 0) << "nothing ran, so nothing boosts";
 }
@@ -278,17 +278,17 @@ TEST(ActionColor, FadesEveryChannelAndReverseFadesBack)
         Rig rig;
         Object& layer = rig.Box("TopLayer");
         auto& image = layer.AddComponent<platform::Image>();
-        image.color = white;
+        image.SetColor(white);
         auto& fade = layer.AddComponent<ActionColor>();
         int done = 0;
         fade.Action(clear, reverse, 0, 0.5f, [&] { ++done; });
         const Color from = reverse ? clear : white;
         const Color to = reverse ? white : clear;
-        ExpectNear(image.color, from);
+        ExpectNear(image.color(), from);
         const float shares[] = {0, 0.25f, 0.5f, 0.75f, 1};
         for (float p : shares) {
             rig.Frame();
-            ExpectNear(image.color,
+            ExpectNear(image.color(),
                 {from.r + (to.r - from.r) * p, from.g + (to.g - from.g) * p, from.b + (to.b - from.b) * p,
                     from.a + (to.a - from.a) * p});
         }
@@ -302,7 +302,7 @@ TEST(ActionColor, DisablingKeepsTheColourOfThatMoment)
     Rig rig;
     Object& layer = rig.Box("TopLayer");
     auto& image = layer.AddComponent<platform::Image>();
-    image.color = {1, 0, 0, 1};
+    image.SetColor({1, 0, 0, 1});
     auto& fade = layer.AddComponent<ActionColor>();
     int done = 0;
     fade.Action({0, 0, 1, 1}, false, 0, 1, [&] { ++done; });
@@ -310,7 +310,7 @@ TEST(ActionColor, DisablingKeepsTheColourOfThatMoment)
     layer.SetActive(false);
     layer.SetActive(true);
     rig.Frames(10);
-    ExpectNear(image.color, {0.5f, 0, 0.5f, 1});
+    ExpectNear(image.color(), {0.5f, 0, 0.5f, 1});
     EXPECT_EQ(done, 0);
 }
 
@@ -349,7 +349,7 @@ TEST(ActionCount, KeepsTheSuffixAndSlowsDown)
     Rig rig;
     Object& digits = rig.Box("Digits");
     auto& text = digits.AddComponent<platform::Text>();
-    text.text = "12%";
+    text.SetText("12%");
     auto& count = digits.AddComponent<ActionCount>();
     int done = 0;
     int updates = 0;
@@ -357,12 +357,12 @@ TEST(ActionCount, KeepsTheSuffixAndSlowsDown)
         40, 0, 1, false, [&] { ++done; }, [&] { ++updates; });
     std::vector<std::string> shown;
     int changes = 0;
-    std::string last = text.text;
+    std::string last = text.text();
     for (int frame = 0; frame <= 8; ++frame) {
         rig.Frame();
-        shown.push_back(text.text);
-        changes += text.text != last;
-        last = text.text;
+        shown.push_back(text.text());
+        changes += text.text() != last;
+        last = text.text();
     }
     EXPECT_EQ(shown.front(), "12%") << "the first frame shows the start value";
     EXPECT_EQ(shown[4], "33%") << "three quarters of the way at half time: 40 - 56 * 0.25 / 2";
@@ -398,10 +398,10 @@ TEST(ActionCount, RoundsHalvesToEven)
         Rig rig;
         Object& digits = rig.Box("Digits");
         auto& text = digits.AddComponent<platform::Text>();
-        text.text = "0";
+        text.SetText("0");
         digits.AddComponent<ActionCount>().Action(c.target, 0, 1, false);
         rig.Frames(c.frames);
-        EXPECT_EQ(text.text, c.expected);
+        EXPECT_EQ(text.text(), c.expected);
     }
 }
 
@@ -418,10 +418,10 @@ TEST(ActionCount, SignOnlyBeforePositiveValues)
         Rig rig;
         Object& digits = rig.Box("Digits");
         auto& text = digits.AddComponent<platform::Text>();
-        text.text = c.start;
+        text.SetText(c.start);
         digits.AddComponent<ActionCount>().Action(c.target, 0, 0.5f, true);
         rig.Frames(6);
-        EXPECT_EQ(text.text, c.end);
+        EXPECT_EQ(text.text(), c.end);
     }
 }
 
@@ -433,14 +433,14 @@ TEST(ActionCount, CountingToTheShownValueDoesNothing)
         rig.app.gameAnimation = animation;
         Object& digits = rig.Box("Digits");
         auto& text = digits.AddComponent<platform::Text>();
-        text.text = "7 left";
+        text.SetText("7 left");
         auto& count = digits.AddComponent<ActionCount>();
         int calls = 0;
         count.Action(
             7, 0, 0.5f, true, [&] { ++calls; }, [&] { ++calls; });
         EXPECT_EQ(count.state, 0);
         rig.Frames(6);
-        EXPECT_EQ(text.text, "7 left") << "not even the sign is added";
+        EXPECT_EQ(text.text(), "7 left") << "not even the sign is added";
         EXPECT_EQ(calls, 0);
         EXPECT_FLOAT_EQ(rig.app.boostTime, 0);
     }
@@ -451,10 +451,10 @@ TEST(ActionCount, FindsTheTextOnAChild)
     Rig rig;
     Object& total = rig.Box("Total");
     auto& text = rig.Box("Digits", &total).AddComponent<platform::Text>();
-    text.text = "0";
+    text.SetText("0");
     rig.app.gameAnimation = 0;
     total.AddComponent<ActionCount>().Action(5, 0, 1, false);
-    EXPECT_EQ(text.text, "5");
+    EXPECT_EQ(text.text(), "5");
 }
 
 // --- Answer button ---
@@ -490,8 +490,8 @@ struct ButtonRig : Rig {
         app.screenSkins.resize(2);
         app.screenSkins[1].gameButtonAnswerStyle = 2;
         app.gameSkin = 1;
-        image.color = kBg;
-        label.color = kFont;
+        image.SetColor(kBg);
+        label.SetColor(kFont);
     }
 
     // Frames until the feedback leaves state 1; returns the game time of that frame. The button's
@@ -536,8 +536,8 @@ TEST(GameButton, CodesShowTheirColoursForTheirTime)
         rig.app.gameAnimation = c.animation;
         rig.app.gameTime = 1;
         ASSERT_TRUE(rig.feedback.Action(c.code));
-        ExpectNear(rig.image.color, c.look == Look::Ok ? ButtonRig::kBgOk : ButtonRig::kBgFail);
-        ExpectNear(rig.label.color, c.look == Look::Ok ? ButtonRig::kFontOk : ButtonRig::kFontFail);
+        ExpectNear(rig.image.color(), c.look == Look::Ok ? ButtonRig::kBgOk : ButtonRig::kBgFail);
+        ExpectNear(rig.label.color(), c.look == Look::Ok ? ButtonRig::kFontOk : ButtonRig::kFontFail);
         EXPECT_EQ(rig.feedback.state, 1);
         EXPECT_FLOAT_EQ(rig.feedback.actTime, 1 + c.seconds);
         // The feedback ends in the first frame whose game time is past the end.
@@ -562,19 +562,19 @@ TEST(GameButton, ACallbackReplacesTheRemoval)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rig.feedback.state, 2);
     EXPECT_EQ(rig.canvas.Child("Button_answer_4"), &rig.button) << "the button stays";
-    ExpectNear(rig.image.color, ButtonRig::kBgOk);
+    ExpectNear(rig.image.color(), ButtonRig::kBgOk);
 }
 
 TEST(GameButton, AWrongLetterRestoresTheColoursAndStays)
 {
     ButtonRig rig;
     ASSERT_TRUE(rig.feedback.Action(13));
-    ExpectNear(rig.image.color, ButtonRig::kBgFail);
-    ExpectNear(rig.label.color, ButtonRig::kFontFail);
+    ExpectNear(rig.image.color(), ButtonRig::kBgFail);
+    ExpectNear(rig.label.color(), ButtonRig::kFontFail);
     EXPECT_FLOAT_EQ(rig.RunOutFeedback(), 0.5f + kFrame);
     EXPECT_EQ(rig.feedback.state, 0);
-    ExpectNear(rig.image.color, ButtonRig::kBg);
-    ExpectNear(rig.label.color, ButtonRig::kFont);
+    ExpectNear(rig.image.color(), ButtonRig::kBg);
+    ExpectNear(rig.label.color(), ButtonRig::kFont);
     rig.Frames(2);
     EXPECT_EQ(rig.canvas.Child("Button_answer_4"), &rig.button);
     EXPECT_TRUE(rig.feedback.Action(13)) << "the letter may be pressed wrongly again";
@@ -588,14 +588,14 @@ TEST(GameButton, StartedFeedbackRefusesOtherCodesButTakesZero)
     EXPECT_FALSE(rig.feedback.Action(1));
     EXPECT_FALSE(rig.feedback.Action(13));
     EXPECT_FALSE(rig.feedback.Action(7));
-    ExpectNear(rig.image.color, ButtonRig::kBgFail);
+    ExpectNear(rig.image.color(), ButtonRig::kBgFail);
     EXPECT_FLOAT_EQ(rig.feedback.actTime, 0.5f);
     EXPECT_EQ(rig.feedback.act, 11);
 
     EXPECT_TRUE(rig.feedback.Action(0));
     EXPECT_EQ(rig.feedback.state, 0);
-    ExpectNear(rig.image.color, ButtonRig::kBg);
-    ExpectNear(rig.label.color, ButtonRig::kFont);
+    ExpectNear(rig.image.color(), ButtonRig::kBg);
+    ExpectNear(rig.label.color(), ButtonRig::kFont);
     rig.Frames(8);
     EXPECT_EQ(rig.canvas.Child("Button_answer_4"), &rig.button) << "code 0 ended the feedback";
 }
@@ -603,12 +603,12 @@ TEST(GameButton, StartedFeedbackRefusesOtherCodesButTakesZero)
 TEST(GameButton, OtherCodesShowNothing)
 {
     ButtonRig rig;
-    rig.image.color = {0.5f, 0.5f, 0.5f, 1};
+    rig.image.SetColor({0.5f, 0.5f, 0.5f, 1});
     int calls = 0;
     EXPECT_TRUE(rig.feedback.Action(5, [&] { ++calls; }));
     EXPECT_EQ(rig.feedback.state, 0);
     rig.Frames(20);
-    ExpectNear(rig.image.color, {0.5f, 0.5f, 0.5f, 1});
+    ExpectNear(rig.image.color(), {0.5f, 0.5f, 0.5f, 1});
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(rig.canvas.Child("Button_answer_4"), &rig.button);
 }
@@ -619,23 +619,23 @@ TEST(GameProgress, MovesFromThreeTenthsToEightTenthsInHalfASecond)
 {
     Rig rig;
     Object& background = rig.Box("Background");
-    background.rectTransform().localScale = {1, 0.9f, 1};
+    background.rectTransform().SetLocalScale({1, 0.9f, 1});
     auto& bar = background.AddComponent<GameProgress>();
     bar.SetVal(0.3f);
-    EXPECT_FLOAT_EQ(background.rectTransform().localScale.x, 0.7f);
+    EXPECT_FLOAT_EQ(background.rectTransform().localScale().x, 0.7f);
     rig.app.gameTime = 4;
     bar.MoveVal(0.8f);
     EXPECT_FLOAT_EQ(rig.app.boostTime, 4.5f);
     const float scales[] = {0.7f, 0.575f, 0.45f, 0.325f, 0.2f};
     for (float scale : scales) {
         rig.Frame();
-        EXPECT_NEAR(background.rectTransform().localScale.x, scale, 1e-5f);
+        EXPECT_NEAR(background.rectTransform().localScale().x, scale, 1e-5f);
     }
     EXPECT_EQ(bar.state, 0);
     rig.Frames(3);
-    EXPECT_NEAR(background.rectTransform().localScale.x, 0.2f, 1e-6f);
-    EXPECT_FLOAT_EQ(background.rectTransform().localScale.y, 0.9f);
-    EXPECT_FLOAT_EQ(background.rectTransform().localScale.z, 1);
+    EXPECT_NEAR(background.rectTransform().localScale().x, 0.2f, 1e-6f);
+    EXPECT_FLOAT_EQ(background.rectTransform().localScale().y, 0.9f);
+    EXPECT_FLOAT_EQ(background.rectTransform().localScale().z, 1);
 }
 
 TEST(GameProgress, MovesBackAndStopsAtTheTargetBetweenFrames)
@@ -648,10 +648,10 @@ TEST(GameProgress, MovesBackAndStopsAtTheTargetBetweenFrames)
     bar.MoveVal(0.4f);
     rig.Frames(3);
     EXPECT_EQ(bar.state, 1);
-    EXPECT_NEAR(background.rectTransform().localScale.x, 0.1f + 0.5f * 0.75f, 1e-5f);
+    EXPECT_NEAR(background.rectTransform().localScale().x, 0.1f + 0.5f * 0.75f, 1e-5f);
     rig.Frame();
     EXPECT_EQ(bar.state, 0);
-    EXPECT_NEAR(background.rectTransform().localScale.x, 0.6f, 1e-6f) << "not past the target";
+    EXPECT_NEAR(background.rectTransform().localScale().x, 0.6f, 1e-6f) << "not past the target";
 }
 
 TEST(GameProgress, DisablingStopsTheMoveWhereItIs)
@@ -666,7 +666,7 @@ TEST(GameProgress, DisablingStopsTheMoveWhereItIs)
     EXPECT_EQ(bar.state, 0);
     background.SetActive(true);
     rig.Frames(4);
-    EXPECT_NEAR(background.rectTransform().localScale.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(background.rectTransform().localScale().x, 0.5f, 1e-6f);
 }
 
 // --- Spinner ---
@@ -679,17 +679,17 @@ TEST(ActionRotate, TurnsClockwiseOnlyWhileTheGameClockRuns)
     auto& spinner = icon.AddComponent<ActionRotate>();
     EXPECT_FLOAT_EQ(spinner.lastTime, 3);
     rig.Frames(4); // three frames of clock have passed when the fourth runs
-    EXPECT_NEAR(icon.rectTransform().rotation, -3 * kFrame * 180, 1e-3f) << "negative: clockwise";
+    EXPECT_NEAR(icon.rectTransform().rotation(), -3 * kFrame * 180, 1e-3f) << "negative: clockwise";
     rig.scene.Update(); // takes the clock's last step
-    float before = icon.rectTransform().rotation;
+    float before = icon.rectTransform().rotation();
     EXPECT_NEAR(before, -90, 1e-3f);
     rig.scene.Update();
     rig.scene.Update();
-    EXPECT_FLOAT_EQ(icon.rectTransform().rotation, before) << "the clock stood still";
+    EXPECT_FLOAT_EQ(icon.rectTransform().rotation(), before) << "the clock stood still";
     spinner.speed = 90;
     rig.app.gameTime += 1;
     rig.scene.Update();
-    EXPECT_NEAR(icon.rectTransform().rotation, before - 90, 1e-3f);
+    EXPECT_NEAR(icon.rectTransform().rotation(), before - 90, 1e-3f);
 }
 
 // --- Scrollbars ---
@@ -744,19 +744,22 @@ TEST(ScrollbarScroll, MovingContentBoostsForThreeSeconds)
     EXPECT_EQ(scroll.srcontent, view.content);
     EXPECT_FLOAT_EQ(rig.app.boostTime, 0) << "nothing moved";
 
-    view.content->rectTransform().anchoredPosition.y += 0.0005f;
+    view.content->rectTransform().SetAnchoredPosition(
+        view.content->rectTransform().anchoredPosition() + platform::Vec2 {0, 0.0005f});
     rig.Frame();
     EXPECT_FLOAT_EQ(rig.app.boostTime, 0) << "too small to count";
 
     float now = rig.app.gameTime;
-    view.content->rectTransform().anchoredPosition.y += 40;
+    view.content->rectTransform().SetAnchoredPosition(
+        view.content->rectTransform().anchoredPosition() + platform::Vec2 {0, 40});
     rig.Frame();
     EXPECT_FLOAT_EQ(rig.app.boostTime, now + 3);
     rig.Frames(2);
     EXPECT_FLOAT_EQ(rig.app.boostTime, now + 3) << "only a movement renews it";
 
     rig.app.boostTime = 1000;
-    view.content->rectTransform().anchoredPosition.y -= 40;
+    view.content->rectTransform().SetAnchoredPosition(
+        view.content->rectTransform().anchoredPosition() - platform::Vec2 {0, 40});
     rig.Frame();
     EXPECT_FLOAT_EQ(rig.app.boostTime, 1000);
 }
@@ -787,7 +790,7 @@ TEST(Screenshot, TheKeySavesWhatIsOnScreen)
     platform::HeadlessDriver driver(std::move(runtime));
     Object& canvas = test::AddCanvas(driver.scene());
     Object& red = test::AddBox(canvas, "Red", {0, 0}, {120, 200});
-    red.AddComponent<platform::Image>().color = {1, 0, 0, 1};
+    red.AddComponent<platform::Image>().SetColor({1, 0, 0, 1});
     canvas.AddComponent<Screenshot>();
 
     driver.Step(3);

@@ -13,7 +13,7 @@ using testing::MenuRig;
 std::string MessageText(main& app)
 {
     platform::Object* row = app.interfaceMessageObj->Find("Area/Items/Item_0");
-    return row ? row->GetComponent<platform::Text>()->text : "<none>";
+    return row ? row->GetComponent<platform::Text>()->text() : "<none>";
 }
 
 TEST(Help, EachHintShowsOnceWithItsText)

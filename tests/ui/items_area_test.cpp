@@ -56,10 +56,10 @@ struct Menu {
         return id;
     }
     // The lower edge of a row measured down from the top of the content.
-    float Bottom(int id) { return -Row(id).anchoredPosition.y; }
-    float Top(int id) { return -Row(id).anchoredPosition.y - Row(id).size().y; }
-    float Left(int id) { return Row(id).anchoredPosition.x; }
-    float Right(int id) { return Row(id).anchoredPosition.x + Row(id).size().x; }
+    float Bottom(int id) { return -Row(id).anchoredPosition().y; }
+    float Top(int id) { return -Row(id).anchoredPosition().y - Row(id).size().y; }
+    float Left(int id) { return Row(id).anchoredPosition().x; }
+    float Right(int id) { return Row(id).anchoredPosition().x + Row(id).size().x; }
 };
 
 TEST(ItemsAreaUpdate, LandscapePutsLabelAndSelectorOnOneLineAroundTheCentre)
@@ -172,7 +172,7 @@ TEST(ItemsAreaUpdate, WidthRulesAndSkippedRows)
     int fitted = menu.Button("Fit", 0, 0);
     int odd = menu.Label("Not a row kind", 0, 1);
     menu.app.menuItems[odd].type = 7;
-    menu.Row(odd).anchoredPosition = {-5, 5};
+    menu.Row(odd).SetAnchoredPosition({-5, 5});
     int picture = menu.rig.AddRow(3, 0, 1);
     menu.app.ItemImageCreate(menu.content, nullptr, 18, picture, nullptr, 1, 0);
     menu.app.ItemsAreaUpdate();
@@ -183,7 +183,7 @@ TEST(ItemsAreaUpdate, WidthRulesAndSkippedRows)
     EXPECT_NEAR(menu.Left(full), menu.A().x, 0.01f);
     EXPECT_NEAR((menu.Left(wide) + menu.Right(wide)) / 2, menu.A().x + az / 2, 0.01f);
     // The unknown row is neither sized nor placed, and takes no room.
-    EXPECT_EQ(menu.Row(odd).anchoredPosition, (Vec2 {-5, 5}));
+    EXPECT_EQ(menu.Row(odd).anchoredPosition(), (Vec2 {-5, 5}));
     EXPECT_NEAR(menu.Top(picture), menu.Bottom(fitted) + 0.5f * menu.u, 0.01f);
     // A full-width picture keeps the aspect of its style's size (2 x 1.5) and adds the padding.
     Object* image = menu.content.Child("Item_" + std::to_string(picture))->Child("Image");
@@ -196,7 +196,7 @@ TEST(ItemsAreaUpdate, LeftAlignedRowsStartAtTheMarginAndAnEmptyMenuIsLeftAlone)
 {
     Menu menu({1080, 1920});
     menu.app.ItemsAreaUpdate();
-    EXPECT_FLOAT_EQ(menu.content.rectTransform().sizeDelta.y, 0);
+    EXPECT_FLOAT_EQ(menu.content.rectTransform().sizeDelta().y, 0);
     int row = menu.rig.AddRow(0, 1, 0);
     menu.app.ItemButtonCreate(menu.content, "Profiles", kMenuButtonStyle, row, nullptr, 0, 0);
     menu.app.ItemsAreaUpdate();
@@ -212,7 +212,7 @@ TEST(ScreenUpdate, LaysOutTheRowsOfAnOpenMenu)
     menu.app.ScreenUpdate(true);
     EXPECT_GT(menu.Row(select).size().x, 0);
     EXPECT_NEAR(menu.Top(select), menu.Bottom(label) + 0.5f * menu.u, 0.01f);
-    EXPECT_EQ(menu.content.Find("Item_1/Title/Text")->GetComponent<platform::Text>()->text, "Light");
+    EXPECT_EQ(menu.content.Find("Item_1/Title/Text")->GetComponent<platform::Text>()->text(), "Light");
 }
 
 } // namespace

@@ -173,7 +173,7 @@ TEST(MenuProfiles, ADuplicateLoginIsRefusedWithItsMessage)
     ASSERT_TRUE(rig.ClickRow(112, 3).accepted());
     EXPECT_EQ(app.stateMessage, 1);
     auto* text = app.interfaceMessageObj->Find("Area/Items/Item_0")->GetComponent<platform::Text>();
-    EXPECT_EQ(text->text, rig.Text(166));
+    EXPECT_EQ(text->text(), rig.Text(166));
     EXPECT_FALSE(rig.store->HasKey("0_login"));
     EXPECT_EQ(app.stateMenu, 112) << "the menu stays for another login";
 }
@@ -191,9 +191,9 @@ TEST(MenuProfiles, PasswordIsMaskedAndAStoredCredentialLeftAsShownIsKept)
 
     auto* field = rig.Row(112, 2)->GetComponent<platform::InputField>();
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->contentType, platform::ContentType::Password);
+    EXPECT_EQ(field->contentType(), platform::ContentType::Password);
     EXPECT_FALSE(field->text().empty());
-    EXPECT_EQ(field->textComponent->text.find("secret"), std::string::npos);
+    EXPECT_EQ(field->textComponent()->text().find("secret"), std::string::npos);
     EXPECT_EQ(rig.Row(112, 1)->GetComponent<platform::InputField>()->text(), "bob@wordvane.example");
 
     ASSERT_TRUE(rig.ClickRow(112, 3).accepted());
@@ -319,7 +319,7 @@ TEST(MenuContents, SkinChangeShowsTheSettingsMenuInTheNewSkinAtOnce)
     ASSERT_TRUE(rig.ClickRow(130, 1, "Title").accepted());
     EXPECT_EQ(app.gameSkin, 1);
     auto* panel = rig.Layer(130)->Find("Area/Bg")->GetComponent<platform::Image>();
-    EXPECT_EQ(panel->color, app.screenSkins[1].menuColorBg);
+    EXPECT_EQ(panel->color(), app.screenSkins[1].menuColorBg);
     EXPECT_EQ(rig.RowText(130, 1), rig.Text(11));
 }
 

@@ -127,15 +127,15 @@ public:
             return "<no row>";
         }
         if (platform::Object* title = item->Find("Title/Text")) {
-            return title->GetComponent<platform::Text>()->text;
+            return title->GetComponent<platform::Text>()->text();
         }
         if (platform::Object* text = item->Child("Text")) {
             if (auto* t = text->GetComponent<platform::Text>()) {
-                return t->text;
+                return t->text();
             }
         }
         auto* own = item->GetComponent<platform::Text>();
-        return own ? own->text : "<no text>";
+        return own ? own->text() : "<no text>";
     }
     platform::ClickResult ClickRow(int id, int row, const std::string& child = "")
     {

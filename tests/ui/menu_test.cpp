@@ -50,7 +50,7 @@ TEST(Menu, MainMenuOpenedFromThePartListSlidesInFromTheLeftEdge)
     EXPECT_EQ(rig.RowText(100, 0), rig.Text(43));
     EXPECT_EQ(rig.RowText(100, 4), rig.Text(45));
     auto* title = rig.Layer(100)->Find("Area/Head/Title")->GetComponent<platform::Text>();
-    EXPECT_EQ(title->text, rig.Text(6));
+    EXPECT_EQ(title->text(), rig.Text(6));
     EXPECT_FALSE(rig.Layer(100)->Find("Area/ItemsArea/Scrollbar")->activeSelf()) << "nothing to scroll";
 }
 
@@ -112,7 +112,7 @@ TEST(Menu, SwipeFromTheLeftEdgeInALessonOpensTheLessonMenu)
             EXPECT_EQ(rig.RowText(100, static_cast<int>(i)), rig.Text(c.texts[i])) << "mode " << c.mode;
         }
         auto* title = rig.Layer(100)->Find("Area/Head/Title")->GetComponent<platform::Text>();
-        EXPECT_EQ(title->text, rig.Text(40));
+        EXPECT_EQ(title->text(), rig.Text(40));
     }
 }
 
@@ -221,10 +221,10 @@ TEST(Menu, SkinChangeFromTheLevelListRebuildsTheMenuAndShowsThePartListInTheNewS
     EXPECT_EQ(app.gameSkin, 1);
     EXPECT_EQ(rig.store->GetInt("0_skin", -1), 1);
     auto* panel = rig.Layer(130)->Find("Area/Bg")->GetComponent<platform::Image>();
-    EXPECT_EQ(panel->color, app.screenSkins[1].menuColorBg);
+    EXPECT_EQ(panel->color(), app.screenSkins[1].menuColorBg);
     auto* label = rig.Row(130, 0)->GetComponent<platform::Text>();
     EXPECT_EQ(
-        label->color, app.buttonStyles[static_cast<size_t>(app.screenSkins[1].menuTextStyle)].fontColor);
+        label->color(), app.buttonStyles[static_cast<size_t>(app.screenSkins[1].menuTextStyle)].fontColor);
 
     const std::vector<platform::ObjectRef> levelRows = ListRows(app);
     app.MenuClose();
@@ -236,10 +236,10 @@ TEST(Menu, SkinChangeFromTheLevelListRebuildsTheMenuAndShowsThePartListInTheNewS
     }
     EXPECT_FALSE(ListRows(app).empty());
     auto* headTitle = rig.driver.Find("Canvas/List/Head/Title")->GetComponent<platform::Text>();
-    EXPECT_EQ(headTitle->color,
+    EXPECT_EQ(headTitle->color(),
         app.buttonStyles[static_cast<size_t>(app.screenSkins[1].headButtonTitleStyle)].fontColor);
     auto* background = app.screenBackgroundRtr->object().GetComponent<platform::Image>();
-    EXPECT_EQ(background->color, app.screenSkins[1].gameBackgroundColor);
+    EXPECT_EQ(background->color(), app.screenSkins[1].gameBackgroundColor);
 }
 
 TEST(Menu, SwitchingTheProfileReloadsItsSettingsAndRestartsTheFlow)
@@ -400,8 +400,8 @@ TEST(Menu, AnOpenMenuFollowsAScreenRotationWithoutBeingRebuilt)
     // In landscape a label and its selector share a line.
     const platform::RectTransform& label = rig.Row(130, 0)->rectTransform();
     const platform::RectTransform& selector = rig.Row(130, 1)->rectTransform();
-    EXPECT_FLOAT_EQ(label.anchoredPosition.y, selector.anchoredPosition.y);
-    EXPECT_LT(label.anchoredPosition.x, selector.anchoredPosition.x);
+    EXPECT_FLOAT_EQ(label.anchoredPosition().y, selector.anchoredPosition().y);
+    EXPECT_LT(label.anchoredPosition().x, selector.anchoredPosition().x);
 }
 
 // Every row of every menu lies inside its panel in each interface language, so no label is cut off.
@@ -587,7 +587,7 @@ TEST(MenuScreenshots, MessageBoxesInBothOrientationsAndSkins)
                 const platform::RectTransform& box
                     = app.interfaceMessageObj->Find("Area/Items")->rectTransform();
                 const test::Rgba pixel = test::ReadCanvasPixel(
-                    rig.driver.runtime(), {box.anchoredPosition.x + 3, box.anchoredPosition.y + 3});
+                    rig.driver.runtime(), {box.anchoredPosition().x + 3, box.anchoredPosition().y + 3});
                 EXPECT_TRUE(test::Near(pixel,
                     {static_cast<int>(bg.r * 255 + 0.5f), static_cast<int>(bg.g * 255 + 0.5f),
                         static_cast<int>(bg.b * 255 + 0.5f), 255}))

@@ -16,7 +16,7 @@ platform::Object* MessageRow(main& app, int row)
 platform::Vec4 RowBox(main& app, int row)
 {
     const platform::RectTransform& rect = MessageRow(app, row)->rectTransform();
-    return {rect.anchoredPosition.x, -rect.anchoredPosition.y, rect.size().x, rect.size().y};
+    return {rect.anchoredPosition().x, -rect.anchoredPosition().y, rect.size().x, rect.size().y};
 }
 
 TEST(MessageBox, OneButtonSpansTheInnerWidthAndOnlyRunsItsAction)
@@ -47,7 +47,7 @@ TEST(MessageBox, OneButtonSpansTheInnerWidthAndOnlyRunsItsAction)
 
     // The box is centred on the screen and holds its rows with equal insets.
     const platform::RectTransform& box = app.interfaceMessageObj->Find("Area/Items")->rectTransform();
-    EXPECT_NEAR(box.anchoredPosition.y + box.size().y / 2, 0, 0.5f);
+    EXPECT_NEAR(box.anchoredPosition().y + box.size().y / 2, 0, 0.5f);
     EXPECT_NEAR(box.size().y, button.y + button.w + app.baseUnit, 0.5f);
 
     app.MessageOff();
@@ -108,7 +108,7 @@ TEST(MessageBox, TextOnlyWhenTheFirstButtonIsMissing)
         "Done.", "OK", [&app] { app.MessageOff(); }, "", nullptr);
     rig.driver.Step();
     ASSERT_NE(MessageRow(app, 1), nullptr);
-    EXPECT_EQ(MessageRow(app, 0)->GetComponent<platform::Text>()->text, "Done.");
+    EXPECT_EQ(MessageRow(app, 0)->GetComponent<platform::Text>()->text(), "Done.");
     EXPECT_EQ(app.stateMessage, 1);
     app.Message(
         "", "ignored", [] {}, "", nullptr);
@@ -152,8 +152,8 @@ TEST(MessageBox, TheQuestionMenuShowsThePhraseAndItsActions)
     ASSERT_EQ(app.stateMessage, 1);
     // Two text pieces, the favourite row, then exclude and close on one line.
     ASSERT_EQ(app.messageItems.size(), 5u);
-    EXPECT_EQ(MessageRow(app, 0)->GetComponent<platform::Text>()->text, "Buenos días");
-    EXPECT_EQ(MessageRow(app, 1)->GetComponent<platform::Text>()->text, "good morning");
+    EXPECT_EQ(MessageRow(app, 0)->GetComponent<platform::Text>()->text(), "Buenos días");
+    EXPECT_EQ(MessageRow(app, 1)->GetComponent<platform::Text>()->text(), "good morning");
     const platform::Vec4 exclude = RowBox(app, 3);
     const platform::Vec4 close = RowBox(app, 4);
     EXPECT_NEAR(exclude.y, close.y, 0.01f);

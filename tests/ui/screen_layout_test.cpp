@@ -193,13 +193,13 @@ TEST(ScreenInit, SizesBackgroundAndBlockingLayerAndColoursTheBackground)
     EXPECT_EQ(app.screenBackgroundRtr->size(), (platform::Vec2 {1080, 1920}));
     EXPECT_EQ(app.screenBlockRtr->size(), (platform::Vec2 {1080, 1920}));
     auto* image = app.screenBackgroundRtr->object().GetComponent<platform::Image>();
-    EXPECT_EQ(image->color, main::HexToColor("000000"));
-    EXPECT_EQ(image->picture, nullptr);
+    EXPECT_EQ(image->color(), main::HexToColor("000000"));
+    EXPECT_EQ(image->picture(), nullptr);
 
     app.gameSkin = 0;
     layout.rig.scene.SetScreenSize({800, 600});
     app.ScreenInit();
-    EXPECT_EQ(image->color, main::HexToColor("e4e2d8"));
+    EXPECT_EQ(image->color(), main::HexToColor("e4e2d8"));
     EXPECT_EQ(app.screenBackgroundRtr->size(), (platform::Vec2 {800, 600}));
     EXPECT_EQ(app.screenBlockRtr->size(), (platform::Vec2 {800, 600}));
 }
@@ -216,7 +216,7 @@ TEST(ScreenInit, FitsABackgroundPictureByTheSkinsMode)
     app.screenSkins[0].gameBackgroundTexture = picture;
     app.screenSkins[0].gameBackgroundTextureMode = 0;
     app.ScreenInit();
-    EXPECT_EQ(image->picture, picture);
+    EXPECT_EQ(image->picture(), picture);
     EXPECT_EQ(app.screenBackgroundRtr->size(), (platform::Vec2 {3840, 1920}));
     layout.rig.scene.SetScreenSize({1080, 400});
     app.ScreenInit();
@@ -227,19 +227,19 @@ TEST(ScreenInit, FitsABackgroundPictureByTheSkinsMode)
     app.screenSkins[0].gameBackgroundTextureMode = 1;
     app.ScreenInit();
     EXPECT_EQ(app.screenBackgroundRtr->size(), (platform::Vec2 {1080, 1920}));
-    EXPECT_NEAR(image->textureRect.width, 1080 / (4 * 64.8f), 1e-4f);
-    EXPECT_NEAR(image->textureRect.height, 1920 / (4 * 64.8f), 1e-4f);
+    EXPECT_NEAR(image->textureRect().width, 1080 / (4 * 64.8f), 1e-4f);
+    EXPECT_NEAR(image->textureRect().height, 1920 / (4 * 64.8f), 1e-4f);
 
     // Any other mode stretches over the screen.
     app.screenSkins[0].gameBackgroundTextureMode = 2;
     app.ScreenInit();
     EXPECT_EQ(app.screenBackgroundRtr->size(), (platform::Vec2 {1080, 1920}));
-    EXPECT_EQ(image->textureRect, (platform::Rect {0, 0, 1, 1}));
+    EXPECT_EQ(image->textureRect(), (platform::Rect {0, 0, 1, 1}));
 
     // A skin without a picture drops the previous one.
     app.gameSkin = 1;
     app.ScreenInit();
-    EXPECT_EQ(image->picture, nullptr);
+    EXPECT_EQ(image->picture(), nullptr);
 }
 
 TEST(InterfaceSwitch, ShowsTheRootOfTheStateAndTheOpenOverlays)

@@ -31,12 +31,12 @@ struct UiRig : ControllerRig {
         platform::Object& layer = a.interfaceMenuObj->CreateChild("Menu_" + std::to_string(id));
         layer.rectTransform().StretchToParent();
         const main::screenSkin skin = a.CurrentSkin();
-        layer.CreateChild("Bg").AddComponent<platform::Image>().color = skin.menuColorMask;
+        layer.CreateChild("Bg").AddComponent<platform::Image>().SetColor(skin.menuColorMask);
         platform::Object& area = layer.CreateChild("Area");
         area.rectTransform().StretchToParent();
         platform::Object& panel = area.CreateChild("Bg");
         panel.rectTransform().StretchToParent();
-        panel.AddComponent<platform::Image>().color = skin.menuColorBg;
+        panel.AddComponent<platform::Image>().SetColor(skin.menuColorBg);
 
         platform::Object& items = area.CreateChild("ItemsArea");
         platform::ScrollView::Build(items);
@@ -47,10 +47,10 @@ struct UiRig : ControllerRig {
         const float lower = bottom.y + bottom.w;
         const float height = head.y - headHeight - a.screenAreasMenu[4].y - lower;
         platform::RectTransform& rect = items.rectTransform();
-        rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
-        rect.pivot = {0, 0};
-        rect.anchoredPosition = {a.screenAreasMenu[4].x, lower};
-        rect.sizeDelta = {a.screenAreasMenu[0].z, height};
+        rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        rect.SetPivot({0, 0});
+        rect.SetAnchoredPosition({a.screenAreasMenu[4].x, lower});
+        rect.SetSizeDelta({a.screenAreasMenu[0].z, height});
         a.screenAreasMenu[4].w = height;
         return *layer.Find("Area/ItemsArea/Viewport/Content");
     }

@@ -41,7 +41,7 @@ TEST_F(Widgets, ButtonAtWidthZeroIsItsTextPlusThePadding)
     app.UIButtonCreate(button, "Settings", kMenuButtonStyle, nullptr);
     platform::RectTransform& rect = app.UIButtonUpdate(button, kMenuButtonStyle, 0);
     Text* text = button.Child("Text")->GetComponent<Text>();
-    EXPECT_EQ(text->fontSize, 64);
+    EXPECT_EQ(text->fontSize(), 64);
     const platform::Vec2 textSize = text->rectTransform().size();
     EXPECT_GT(textSize.x, 0);
     EXPECT_FLOAT_EQ(textSize.x, text->preferredWidth());
@@ -76,25 +76,25 @@ TEST_F(Widgets, ButtonCreateStylesTheTextAndReplacesTheAction)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     Text* text = button.Child("Text")->GetComponent<Text>();
-    EXPECT_EQ(text->text, "Two");
-    EXPECT_EQ(text->color, app.buttonStyles[1].fontColor);
-    EXPECT_EQ(button.GetComponent<platform::Image>()->color, main::HexToColor("eeeeee"));
-    EXPECT_EQ(text->alignment, platform::TextAlignment::MiddleCenter);
+    EXPECT_EQ(text->text(), "Two");
+    EXPECT_EQ(text->color(), app.buttonStyles[1].fontColor);
+    EXPECT_EQ(button.GetComponent<platform::Image>()->color(), main::HexToColor("eeeeee"));
+    EXPECT_EQ(text->alignment(), platform::TextAlignment::MiddleCenter);
 
     // Without an action the button is inert; bold and left alignment come from the style.
     app.UIButtonCreate(button, "Three", 23, nullptr);
     EXPECT_EQ(button.GetComponent<platform::Button>()->listenerCount(), 0u);
-    EXPECT_EQ(text->fontStyle, platform::FontStyle::Bold);
+    EXPECT_EQ(text->fontStyle(), platform::FontStyle::Bold);
     app.UIButtonCreate(button, "Four", 22, nullptr);
-    EXPECT_EQ(text->fontStyle, platform::FontStyle::Normal);
-    EXPECT_EQ(text->alignment, platform::TextAlignment::MiddleLeft);
+    EXPECT_EQ(text->fontStyle(), platform::FontStyle::Normal);
+    EXPECT_EQ(text->alignment(), platform::TextAlignment::MiddleLeft);
 }
 
 TEST_F(Widgets, TextWrapsAtAGivenWidthAndFitsItsContentOtherwise)
 {
     Object& label = Make(app.uiTextPrefab);
     Text& text = app.UITextCreate(label, "The quick brown fox jumps over the lazy dog twice", kMenuTextStyle);
-    EXPECT_EQ(text.color, app.buttonStyles[kMenuTextStyle].fontColor);
+    EXPECT_EQ(text.color(), app.buttonStyles[kMenuTextStyle].fontColor);
     platform::RectTransform& rect = app.UITextUpdate(label, kMenuTextStyle, 400);
     const float width = 400 - 0.5f * u;
     EXPECT_FLOAT_EQ(rect.size().x, width);
@@ -102,7 +102,7 @@ TEST_F(Widgets, TextWrapsAtAGivenWidthAndFitsItsContentOtherwise)
     rect.SetSize({width, rect.size().y});
     const size_t lines = text.Lines().size();
     EXPECT_GE(lines, 3u);
-    const float lineHeight = rig.scene.fonts().LineHeight(text.fontStyle, text.fontSize);
+    const float lineHeight = rig.scene.fonts().LineHeight(text.fontStyle(), text.fontSize());
     EXPECT_NEAR(rect.size().y, lineHeight * static_cast<float>(lines) + 0.5f * u, 0.01f);
 
     app.UITextCreate(label, "Short", kMenuTextStyle);
@@ -119,11 +119,11 @@ TEST_F(Widgets, PictureButtonSizesItselfAndItsPicture)
     app.UIButtonImageCreate(
         button, {1, 0, 0, 1}, [&clicks] { ++clicks; }, picture);
     platform::Image* image = button.Child("Image")->GetComponent<platform::Image>();
-    EXPECT_EQ(image->picture, picture);
-    EXPECT_EQ(image->color, (platform::Color {1, 0, 0, 1}));
+    EXPECT_EQ(image->picture(), picture);
+    EXPECT_EQ(image->color(), (platform::Color {1, 0, 0, 1}));
     // No picture given: the one it has stays.
     app.UIButtonImageCreate(button, {0, 1, 0, 1}, nullptr, nullptr);
-    EXPECT_EQ(image->picture, picture);
+    EXPECT_EQ(image->picture(), picture);
     button.GetComponent<platform::Button>()->Click();
     EXPECT_EQ(clicks, 0);
 
@@ -162,12 +162,12 @@ TEST_F(Widgets, EditFieldsFilterMaskAndColourByKind)
     EXPECT_EQ(field->characterCount(), 15);
 
     const main::buttonStyle s = app.buttonStyles[kMenuEditStyle];
-    EXPECT_EQ(field->caretColor, s.fontColorOk);
-    EXPECT_EQ(field->selectionColor, s.bgColorOk);
-    EXPECT_EQ(field->textComponent->color, s.fontColor);
-    EXPECT_EQ(field->placeholder->color, s.fontColorFail);
-    EXPECT_EQ(field->placeholder->text, "Name");
-    EXPECT_EQ(name.Child("Bottom")->GetComponent<platform::Image>()->color, s.bgColor);
+    EXPECT_EQ(field->caretColor(), s.fontColorOk);
+    EXPECT_EQ(field->selectionColor(), s.bgColorOk);
+    EXPECT_EQ(field->textComponent()->color(), s.fontColor);
+    EXPECT_EQ(field->placeholder()->color(), s.fontColorFail);
+    EXPECT_EQ(field->placeholder()->text(), "Name");
+    EXPECT_EQ(name.Child("Bottom")->GetComponent<platform::Image>()->color(), s.bgColor);
 
     Object& login = Make(app.uiEditPrefab);
     app.UIEditCreate(login, "me", kMenuEditStyle, "Login", 50, 103);
@@ -180,7 +180,7 @@ TEST_F(Widgets, EditFieldsFilterMaskAndColourByKind)
     auto* passwordField = password.GetComponent<platform::InputField>();
     passwordField->Insert("a b!");
     EXPECT_EQ(passwordField->text(), "a b!");
-    EXPECT_EQ(passwordField->textComponent->text, "****");
+    EXPECT_EQ(passwordField->textComponent()->text(), "****");
 
     // Typed text starts as given, cut to the limit.
     Object& plain = Make(app.uiEditPrefab);
@@ -195,23 +195,23 @@ TEST_F(Widgets, EditFieldHeightIsOneLinePlusPaddingWithAThinUnderline)
     platform::RectTransform& rect = app.UIEditUpdate(edit, kMenuEditStyle, 500);
     auto* field = edit.GetComponent<platform::InputField>();
     const float line = rig.scene.fonts().LineHeight(platform::FontStyle::Normal, 64);
-    EXPECT_EQ(field->textComponent->fontSize, 64);
-    EXPECT_EQ(field->placeholder->fontSize, 64);
-    EXPECT_EQ(field->textComponent->text, "");
+    EXPECT_EQ(field->textComponent()->fontSize(), 64);
+    EXPECT_EQ(field->placeholder()->fontSize(), 64);
+    EXPECT_EQ(field->textComponent()->text(), "");
     EXPECT_FLOAT_EQ(rect.size().x, 500);
     EXPECT_FLOAT_EQ(rect.size().y, 0.5f * u + line);
     const float thickness = std::ceil(line * 0.05f);
     EXPECT_FLOAT_EQ(edit.Child("Bottom")->rectTransform().size().y, thickness);
-    EXPECT_FLOAT_EQ(field->caretWidth, thickness);
+    EXPECT_FLOAT_EQ(field->caretWidth(), thickness);
     // The text sits inside the field, half the vertical padding in from each side.
-    EXPECT_FLOAT_EQ(field->textComponent->rectTransform().offsetMin().x, 0.25f * u);
-    EXPECT_FLOAT_EQ(field->textComponent->rectTransform().offsetMax().x, -0.25f * u);
-    EXPECT_FLOAT_EQ(field->placeholder->rectTransform().offsetMax().y, -0.15f * u);
+    EXPECT_FLOAT_EQ(field->textComponent()->rectTransform().offsetMin().x, 0.25f * u);
+    EXPECT_FLOAT_EQ(field->textComponent()->rectTransform().offsetMax().x, -0.25f * u);
+    EXPECT_FLOAT_EQ(field->placeholder()->rectTransform().offsetMax().y, -0.15f * u);
 
     field->SetText("Anna");
     platform::RectTransform& fitted = app.UIEditUpdate(edit, kMenuEditStyle, 0);
-    EXPECT_FLOAT_EQ(fitted.size().x, 0.5f * u + field->textComponent->preferredWidth());
-    EXPECT_EQ(field->textComponent->text, "Anna");
+    EXPECT_FLOAT_EQ(fitted.size().x, 0.5f * u + field->textComponent()->preferredWidth());
+    EXPECT_EQ(field->textComponent()->text(), "Anna");
 }
 
 TEST_F(Widgets, RowBuildersNameAnchorAndRecordTheirRows)
@@ -233,8 +233,8 @@ TEST_F(Widgets, RowBuildersNameAnchorAndRecordTheirRows)
     for (auto [object, id] : {std::pair {b, button}, {t, text}, {i, image}, {e, edit}}) {
         EXPECT_EQ(object->name(), "Item_" + std::to_string(id));
         EXPECT_EQ(object->parent(), &content);
-        EXPECT_EQ(object->rectTransform().anchorMin, (platform::Vec2 {0, 1}));
-        EXPECT_EQ(object->rectTransform().anchorMax, (platform::Vec2 {0, 1}));
+        EXPECT_EQ(object->rectTransform().anchorMin(), (platform::Vec2 {0, 1}));
+        EXPECT_EQ(object->rectTransform().anchorMax(), (platform::Vec2 {0, 1}));
     }
     const auto& rows = app.menuItems;
     EXPECT_EQ(rows[button].style, kMenuButtonStyle);
@@ -246,8 +246,8 @@ TEST_F(Widgets, RowBuildersNameAnchorAndRecordTheirRows)
     b->GetComponent<platform::Button>()->Click();
     EXPECT_EQ(clicks, 1);
     platform::Image* picture = i->Child("Image")->GetComponent<platform::Image>();
-    EXPECT_EQ(picture->picture, arrow);
-    EXPECT_EQ(picture->color, app.buttonStyles[18].fontColor);
+    EXPECT_EQ(picture->picture(), arrow);
+    EXPECT_EQ(picture->color(), app.buttonStyles[18].fontColor);
     EXPECT_EQ(e->GetComponent<platform::InputField>()->text(), "Anna");
 }
 
@@ -279,10 +279,10 @@ struct Selector : Widgets {
         selector = app.ItemSelectCreate(content, kSelectTitleStyle, id, 0, 0);
         ASSERT_NE(selector, nullptr);
     }
-    std::string Shown() const { return selector->Find("Title/Text")->GetComponent<Text>()->text; }
+    std::string Shown() const { return selector->Find("Title/Text")->GetComponent<Text>()->text(); }
     platform::Color Arrow(const char* side) const
     {
-        return selector->Find(std::string(side) + "/Image")->GetComponent<platform::Image>()->color;
+        return selector->Find(std::string(side) + "/Image")->GetComponent<platform::Image>()->color();
     }
 };
 
@@ -314,7 +314,7 @@ TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
     Text* title = selector->Find("Title/Text")->GetComponent<Text>();
     float widest = 0;
     for (const Case& c : cases) {
-        title->text = c.label;
+        title->SetText(c.label);
         widest = std::max(widest, title->preferredWidth());
     }
     const platform::Vec2 arrowSize = selector->Child("Right")->rectTransform().size();
@@ -427,7 +427,7 @@ TEST(WidgetScreenshots, DrawStyledWidgetsInBothSkins)
         area.rectTransform().StretchToParent();
         Object& panel = area.CreateChild("Bg");
         panel.rectTransform().StretchToParent();
-        panel.AddComponent<platform::Image>().color = skin.menuColorBg;
+        panel.AddComponent<platform::Image>().SetColor(skin.menuColorBg);
         Object& items = area.CreateChild("ItemsArea");
         platform::ScrollView::Build(items);
         items.rectTransform().StretchToParent();

@@ -438,7 +438,7 @@ private:
                 platform::Object* intro = a().app().interfaceIntroObj;
                 platform::Object* top = intro ? intro->Child("TopLayer") : nullptr;
                 const auto* image = top ? top->GetComponent<platform::Image>() : nullptr;
-                return a().app().state >= 10 || (image && image->color.a < 0.01f);
+                return a().app().state >= 10 || (image && image->color().a < 0.01f);
             },
             600);
         Shot("intro");

@@ -21,13 +21,13 @@ void ActionColor::Action(Color destColor, bool reverse, float delay, float time,
     if (!image) {
         image = object().GetComponent<platform::Image>();
     }
-    Color current = image ? image->color : Color {};
+    Color current = image ? image->color() : Color {};
     src = current;
     dest = destColor;
     if (reverse) {
         std::swap(src, dest);
         if (image) {
-            image->color = destColor;
+            image->SetColor(destColor);
         }
     }
     timeDelay = delay;
@@ -57,14 +57,14 @@ void ActionColor::Draw(float elapsed)
         return;
     }
     float p = timeTotal > 0 ? std::clamp(elapsed / timeTotal, 0.0f, 1.0f) : 1.0f;
-    image->color = {src.r + (dest.r - src.r) * p, src.g + (dest.g - src.g) * p, src.b + (dest.b - src.b) * p,
-        src.a + (dest.a - src.a) * p};
+    image->SetColor({src.r + (dest.r - src.r) * p, src.g + (dest.g - src.g) * p, src.b + (dest.b - src.b) * p,
+        src.a + (dest.a - src.a) * p});
 }
 
 void ActionColor::Complete()
 {
     if (image) {
-        image->color = dest;
+        image->SetColor(dest);
     }
     state = kTweenIdle;
     RunCallback(uAction);

@@ -56,7 +56,7 @@ void ActionCount::Action(int val, float delay, float time, bool showSign, Callba
     if (!text) {
         text = FindText(object());
     }
-    Split split = SplitLeadingNumber(text ? std::string_view(text->text) : std::string_view());
+    Split split = SplitLeadingNumber(text ? std::string_view(text->text()) : std::string_view());
     if (val == split.value) {
         return;
     }
@@ -100,10 +100,10 @@ void ActionCount::Show(int value)
         return;
     }
     std::string shown = (sign && value > 0 ? "+" : "") + std::to_string(value) + ads;
-    if (shown == text->text) {
+    if (shown == text->text()) {
         return;
     }
-    text->text = std::move(shown);
+    text->SetText(std::move(shown));
     RunCallback(updAction);
 }
 

@@ -29,7 +29,7 @@ void ActionRotate::Update()
     // The scene's rotation counts counter-clockwise, so turning about the axis into the screen
     // subtracts. Kept within one turn so that a long wait loses no precision.
     float turned = (mainscript->gameTime - lastTime) * speed;
-    rtr->rotation = std::fmod(rtr->rotation - turned, 360.0f);
+    rtr->SetRotation(std::fmod(rtr->rotation() - turned, 360.0f));
     lastTime = mainscript->gameTime;
 }
 

@@ -118,14 +118,14 @@ void GameButton::Paint(Look look)
         return;
     }
     if (img) {
-        img->color = look == Look::Ok ? style->bgColorOk
+        img->SetColor(look == Look::Ok ? style->bgColorOk
             : look == Look::Fail      ? style->bgColorFail
-                                      : style->bgColor;
+                                      : style->bgColor);
     }
     if (txt) {
-        txt->color = look == Look::Ok ? style->fontColorOk
+        txt->SetColor(look == Look::Ok ? style->fontColorOk
             : look == Look::Fail      ? style->fontColorFail
-                                      : style->fontColor;
+                                      : style->fontColor);
     }
 }
 

@@ -13,7 +13,7 @@ GameProgress::GameProgress(platform::Object& owner)
 
 void GameProgress::SetVal(float fraction)
 {
-    rtr->localScale.x = 1 - fraction;
+    rtr->SetLocalScale({1 - fraction, rtr->localScale().y, rtr->localScale().z});
     state = 0;
 }
 
@@ -28,7 +28,7 @@ void GameProgress::MoveVal(float fraction)
         return;
     }
     startTime = mainscript->gameTime;
-    startVal = rtr->localScale.x;
+    startVal = rtr->localScale().x;
     val = 1 - fraction;
     mainscript->FrameRateBoost(startTime + 1 / speed);
     state = 1;
@@ -46,7 +46,7 @@ void GameProgress::Update()
         x = val;
         state = 0;
     }
-    rtr->localScale.x = x;
+    rtr->SetLocalScale({x, rtr->localScale().y, rtr->localScale().z});
 }
 
 void GameProgress::OnDisable()
