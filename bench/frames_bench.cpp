@@ -73,34 +73,6 @@ Session PartList()
     return session;
 }
 
-void BM_IdleListFrame(benchmark::State& state)
-{
-    Session session = PartList();
-    if (!session.error.empty()) {
-        state.SkipWithError(session.error.c_str());
-        return;
-    }
-    journeys::JourneyApp& a = *session.app;
-    // Past every animation and the scroll boost: the list only waits.
-    a.Step(400);
-    const double empty = EmptyFrameSeconds(540, 960);
-    const double cleared = ClearedFrameSeconds(540, 960);
-    double total = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        a.Step(1);
-        const double seconds = Since(start);
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    const double idle = total / static_cast<double>(state.iterations());
-    state.counters["empty_frame_ms"] = empty * 1000;
-    state.counters["ratio_to_empty"] = idle / empty;
-    state.counters["cleared_frame_ms"] = cleared * 1000;
-    state.counters["ratio_to_cleared"] = idle / cleared;
-}
-BENCHMARK(BM_IdleListFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(600);
-
 // Walks a buffer larger than the last-level cache, a line at a time: whatever a frame reads next comes
 // from memory and its pages from cold page tables, as after the 30 ms a window's idle frame waits.
 void EvictCaches()
@@ -114,34 +86,70 @@ void EvictCaches()
     (void)sink;
 }
 
-// The same idle frame with every cache and TLB emptied before it: what the part list's window pays
-// per frame beyond a bare program. Each timed frame must have been kept, not drawn.
-void BM_IdleListFrameCold(benchmark::State& state)
+// The part list past every animation and the scroll boost, where it only waits; null (the
+// benchmark skipped) when it could not be reached.
+journeys::JourneyApp* IdlePartList(benchmark::State& state, Session& session)
 {
-    Session session = PartList();
+    session = PartList();
     if (!session.error.empty()) {
         state.SkipWithError(session.error.c_str());
-        return;
+        return nullptr;
     }
-    journeys::JourneyApp& a = *session.app;
-    a.Step(400);
-    platform::Renderer& renderer = a.driver().runtime().renderer();
-    const double cleared = ClearedFrameSeconds(540, 960);
+    session.app->Step(400);
+    return session.app.get();
+}
+
+// One idle frame per iteration; the mean frame in seconds.
+double TimeIdleFrames(benchmark::State& state, journeys::JourneyApp& a, bool coldCaches)
+{
     double total = 0;
-    const std::uint64_t drawn = renderer.frame();
     for (auto _ : state) {
-        EvictCaches();
+        if (coldCaches) {
+            EvictCaches();
+        }
         auto start = Clock::now();
         a.Step(1);
         const double seconds = Since(start);
         state.SetIterationTime(seconds);
         total += seconds;
     }
+    return total / static_cast<double>(state.iterations());
+}
+
+void BM_IdleListFrame(benchmark::State& state)
+{
+    Session session;
+    journeys::JourneyApp* a = IdlePartList(state, session);
+    if (!a) {
+        return;
+    }
+    const double empty = EmptyFrameSeconds(540, 960);
+    const double cleared = ClearedFrameSeconds(540, 960);
+    const double idle = TimeIdleFrames(state, *a, false);
+    state.counters["empty_frame_ms"] = empty * 1000;
+    state.counters["ratio_to_empty"] = idle / empty;
+    state.counters["cleared_frame_ms"] = cleared * 1000;
+    state.counters["ratio_to_cleared"] = idle / cleared;
+}
+BENCHMARK(BM_IdleListFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(600);
+
+// The same idle frame with every cache and TLB emptied before it: what the part list's window pays
+// per frame beyond a bare program. Each timed frame must have been kept, not drawn.
+void BM_IdleListFrameCold(benchmark::State& state)
+{
+    Session session;
+    journeys::JourneyApp* a = IdlePartList(state, session);
+    if (!a) {
+        return;
+    }
+    platform::Renderer& renderer = a->driver().runtime().renderer();
+    const double cleared = ClearedFrameSeconds(540, 960);
+    const std::uint64_t drawn = renderer.frame();
+    const double idle = TimeIdleFrames(state, *a, true);
     if (renderer.frame() != drawn) {
         state.SkipWithError("an idle frame drew");
         return;
     }
-    const double idle = total / static_cast<double>(state.iterations());
     state.counters["cleared_frame_ms"] = cleared * 1000;
     state.counters["ratio_to_cleared"] = idle / cleared;
 }
