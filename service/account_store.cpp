@@ -140,14 +140,22 @@ AccountStore::Change AccountStore::RemoveAccount(std::string_view login)
     return FromDatabase(database_->DeleteAccount(login));
 }
 
-bool AccountStore::CachedMatch(
-    std::string_view login, const std::string& storedHash, const std::array<uint8_t, 32>& mac)
+std::optional<AccountStore::Verified> AccountStore::Remembered(
+    std::string_view login, const std::array<uint8_t, 32>& mac)
 {
     Shard& shard = ShardOf(login);
     std::lock_guard lock(shard.mutex);
     auto known = shard.verified.find(login);
-    return known != shard.verified.end() && known->second.storedHash == storedHash
-        && sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) == 0;
+    if (known == shard.verified.end() || sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) != 0)
+        return std::nullopt;
+    return known->second;
+}
+
+bool AccountStore::CachedMatch(
+    std::string_view login, const std::string& storedHash, const std::array<uint8_t, 32>& mac)
+{
+    std::optional<Verified> known = Remembered(login, mac);
+    return known && known->storedHash == storedHash;
 }
 
 AccountStore::Verification AccountStore::Check(std::string_view login, std::string_view token,
@@ -223,20 +231,11 @@ std::optional<AccountDatabase::VerifiedSave> AccountStore::SaveVerified(std::str
 {
     if (!IsValidLogin(login) || token.empty())
         return std::nullopt;
-    const std::array<uint8_t, 32> mac = TokenMac(token);
-    int64_t account = 0;
-    std::string storedHash;
-    {
-        Shard& shard = ShardOf(login);
-        std::lock_guard lock(shard.mutex);
-        auto known = shard.verified.find(login);
-        if (known == shard.verified.end() || sodium_memcmp(known->second.mac.data(), mac.data(), mac.size()) != 0)
-            return std::nullopt;
-        account = known->second.account;
-        storedHash = known->second.storedHash;
-    }
-    AccountDatabase::VerifiedSave saved
-        = database_->SaveItemAs(account, storedHash, applicationId, item, counter, payload, options_.quotaBytes);
+    std::optional<Verified> known = Remembered(login, TokenMac(token));
+    if (!known)
+        return std::nullopt;
+    AccountDatabase::VerifiedSave saved = database_->SaveItemAs(
+        known->account, known->storedHash, applicationId, item, counter, payload, options_.quotaBytes);
     if (saved.credentials != AccountDatabase::VerifiedSave::Credentials::Matched)
         return std::nullopt;
     return saved;

@@ -85,7 +85,7 @@ private:
     // Null when the hash pool is full.
     std::optional<bool> VerifyHash(const std::string& storedHash, std::string_view token);
     std::array<uint8_t, 32> TokenMac(std::string_view token) const;
-    bool CachedMatch(std::string_view login, const std::string& storedHash, const std::array<uint8_t, 32>& mac);
+
 
     std::unique_ptr<AccountDatabase> database_;
     AccountStoreOptions options_;
@@ -115,6 +115,9 @@ private:
     };
     static constexpr size_t kShards = 16;
     Shard& ShardOf(std::string_view login) { return shards_[LoginHash {}(login) % kShards]; }
+    // The login's entry when the token's digest matches it (a copy, taken under its shard's lock).
+    std::optional<Verified> Remembered(std::string_view login, const std::array<uint8_t, 32>& mac);
+    bool CachedMatch(std::string_view login, const std::string& storedHash, const std::array<uint8_t, 32>& mac);
     std::array<Shard, kShards> shards_;
     std::array<uint8_t, 32> macKey_ {};
 };

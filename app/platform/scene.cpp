@@ -230,20 +230,21 @@ void RectTransform::StretchToParent()
     SetSizeDelta({0, 0});
 }
 
-void RectTransform::SetAnchorMin(Vec2 value)
+template <class T> void RectTransform::Assign(T& field, const T& value)
 {
-    if (!detail::SameBits(anchorMin_, value)) {
-        anchorMin_ = value;
+    if (detail::Replace(field, value)) {
         owner_.scene().ValuesChanged();
     }
 }
 
+void RectTransform::SetAnchorMin(Vec2 value)
+{
+    Assign(anchorMin_, value);
+}
+
 void RectTransform::SetAnchorMax(Vec2 value)
 {
-    if (!detail::SameBits(anchorMax_, value)) {
-        anchorMax_ = value;
-        owner_.scene().ValuesChanged();
-    }
+    Assign(anchorMax_, value);
 }
 
 void RectTransform::SetAnchors(Vec2 min, Vec2 max)
@@ -254,50 +255,32 @@ void RectTransform::SetAnchors(Vec2 min, Vec2 max)
 
 void RectTransform::SetPivot(Vec2 value)
 {
-    if (!detail::SameBits(pivot_, value)) {
-        pivot_ = value;
-        owner_.scene().ValuesChanged();
-    }
+    Assign(pivot_, value);
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 value)
 {
-    if (!detail::SameBits(anchoredPosition_, value)) {
-        anchoredPosition_ = value;
-        owner_.scene().ValuesChanged();
-    }
+    Assign(anchoredPosition_, value);
 }
 
 void RectTransform::SetSizeDelta(Vec2 value)
 {
-    if (!detail::SameBits(sizeDelta_, value)) {
-        sizeDelta_ = value;
-        owner_.scene().ValuesChanged();
-    }
+    Assign(sizeDelta_, value);
 }
 
 void RectTransform::SetLocalScale(Vec3 value)
 {
-    if (!detail::SameBits(localScale_, value)) {
-        localScale_ = value;
-        owner_.scene().ValuesChanged();
-    }
+    Assign(localScale_, value);
 }
 
 void RectTransform::SetLocalZ(float value)
 {
-    if (!detail::SameBits(localZ_, value)) {
-        localZ_ = value;
-        owner_.scene().ValuesChanged();
-    }
+    Assign(localZ_, value);
 }
 
 void RectTransform::SetRotation(float value)
 {
-    if (!detail::SameBits(rotation_, value)) {
-        rotation_ = value;
-        owner_.scene().ValuesChanged();
-    }
+    Assign(rotation_, value);
 }
 
 // --- Components ---
@@ -562,8 +545,7 @@ Scene::Scene()
 
 void Scene::SetScreenSize(Vec2 size)
 {
-    if (!detail::SameBits(screenSize_, size)) {
-        screenSize_ = size;
+    if (detail::Replace(screenSize_, size)) {
         ValuesChanged();
     }
 }

@@ -114,6 +114,9 @@ public:
     Object& object() const { return owner_; }
 
 private:
+    // Writes the value, telling the scene when it really changed.
+    template <class T> void Assign(T& field, const T& value);
+
     Object& owner_;
     Vec2 anchorMin_ {0.5f, 0.5f};
     Vec2 anchorMax_ {0.5f, 0.5f};
@@ -702,12 +705,21 @@ template <class T> bool SameBits(const T& a, const T& b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// Writes the value unless it is the same bit for bit; whether it wrote.
+template <class T> bool Replace(T& field, const T& value)
+{
+    if (SameBits(field, value)) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
 } // namespace detail
 
 template <class T> void Component::Assign(T& field, const T& value)
 {
-    if (!detail::SameBits(field, value)) {
-        field = value;
+    if (detail::Replace(field, value)) {
         owner_.scene().ValuesChanged();
     }
 }
