@@ -84,6 +84,21 @@ public:
 
     // Whether the database answers a trivial query now.
     virtual bool Ping() = 0;
+
+protected:
+    // Why a save that stored nothing was refused, from the item's counter as stored now.
+    static Save Refusal(std::optional<int64_t> storedCounter, int64_t counter)
+    {
+        return storedCounter && *storedCounter >= counter ? Save::NotNewer : Save::OverQuota;
+    }
+    // The same for a verified device's save, from what the database holds now.
+    static VerifiedSave VerifiedRefusal(
+        bool hashMatches, bool hasApp, std::optional<int64_t> storedCounter, int64_t counter)
+    {
+        if (!hashMatches)
+            return {VerifiedSave::Credentials::Changed, false, Save::NotNewer};
+        return {VerifiedSave::Credentials::Matched, hasApp, hasApp ? Refusal(storedCounter, counter) : Save::NotNewer};
+    }
 };
 
 // A "postgresql://" (or "postgres://") location selects PostgreSQL; anything else is the path of

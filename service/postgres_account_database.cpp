@@ -350,9 +350,7 @@ public:
         ResultPtr stored = Run(lease, kItemCounter, {Number(account), Number(item)});
         if (!stored)
             return Save::Failed;
-        std::optional<int64_t> storedCounter
-            = PQntuples(stored.get()) > 0 ? Integer(stored.get(), 0, 0) : std::nullopt;
-        return storedCounter && *storedCounter >= counter ? Save::NotNewer : Save::OverQuota;
+        return Refusal(PQntuples(stored.get()) > 0 ? Integer(stored.get(), 0, 0) : std::nullopt, counter);
     }
 
     VerifiedSave SaveItemAs(int64_t account, std::string_view tokenHash, std::string_view applicationId,
@@ -370,18 +368,9 @@ public:
         ResultPtr reason = Run(lease, kSaveRefusal, {Number(account), Text(tokenHash), Text(applicationId), Number(item)});
         if (!reason || PQntuples(reason.get()) != 1)
             return outcome;
-        if (std::string_view(PQgetvalue(reason.get(), 0, 0)) != "t") {
-            outcome.save = Save::NotNewer;
-            return outcome;
-        }
-        outcome.credentials = VerifiedSave::Credentials::Matched;
-        outcome.hasApp = std::string_view(PQgetvalue(reason.get(), 0, 1)) == "t";
-        std::optional<int64_t> stored
-            = PQgetisnull(reason.get(), 0, 2) ? std::nullopt : Integer(reason.get(), 0, 2);
-        outcome.save = !outcome.hasApp ? Save::NotNewer
-            : stored && *stored >= counter ? Save::NotNewer
-                                           : Save::OverQuota;
-        return outcome;
+        return VerifiedRefusal(std::string_view(PQgetvalue(reason.get(), 0, 0)) == "t",
+            std::string_view(PQgetvalue(reason.get(), 0, 1)) == "t",
+            PQgetisnull(reason.get(), 0, 2) ? std::nullopt : Integer(reason.get(), 0, 2), counter);
     }
 
     bool Ping() override

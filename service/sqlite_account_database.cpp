@@ -273,7 +273,7 @@ public:
         StepResult step = stored.StepChecked();
         if (step == StepResult::Failed)
             return Save::Failed;
-        return step == StepResult::Row && stored.Int(0) >= counter ? Save::NotNewer : Save::OverQuota;
+        return Refusal(step == StepResult::Row ? std::optional<int64_t>(stored.Int(0)) : std::nullopt, counter);
     }
 
     VerifiedSave SaveItemAs(int64_t account, std::string_view tokenHash, std::string_view applicationId,
@@ -294,15 +294,8 @@ public:
         reason.Bind(1, account).Bind(2, tokenHash).Bind(3, applicationId).Bind(4, item);
         if (reason.StepChecked() != StepResult::Row)
             return outcome;
-        if (reason.Int(0) == 0) {
-            outcome.save = Save::NotNewer;
-            return outcome;
-        }
-        outcome.credentials = VerifiedSave::Credentials::Matched;
-        outcome.hasApp = reason.Int(1) != 0;
-        outcome.save = !outcome.hasApp || (!reason.IsNull(2) && reason.Int(2) >= counter) ? Save::NotNewer
-                                                                                          : Save::OverQuota;
-        return outcome;
+        return VerifiedRefusal(reason.Int(0) != 0, reason.Int(1) != 0,
+            reason.IsNull(2) ? std::nullopt : std::optional<int64_t>(reason.Int(2)), counter);
     }
 
     bool Ping() override
