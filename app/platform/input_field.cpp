@@ -73,13 +73,7 @@ void InputField::Insert(std::string_view utf8)
     }
     anchor_ = caret_;
     text_ = EncodeUtf8(characters);
-    if (text_ != before) {
-        object().scene().ValuesChanged();
-        if (onValueChanged) {
-            onValueChanged(text_);
-        }
-    }
-    Refresh();
+    TextEdited(before);
 }
 
 void InputField::Backspace()
@@ -93,13 +87,7 @@ void InputField::Backspace()
         text_ = EncodeUtf8(characters);
         SetCaretAndAnchor(caret_ - 1, caret_ - 1);
     }
-    if (text_ != before) {
-        object().scene().ValuesChanged();
-        if (onValueChanged) {
-            onValueChanged(text_);
-        }
-    }
-    Refresh();
+    TextEdited(before);
 }
 
 void InputField::Delete()
@@ -112,6 +100,11 @@ void InputField::Delete()
         characters.erase(caret_, 1);
         text_ = EncodeUtf8(characters);
     }
+    TextEdited(before);
+}
+
+void InputField::TextEdited(const std::string& before)
+{
     if (text_ != before) {
         object().scene().ValuesChanged();
         if (onValueChanged) {

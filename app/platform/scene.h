@@ -312,6 +312,8 @@ public:
 
 private:
     void DeleteSelection();
+    // After an edit: tells the scene and the listener when the text is not what it was before.
+    void TextEdited(const std::string& before);
     // Caret and selection moves are drawn: they count as changes.
     void SetCaretAndAnchor(int caret, int anchor);
     Text* textComponent_ = nullptr;
