@@ -99,7 +99,7 @@ trap 'exit 130' INT TERM
 # Starts scale-demo.sh with the given options and waits for its front door.
 start_stack() {
   stack_out=$(mktemp)
-  WORDVANE_NODE_ARGS="--connections-per-address 0" bash scripts/scale-demo.sh --no-app --no-build --pin "$@" \
+  WORDVANE_FRONT_PER_ADDRESS=0 bash scripts/scale-demo.sh --no-app --no-build --pin "$@" \
     >"$stack_out" 2>&1 &
   stack_pid=$!
   for _ in $(seq 1 600); do

@@ -14,7 +14,9 @@
 #   --course DIR  serve the course already built in DIR instead of the demo course
 #
 # WORDVANE_DEMO_DIR chooses where the demo course lives (default: ~/.local/share/wordvane-demo);
-# WORDVANE_NODE_ARGS adds options to every node (the load benchmark lifts the per-address bound);
+# WORDVANE_NODE_ARGS adds options to every node; WORDVANE_FRONT_PER_ADDRESS is the front door's
+# bound on one client address's open connections (default 32, 0 for none: the load benchmark's
+# generator is one address);
 # WORDVANE_BIN_DIR names the folder of the programs (default build/bin, a test passes its own).
 # The line "Front door: URL" is printed once everything answers; scripts may wait for it.
 set -euo pipefail
@@ -155,7 +157,7 @@ for node in $(seq 1 "$nodes"); do
   port=$(free_port)
   # shellcheck disable=SC2046
   $(pin_to $((2 * (node - 1))) 2) "$bin/wordvane-service" --data "$course_dir" "${database_args[@]}" \
-    --port "$port" --trusted-proxy 127.0.0.1 ${WORDVANE_NODE_ARGS:-} >"$run_dir/node$node.log" 2>&1 &
+    --port "$port" --trusted-proxy 127.0.0.1 --connections-per-address 0 ${WORDVANE_NODE_ARGS:-} >"$run_dir/node$node.log" 2>&1 &
   pids+=($!)
   node_ports+=("$port")
 done
@@ -224,6 +226,18 @@ defaults
   retry-on conn-failure empty-response
 frontend front
   bind 127.0.0.1:$front_port
+EOF
+  # The nodes see only the front door's address, so the bound on one client's open connections is
+  # kept here, where the client's own address is known.
+  per_address=${WORDVANE_FRONT_PER_ADDRESS:-32}
+  if [ "$per_address" != 0 ]; then
+    cat <<EOF
+  stick-table type ip size 100k expire 60s store conn_cur
+  tcp-request connection track-sc0 src
+  tcp-request connection reject if { sc0_conn_cur gt $per_address }
+EOF
+  fi
+  cat <<EOF
   acl packs path_beg /wordvanemulti/base/
   # The app posts for a pack; the static server answers the same path to GET.
   http-request set-method GET if packs
@@ -233,12 +247,17 @@ backend packs
   server nginx 127.0.0.1:$nginx_port
 backend nodes
   balance roundrobin
+  # A client's connection keeps one connection to one node for as long as both stay open, instead
+  # of taking a pooled one for each request: the pool's bookkeeping cost the front door about a
+  # tenth of its work. New client connections are still spread over the nodes in turn.
+  http-reuse never
+  option prefer-last-server
   option httpchk GET /health
   http-check expect status 200
 EOF
-  # Each node serves at most 32 connections of one address; the front door stays below that.
+  # At most as many requests at a time as a node has workers; more wait here for a free one.
   for index in "${!node_ports[@]}"; do
-    echo "  server node$((index + 1)) 127.0.0.1:${node_ports[$index]} check inter 500ms fall 2 rise 1 maxconn 24 observe layer4 error-limit 1 on-error mark-down"
+    echo "  server node$((index + 1)) 127.0.0.1:${node_ports[$index]} check inter 500ms fall 2 rise 1 maxconn 64 observe layer4 error-limit 1 on-error mark-down"
   done
 } >"$run_dir/haproxy.cfg"
 # shellcheck disable=SC2046

@@ -1,15 +1,18 @@
 // The app against the service as several nodes: scripts/scale-demo.sh starts PostgreSQL, two
 // nodes, nginx with the packs and HAProxy in front, on loopback, serving this test's course. One
 // device plays a lesson (its pack comes from nginx through the front door) and syncs it up; a
-// second device syncs it down after one of the nodes was killed, through the node left.
+// second device syncs it down after one of the nodes was killed, through the node left. The front
+// door also keeps the bound on one client address's open connections.
 
 #include "journeys/journey_fixture.h"
 #include "platform/crypto.h"
+#include "support/raw_client.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 #include <sstream>
 #include <spawn.h>
@@ -146,6 +149,8 @@ protected:
         });
     }
 
+    int FrontPort() const { return std::stoi(frontDoor_.substr(frontDoor_.rfind(':') + 1)); }
+
     pid_t script_ = 0;
     int output_ = -1;
     std::string password_;
@@ -171,6 +176,45 @@ TEST_F(ScaleJourney, ALessonSyncsBetweenTwoDevicesThroughTheFrontDoor)
     const platform::NrbfPhraseList tabletRecords = StoredLevel(*app_, 0);
     ASSERT_EQ(tabletRecords.Count(), phoneRecords.Count()) << "the level's records came down";
     EXPECT_EQ(Answers(tabletRecords), Answers(phoneRecords));
+}
+
+// The nodes see only the front door's address; the bound on one client's connections is kept at
+// the front door, by the client's own address.
+TEST_F(ScaleJourney, TheFrontDoorBoundsTheOpenConnectionsOfOneAddress)
+{
+    using test::RawClient;
+    const std::string info = "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Length: 0\r\n\r\n";
+    auto answered = [&](RawClient& client) {
+        return client.Send(info) && client.Receive(std::chrono::seconds(5)).rfind("HTTP/1.1 200", 0) == 0;
+    };
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 32; ++i) {
+        held.push_back(std::make_unique<RawClient>(FrontPort()));
+        ASSERT_TRUE(held.back()->Connected());
+        ASSERT_TRUE(answered(*held.back())) << "connection " << i + 1 << " of the allowed 32";
+    }
+    RawClient over(FrontPort());
+    bool closed = false;
+    over.Send(info);
+    EXPECT_EQ(over.Receive(std::chrono::seconds(5), &closed), "");
+    EXPECT_TRUE(closed) << "the 33rd connection of one address is closed unanswered";
+
+    RawClient otherAddress(FrontPort(), "127.0.0.2");
+    EXPECT_TRUE(answered(otherAddress)) << "another address has its own bound";
+
+    // The bound is on open connections: one closed makes room for a new one.
+    held.pop_back();
+    bool room = false;
+    for (int attempt = 0; attempt < 20 && !room; ++attempt) {
+        RawClient again(FrontPort());
+        room = answered(again);
+        if (!room) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(room);
+    EXPECT_TRUE(answered(*held.front())) << "a kept connection still serves";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // read time, idle connections closed, and a bound on the connections of one client address.
 
 #include "service_fixture.h"
+#include "support/raw_client.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -15,73 +16,12 @@
 using namespace wordvane;
 using namespace wordvane::service;
 using namespace wordvane::service::testing;
+using wordvane::test::RawClient;
 using namespace std::chrono_literals;
 
 namespace {
 
 const std::string kApp(platform::kDefaultApplicationId);
-
-// A raw loopback connection from the given source address, for clients that misbehave.
-class RawClient {
-public:
-    RawClient(int port, const char* source = "127.0.0.1")
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in from {};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &from.sin_addr);
-        sockaddr_in to {};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0
-            && ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    }
-    ~RawClient()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool Connected() const { return connected_; }
-    bool Send(const std::string& text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
-
-    // What arrives within the time, until the server closes; closed tells whether it did.
-    std::string Receive(std::chrono::milliseconds within, bool* closed = nullptr)
-    {
-        std::string received;
-        auto deadline = std::chrono::steady_clock::now() + within;
-        if (closed)
-            *closed = false;
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return received;
-            pollfd wait {fd_, POLLIN, 0};
-            if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            char buffer[4096];
-            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                if (closed)
-                    *closed = true;
-                return received;
-            }
-            received.append(buffer, static_cast<size_t>(got));
-            // One whole small answer is enough when the caller waits for no close.
-            if (!closed && received.find("\r\n\r\n") != std::string::npos
-                && received.find("Content-Length: ") != std::string::npos) {
-                size_t head = received.find("\r\n\r\n") + 4;
-                size_t length = std::stoul(received.substr(received.find("Content-Length: ") + 16));
-                if (received.size() >= head + length)
-                    return received;
-            }
-        }
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
 
 const std::string kInfoRequest = "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
