@@ -41,6 +41,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 case "$nodes" in ''|*[!0-9]*) echo "--nodes takes a number" >&2; exit 2 ;; esac
+per_address=${WORDVANE_FRONT_PER_ADDRESS:-32}
+case "$per_address" in ''|*[!0-9]*) echo "WORDVANE_FRONT_PER_ADDRESS takes a number" >&2; exit 2 ;; esac
 
 if [ "$build" = 1 ]; then
   bash scripts/install-deps.sh
@@ -229,7 +231,6 @@ frontend front
 EOF
   # The nodes see only the front door's address, so the bound on one client's open connections is
   # kept here, where the client's own address is known.
-  per_address=${WORDVANE_FRONT_PER_ADDRESS:-32}
   if [ "$per_address" != 0 ]; then
     cat <<EOF
   stick-table type ip size 100k expire 60s store conn_cur

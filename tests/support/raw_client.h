@@ -30,6 +30,8 @@ public:
         connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0
             && ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
     }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
     ~RawClient()
     {
         if (fd_ >= 0)
