@@ -1,4 +1,5 @@
-// The sizes and places the layout rules give the real menus and message boxes in Spanish, at the
+// The sizes and places the layout rules give the real menus and message boxes in Spanish (and one
+// in Russian), at the
 // phone's two orientations: each row of the table is one object's number as the rule computes it
 // (fonts and texts fixed, so the numbers are too). A row wider than the screen is the one case laid
 // again at the area's width; it is checked where it happens and where it does not.
@@ -17,8 +18,12 @@ using testing::MenuRig;
 
 enum class What { X, Width, Height, Top };
 
+constexpr int kSpanish = 2;
+constexpr int kRussian = 1;
+
 struct Expect {
     const char* screen; // what is shown, for the failure message
+    int language;
     int width, height, scale;
     std::function<void(MenuRig&)> open;
     std::function<platform::Object*(MenuRig&)> object;
@@ -82,39 +87,44 @@ TEST(MenuNumbers, SelectorsRowsAndMessageButtonsTakeTheirRuleSizes)
     // u = 32.4 at 540 x 960 and 960 x 540 at 100 % (scale step 3), 38.88 at 120 % (step 5).
     const std::vector<Expect> table {
         // Each selector as wide as its own widest option + padding + two arrows.
-        {"settings", 540, 960, 3, Menu(130), Row(130, 1), "skin selector", What::Width, 290.2f},
-        {"settings", 540, 960, 3, Menu(130), Row(130, 1), "skin selector", What::X, -145.1f},
-        {"settings", 540, 960, 3, Menu(130), Row(130, 3), "scale selector", What::Width, 279.2f},
-        {"settings", 540, 960, 3, Menu(130), Row(130, 9), "lesson length selector", What::Width, 325.2f},
-        {"settings", 960, 540, 3, Menu(130), Row(130, 1), "skin selector", What::Width, 290.2f},
-        {"settings", 960, 540, 3, Menu(130), Row(130, 9), "lesson length selector", What::Width, 325.2f},
-        {"languages", 540, 960, 3, Menu(120), Row(120, 4), "learned language selector", What::Width, 273.2f},
-        {"languages", 540, 960, 3, Menu(120), Row(120, 1), "native language selector", What::Width, 339.2f},
+        {"settings", kSpanish, 540, 960, 3, Menu(130), Row(130, 1), "skin selector", What::Width, 290.2f},
+        {"settings", kSpanish, 540, 960, 3, Menu(130), Row(130, 1), "skin selector", What::X, -145.1f},
+        {"settings", kSpanish, 540, 960, 3, Menu(130), Row(130, 3), "scale selector", What::Width, 279.2f},
+        {"settings", kSpanish, 540, 960, 3, Menu(130), Row(130, 9), "lesson length selector", What::Width, 325.2f},
+        {"settings", kSpanish, 960, 540, 3, Menu(130), Row(130, 1), "skin selector", What::Width, 290.2f},
+        {"settings", kSpanish, 960, 540, 3, Menu(130), Row(130, 9), "lesson length selector", What::Width, 325.2f},
+        {"languages", kSpanish, 540, 960, 3, Menu(120), Row(120, 4), "learned language selector", What::Width, 273.2f},
+        {"languages", kSpanish, 540, 960, 3, Menu(120), Row(120, 1), "native language selector", What::Width, 339.2f},
         // At 120 % in landscape the labels stay at their own width, inside the screen.
-        {"settings", 960, 540, 5, Menu(130), Row(130, 2), "interface size label", What::Width, 436.44f},
-        {"settings", 960, 540, 5, Menu(130), Row(130, 2), "interface size label", What::Height, 64.44f},
-        {"settings", 960, 540, 5, Menu(130), Row(130, 8), "lesson length label", What::Width, 441.44f},
+        {"settings", kSpanish, 960, 540, 5, Menu(130), Row(130, 2), "interface size label", What::Width, 436.44f},
+        {"settings", kSpanish, 960, 540, 5, Menu(130), Row(130, 2), "interface size label", What::Height, 64.44f},
+        {"settings", kSpanish, 960, 540, 5, Menu(130), Row(130, 2), "interface size label", What::X, -455.88f},
+        {"settings", kSpanish, 960, 540, 5, Menu(130), Row(130, 8), "lesson length label", What::Width, 441.44f},
         // A row of width 0 is sized to its content, wider than the area but inside the screen.
-        {"about", 540, 960, 3, Menu(140), Row(140, 0), "title", What::Width, 514},
-        {"about", 540, 960, 3, Menu(140), Row(140, 0), "title", What::Height, 56},
-        {"about", 540, 960, 3, Menu(140), Row(140, 0), "title", What::X, -257},
+        {"about", kSpanish, 540, 960, 3, Menu(140), Row(140, 0), "title", What::Width, 514},
+        {"about", kSpanish, 540, 960, 3, Menu(140), Row(140, 0), "title", What::Height, 56},
+        {"about", kSpanish, 540, 960, 3, Menu(140), Row(140, 0), "title", What::X, -257},
         // At 120 % in portrait the title (622 wide) would leave the 540 px screen: it is laid at
         // the area's width (540 - 2 x 38.88) and wraps.
-        {"about", 540, 960, 5, Menu(140), Row(140, 0), "title", What::Width, 462.24f},
-        {"about", 540, 960, 5, Menu(140), Row(140, 0), "title", What::X, -231.12f},
+        {"about", kSpanish, 540, 960, 5, Menu(140), Row(140, 0), "title", What::Width, 462.24f},
+        {"about", kSpanish, 540, 960, 5, Menu(140), Row(140, 0), "title", What::X, -231.12f},
+        // The Russian privacy link: 577 wide at 120 %, laid at the area's width; its own width at 100 %.
+        {"about", kRussian, 540, 960, 3, Menu(140), Row(140, 4), "privacy link", What::Width, 492},
+        {"about", kRussian, 540, 960, 5, Menu(140), Row(140, 4), "privacy link", What::Width, 462.24f},
         // Each button of a line as high as its own text plus padding.
-        {"leave lesson", 540, 960, 3, breakLesson, MessageRow(2), "Cancelar", What::Height, 50.2f},
-        {"leave lesson", 960, 540, 3, breakLesson, MessageRow(2), "Cancelar", What::Height, 50.2f},
-        {"leave lesson", 960, 540, 3, breakLesson, MessageRow(2), "Cancelar", What::Width, 243.96f},
-        {"restore phrases", 540, 960, 3, restore, MessageRow(2), "Cancelar", What::Height, 50.2f},
+        {"leave lesson", kSpanish, 540, 960, 3, breakLesson, MessageRow(2), "Cancelar", What::Height, 50.2f},
+        {"leave lesson", kSpanish, 960, 540, 3, breakLesson, MessageRow(2), "Cancelar", What::Height, 50.2f},
+        {"leave lesson", kSpanish, 960, 540, 3, breakLesson, MessageRow(2), "Cancelar", What::Width, 243.96f},
+        {"restore phrases", kSpanish, 540, 960, 3, restore, MessageRow(2), "Cancelar", What::Height, 50.2f},
     };
     // Consecutive rows of one screen, size and scale share one app.
     std::unique_ptr<MenuRig> rig;
     const Expect* shown = nullptr;
     for (const Expect& e : table) {
-        if (!shown || std::string(shown->screen) != e.screen || shown->width != e.width
-            || shown->height != e.height || shown->scale != e.scale) {
+        if (!shown || std::string(shown->screen) != e.screen || shown->language != e.language
+            || shown->width != e.width || shown->height != e.height || shown->scale != e.scale) {
             rig = std::make_unique<MenuRig>(e.width, e.height);
+            rig->store->SetInt("0_src", e.language);
             rig->store->SetInt("0_scale", e.scale);
             rig->Start();
             rig->ShowPartList();
