@@ -216,7 +216,7 @@ TEST_F(ZipExtraction, DeclaredSizesBeyondTheLimitsFailBeforeAnythingIsWritten)
     limits.maxTotalBytes = 256 * 1024;
     limits.maxRatio = 20;
     limits.ratioFloorBytes = 16 * 1024;
-    limits.maxEntries = 4;
+    limits.maxEntries = 5;
     struct Case {
         const char* what;
         size_t entries;
@@ -229,9 +229,9 @@ TEST_F(ZipExtraction, DeclaredSizesBeyondTheLimitsFailBeforeAnythingIsWritten)
         {"as much in all as allowed, none of it shrinking", 4, 64 * 1024, true, ZipOutcome::Ok},
         {"one entry too large", 1, 64 * 1024 + 1, false, ZipOutcome::Damaged},
         {"too much in all", 5, 60 * 1024, false, ZipOutcome::Damaged},
-        {"too much in all, none of it shrinking", 4, 64 * 1024 + 1, true, ZipOutcome::Damaged},
+        {"too much in all, none of it shrinking", 5, 52 * 1024, true, ZipOutcome::Damaged},
         {"shrunk too well", 3, 40 * 1024, false, ZipOutcome::Damaged},
-        {"too many entries", 5, 10, false, ZipOutcome::Damaged},
+        {"too many entries", 6, 10, false, ZipOutcome::Damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
