@@ -102,7 +102,7 @@ TEST(PlayFlow, WrongAnswerFirstRecordsBothPhrasesWrongAndCreditsNothing)
     EXPECT_EQ(wrongHistory[wrongHistory.Count() - 1], 0);
 }
 
-TEST(PlayFlow, WritingQuestionTypedLetterByLetterWithOneWrongLetter)
+TEST(PlayFlow, WritingQuestionTypedLetterByLetterWithWrongLetters)
 {
     PlayRig rig;
     rig.Course(1);
@@ -134,6 +134,13 @@ TEST(PlayFlow, WritingQuestionTypedLetterByLetterWithOneWrongLetter)
     rig.driver.Step(20);
     EXPECT_NE(rig.Button(wrongLetter), nullptr) << "a wrong letter stays to be tried again";
     EXPECT_EQ(rig.Label("Button_stages"), "");
+    // A second wrong try: only the first of a question is recorded.
+    const std::string secondWrong = findLetter(false);
+    ASSERT_FALSE(secondWrong.empty());
+    ASSERT_TRUE(rig.Press(secondWrong));
+    EXPECT_EQ(app.gameAnswerAttempt, 2);
+    rig.driver.Step(20);
+    EXPECT_EQ(AskedHistory(app, asked).Count(), historyBefore + 1);
 
     while (app.state == 135) {
         const int stage = app.gameAnswerStage;
