@@ -1,5 +1,6 @@
 #include "platform/audio_output.h"
 
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -160,8 +161,10 @@ TEST(AudioOutput, PoolKeepsAtMostItsStreamCount)
 
 TEST(AudioOutput, ReadsPcmAndFloatWavFiles)
 {
-    char folder[] = "/tmp/wordvane_wav_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    // In the temporary folder the user chose (TMPDIR), not always /tmp.
+    std::string folderPath = (std::filesystem::temp_directory_path() / "wordvane_wav_XXXXXX").string();
+    ASSERT_NE(mkdtemp(folderPath.data()), nullptr);
+    const char* folder = folderPath.c_str();
     struct Case {
         uint16_t format; // 1 PCM, 3 float
         uint16_t bits;
