@@ -36,7 +36,8 @@ enum class PackReadStatus {
     // No pack file, or it could not be read or copied.
     Unreadable,
     // Not an archive, an entry that may not be extracted (outside the folder, colliding, larger
-    // than the bounds above), more entries than a level holds, no phrase texts, or more or longer phrases than a level holds.
+    // than the bounds above), more entries than a level holds, no phrase texts, or more or longer phrases
+    // than a level holds.
     Damaged,
     // The cache folder could not be written.
     CacheFailed,

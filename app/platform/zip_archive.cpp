@@ -230,9 +230,8 @@ ZipOutcome ZipArchive::ExtractAll(const std::string& folder, const ZipLimits& li
         if (file.fd < 0)
             return undo(errno == EEXIST ? ZipOutcome::Damaged : ZipOutcome::WriteFailed);
         written.push_back(path);
-        const ZipOutcome outcome = Inflate(i, sizes[i], [&file](const uint8_t* data, size_t length) {
-            return files::WriteAllTo(file.fd, data, length);
-        });
+        const ZipOutcome outcome = Inflate(i, sizes[i],
+            [&file](const uint8_t* data, size_t length) { return files::WriteAllTo(file.fd, data, length); });
         if (outcome != ZipOutcome::Ok)
             return undo(outcome);
     }

@@ -66,7 +66,8 @@ private:
     std::optional<EntrySize> DeclaredSize(size_t index) const;
     // Streams one entry to sink chunk by chunk; Damaged as soon as it inflates past declared bytes
     // or when it ends short, WriteFailed when sink returns false.
-    ZipOutcome Inflate(size_t index, uint64_t declared, const std::function<bool(const uint8_t*, size_t)>& sink) const;
+    ZipOutcome Inflate(
+        size_t index, uint64_t declared, const std::function<bool(const uint8_t*, size_t)>& sink) const;
     explicit ZipArchive(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
 };

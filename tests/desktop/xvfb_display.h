@@ -175,7 +175,8 @@ private:
     {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            std::FILE* out = popen("xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA _OB_THEME 2>/dev/null", "r");
+            std::FILE* out
+                = popen("xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA _OB_THEME 2>/dev/null", "r");
             std::string text;
             if (out) {
                 char buffer[256];
@@ -184,7 +185,8 @@ private:
                 }
                 pclose(out);
             }
-            if (text.find("window id") != std::string::npos && text.find("_NET_WORKAREA(") != std::string::npos
+            if (text.find("window id") != std::string::npos
+                && text.find("_NET_WORKAREA(") != std::string::npos
                 && text.find("_OB_THEME(") != std::string::npos) {
                 return true;
             }

@@ -1,9 +1,9 @@
 #include "online/audio_center_interface.h"
 #include "platform/audio_output.h"
 
-#include <filesystem>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 #include "platform/vorbis.h"
 #include "support/vorbis_encode.h"
 
-#include <filesystem>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>

@@ -1,11 +1,11 @@
 #include "platform/zip_archive.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <csignal>
 #include <random>
 #include <string>
 #include <sys/resource.h>

@@ -246,11 +246,13 @@ TEST(PlayFlow, PlacementTestOpensTheLevelsItsScoreReaches)
             const std::string key = storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level));
             EXPECT_TRUE(rig.store->HasKey(key));
             EXPECT_EQ(rig.store->GetString(key, "x"), "");
-            EXPECT_EQ(rig.store->GetInt(storage::ProfileKey(0, storage::LevelIterName(kLearned, level)), -1), 0);
+            EXPECT_EQ(
+                rig.store->GetInt(storage::ProfileKey(0, storage::LevelIterName(kLearned, level)), -1), 0);
         }
         const size_t locked = static_cast<size_t>(c.reached);
         EXPECT_EQ(app.levelStates[locked].state, 0);
-        EXPECT_FALSE(rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, c.reached))));
+        EXPECT_FALSE(
+            rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, c.reached))));
 
         // The results count up to the score.
         platform::Object* digits = rig.driver.scene().Find("Canvas/Result/Total/Digits");
