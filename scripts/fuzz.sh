@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time.
+# Builds the libFuzzer targets with Debian's clang 14 and runs each for a bounded time.
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+#   bash scripts/fuzz.sh --build-only     (builds every target and runs none; the test run does this)
 # New crashes are written to build-fuzz/artifacts/<target>/; copy a fixed one to fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-WORDVANE_EXTRA_PACKAGES="clang libclang-rt-14-dev" bash scripts/install-deps.sh
+build_only=false
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=true
+  shift
+fi
 seconds=${1:-60}
 shift || true
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DWORDVANE_FUZZ=ON -DWORDVANE_TESTS=OFF -DWORDVANE_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -18,7 +23,10 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets+=("$name")
   done
 fi
-cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
+cmake --build build-fuzz -j "${WORDVANE_JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' "${targets[@]}")
+if $build_only; then
+  exit 0
+fi
 status=0
 for name in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$name

@@ -14,6 +14,7 @@ packages=(
   dict-freedict-eng-spa dict-freedict-eng-rus dict-freedict-eng-fra dict-freedict-eng-por
   mueller7-dict wordnet-base apertium apertium-eng-spa apertium-fr-es apertium-es-pt
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   nlohmann-json3-dev
   python3
   xvfb openbox x11-utils

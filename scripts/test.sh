@@ -7,5 +7,7 @@ build_dir=${WORDVANE_BUILD_DIR:-build}
 jobs=${WORDVANE_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORDVANE_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
+# The fuzzers build with clang in a tree of their own; building them here keeps them compiling.
+WORDVANE_JOBS=$jobs bash scripts/fuzz.sh --build-only
 cd "$build_dir"
 ctest --output-on-failure --timeout 600 -j "$jobs"

@@ -57,6 +57,7 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
     limits.maxTotalBytes = kPackMaxUnpackedBytes;
     limits.maxRatio = kPackMaxRatio;
     limits.ratioFloorBytes = kPackRatioFloorBytes;
+    limits.maxEntries = kPackMaxEntries;
     const platform::ZipOutcome extracted = archive->ExtractAll(pack.folder, limits);
     archive.reset();
     if (extracted != platform::ZipOutcome::Ok) {

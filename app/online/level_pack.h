@@ -27,13 +27,17 @@ inline constexpr uint64_t kPackRatioFloorBytes = 1024 * 1024;
 // The phrase list: at most one line per phrase a level holds, each of a few words.
 inline constexpr size_t kPackMaxPhrases = 1000;
 inline constexpr size_t kPackMaxPhraseBytes = 1024;
+// Entries: the phrase list and two voices per phrase, and a few to spare. Every entry becomes a
+// file that each lesson start lists, so tens of thousands of empty ones would stall the frame.
+inline constexpr size_t kPackMaxEntries = 1 + 2 * kPackMaxPhrases + 15;
 
 enum class PackReadStatus {
     Ok,
     // No pack file, or it could not be read or copied.
     Unreadable,
     // Not an archive, an entry that may not be extracted (outside the folder, colliding, larger
-    // than the bounds above), no phrase texts, or more or longer phrases than a level holds.
+    // than the bounds above), more entries than a level holds, no phrase texts, or more or longer phrases
+    // than a level holds.
     Damaged,
     // The cache folder could not be written.
     CacheFailed,

@@ -55,9 +55,11 @@ public:
 
     // Called once, before the device is unpaused, so the callback only ever sees a complete setup.
     // `want` is what the device was opened with, to open it again after a silence.
-    void AttachDevice(SDL_AudioDeviceID device, const SDL_AudioSpec& want, int rate, int channels)
+    void AttachDevice(SDL_AudioDeviceID device, const SDL_AudioSpec& want, int rate, int channels,
+        std::chrono::milliseconds silenceBeforeClose)
     {
         hasDevice_ = true;
+        silenceBeforeClose_ = silenceBeforeClose;
         device_ = device;
         want_ = want;
         want_.userdata = this;
@@ -260,8 +262,8 @@ private:
     // clip is to sound. While it is closed nothing wakes here.
     void KeepDevice()
     {
-        constexpr auto kLook = std::chrono::milliseconds(500);
-        constexpr int kSilentLooks = 4; // about two seconds of silence
+        constexpr int kSilentLooks = 4;
+        const auto kLook = std::max(silenceBeforeClose_ / kSilentLooks, std::chrono::milliseconds(1));
         int silentLooks = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
@@ -316,6 +318,7 @@ private:
     }
 
     std::mutex mutex_;
+    std::chrono::milliseconds silenceBeforeClose_ = AudioOutput::kSilenceBeforeClose;
     AudioOutput::TimeSource clock_;
     double lastTime_ = 0;
     // Set once a device was opened (HasDevice reads it unlocked); the device itself (device_) is
@@ -425,7 +428,7 @@ void SilenceAlsaNoise()
 
 } // namespace
 
-std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
+std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock, std::chrono::milliseconds silenceBeforeClose)
 {
     SilenceAlsaNoise();
     auto fallBack = [&clock](const char* why) {
@@ -456,7 +459,7 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(TimeSource clock)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return fallBack(why.c_str());
     }
-    mixer->AttachDevice(device, want, have.freq, have.channels);
+    mixer->AttachDevice(device, want, have.freq, have.channels, silenceBeforeClose);
     SDL_PauseAudioDevice(device, 0);
     return std::unique_ptr<AudioOutput>(new AudioOutput(std::move(mixer)));
 }

@@ -4,6 +4,7 @@
 
 #include "platform/vorbis.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,9 +48,13 @@ public:
     // steady real-time clock is used.
     using TimeSource = std::function<double()>;
 
+    // After this long without a sounding clip an open device is closed.
+    static constexpr std::chrono::milliseconds kSilenceBeforeClose {2000};
+
     // Opens the default audio device. When there is none, falls back to the silent sink and says so
     // once on stderr; never fails.
-    static std::unique_ptr<AudioOutput> Open(TimeSource clock = {});
+    static std::unique_ptr<AudioOutput> Open(
+        TimeSource clock = {}, std::chrono::milliseconds silenceBeforeClose = kSilenceBeforeClose);
     static std::unique_ptr<AudioOutput> OpenSilent(TimeSource clock = {});
     // An output whose mix the host pulls itself (`Pull`), e.g. to write it to a file or check it;
     // clips move on by the frames pulled.

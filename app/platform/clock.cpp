@@ -61,15 +61,24 @@ void FrameLimiter::Wait()
     if (target_ <= 0) {
         return;
     }
+    const auto now = std::chrono::steady_clock::now();
+    const auto start = Schedule(now);
+    if (start > now) {
+        std::this_thread::sleep_until(start);
+    }
+}
+
+std::chrono::steady_clock::time_point FrameLimiter::Schedule(std::chrono::steady_clock::time_point now)
+{
+    if (target_ <= 0) {
+        return now;
+    }
     auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / target_));
-    auto now = std::chrono::steady_clock::now();
-    if (now < next_) {
-        std::this_thread::sleep_until(next_);
-        now = next_;
-    }
+    const auto start = std::max(now, next_);
     // A late frame starts the schedule afresh rather than racing to catch up.
-    next_ = now + period;
+    next_ = start + period;
+    return start;
 }
 
 } // namespace wordvane::platform

@@ -46,6 +46,8 @@ public:
     int targetFrameRate() const { return target_; }
     // Blocks (sleeping, not spinning) until the next frame may begin.
     void Wait();
+    // When a frame that asks at `now` may begin (never before `now`), and the schedule moved on.
+    std::chrono::steady_clock::time_point Schedule(std::chrono::steady_clock::time_point now);
 
 private:
     int target_ = 61;

@@ -22,8 +22,24 @@ struct JsonValue {
     // In document order; every name once.
     std::vector<std::pair<std::string, JsonValue>> members;
 
+    // Defaulted after the class: the members' pair needs JsonValue complete, and clang with
+    // libstdc++ instantiates the vectors' destructors early if these are left implicit.
+    JsonValue();
+    JsonValue(const JsonValue&);
+    JsonValue(JsonValue&&) noexcept;
+    JsonValue& operator=(const JsonValue&);
+    JsonValue& operator=(JsonValue&&) noexcept;
+    ~JsonValue();
+
     const JsonValue* Member(std::string_view name) const;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(const JsonValue&) = default;
+inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
+inline JsonValue& JsonValue::operator=(const JsonValue&) = default;
+inline JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
+inline JsonValue::~JsonValue() = default;
 
 // Nothing, with a message in error naming the fault and where it is, for anything else.
 std::optional<JsonValue> ParseStrictJson(std::string_view text, std::string& error);

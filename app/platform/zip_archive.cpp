@@ -141,27 +141,41 @@ std::optional<std::vector<uint8_t>> ZipArchive::ReadEntry(size_t index, uint64_t
     const std::optional<EntrySize> size = DeclaredSize(index);
     if (!size || size->unpacked > maxBytes)
         return std::nullopt;
-    ZipFilePtr file(zip_fopen_index(handle_->archive.get(), index, 0));
-    if (!file)
-        return std::nullopt;
     std::vector<uint8_t> content;
     content.reserve(static_cast<size_t>(size->unpacked));
+    const ZipOutcome read = Inflate(index, size->unpacked, [&content](const uint8_t* data, size_t length) {
+        content.insert(content.end(), data, data + length);
+        return true;
+    });
+    if (read != ZipOutcome::Ok)
+        return std::nullopt;
+    return content;
+}
+
+ZipOutcome ZipArchive::Inflate(
+    size_t index, uint64_t declared, const std::function<bool(const uint8_t*, size_t)>& sink) const
+{
+    ZipFilePtr file(zip_fopen_index(handle_->archive.get(), index, 0));
+    if (!file)
+        return ZipOutcome::Damaged;
     uint8_t chunk[16384];
+    uint64_t done = 0;
     for (;;) {
         zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
         if (got < 0)
-            return std::nullopt;
+            return ZipOutcome::Damaged;
         if (got == 0)
             break;
-        // More data than declared is a lie about the size, and the bounds rest on it.
-        if (content.size() + static_cast<uint64_t>(got) > size->unpacked)
-            return std::nullopt;
-        content.insert(content.end(), chunk, chunk + got);
+        // More data than declared is a lie about the size, and every bound rests on it: libzip
+        // hands over all of it, so it is stopped here before memory or disk fills.
+        done += static_cast<uint64_t>(got);
+        if (done > declared)
+            return ZipOutcome::Damaged;
+        if (!sink(chunk, static_cast<size_t>(got)))
+            return ZipOutcome::WriteFailed;
     }
     // A stored CRC is checked by libzip at the end of the data; a short entry shows up here.
-    if (content.size() != size->unpacked)
-        return std::nullopt;
-    return content;
+    return done == declared ? ZipOutcome::Ok : ZipOutcome::Damaged;
 }
 
 bool IsSafeZipEntryName(std::string_view name)
@@ -177,7 +191,10 @@ bool IsSafeZipEntryName(std::string_view name)
 
 ZipOutcome ZipArchive::ExtractAll(const std::string& folder, const ZipLimits& limits) const
 {
-    // Pass 1: every name and every declared size is checked before any byte is written.
+    // Pass 1: the number of entries, every name and every declared size are checked before any
+    // byte is written.
+    if (limits.maxEntries > 0 && EntryCount() > limits.maxEntries)
+        return ZipOutcome::Damaged;
     std::vector<std::string> names = EntryNames();
     std::vector<uint64_t> sizes;
     std::set<std::string> seen;
@@ -207,32 +224,16 @@ ZipOutcome ZipArchive::ExtractAll(const std::string& folder, const ZipLimits& li
             ::unlink(path.c_str());
         return outcome;
     };
-    uint8_t chunk[16384];
     for (size_t i = 0; i < names.size(); ++i) {
-        ZipFilePtr entry(zip_fopen_index(handle_->archive.get(), i, 0));
-        if (!entry)
-            return undo(ZipOutcome::Damaged);
         std::string path = JoinPath(folder, names[i]);
         FdCloser file {::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (file.fd < 0)
             return undo(errno == EEXIST ? ZipOutcome::Damaged : ZipOutcome::WriteFailed);
         written.push_back(path);
-        uint64_t done = 0;
-        for (;;) {
-            zip_int64_t got = zip_fread(entry.get(), chunk, sizeof chunk);
-            if (got < 0)
-                return undo(ZipOutcome::Damaged);
-            if (got == 0)
-                break;
-            // The checks above hold only while no entry inflates beyond its declared size.
-            done += static_cast<uint64_t>(got);
-            if (done > sizes[i])
-                return undo(ZipOutcome::Damaged);
-            if (!files::WriteAllTo(file.fd, chunk, static_cast<size_t>(got)))
-                return undo(ZipOutcome::WriteFailed);
-        }
-        if (done != sizes[i])
-            return undo(ZipOutcome::Damaged);
+        const ZipOutcome outcome = Inflate(i, sizes[i],
+            [&file](const uint8_t* data, size_t length) { return files::WriteAllTo(file.fd, data, length); });
+        if (outcome != ZipOutcome::Ok)
+            return undo(outcome);
     }
     return ZipOutcome::Ok;
 }

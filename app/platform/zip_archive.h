@@ -2,6 +2,7 @@
 // ZIP archives: the level packs and the packed payloads of account sync.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,8 @@ struct ZipLimits {
     // unpack to less than ratioFloorBytes are not held to it, so tiny ones of text may shrink well.
     uint64_t maxRatio = 0;
     uint64_t ratioFloorBytes = 0;
+    // Entries in all; 0 for no such bound. Checked before any name is read.
+    size_t maxEntries = 0;
 };
 
 class ZipArchive {
@@ -61,6 +64,10 @@ private:
     struct Handle;
     struct EntrySize;
     std::optional<EntrySize> DeclaredSize(size_t index) const;
+    // Streams one entry to sink chunk by chunk; Damaged as soon as it inflates past declared bytes
+    // or when it ends short, WriteFailed when sink returns false.
+    ZipOutcome Inflate(
+        size_t index, uint64_t declared, const std::function<bool(const uint8_t*, size_t)>& sink) const;
     explicit ZipArchive(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
 };

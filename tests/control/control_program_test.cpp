@@ -275,7 +275,14 @@ TEST_F(ControlProgramTest, ATerminationSignalEndsALongHeadlessRun)
         {"--headless", "--frames", "2000000000", "--data-dir", (folder_ / "data").string(), "--cache-dir",
             (folder_ / "cache").string(), "--site-url", service_->BaseUrl()},
         (folder_ / "stderr.txt").string()));
-    std::this_thread::sleep_for(300ms);
+    // The store is opened after the host set up SDL, which is when SDL would take the signal
+    // over; a signal sent before that would end the program whatever the host does.
+    const fs::path store = folder_ / "data" / "settings.db";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!fs::exists(store) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fs::exists(store)) << Diagnostics();
     ASSERT_TRUE(app_->Signal(SIGTERM));
     EXPECT_TRUE(app_->WaitForEnd(20s)) << Diagnostics();
 }

@@ -60,8 +60,10 @@ namespace {
 
 TEST(RunApp, RunsHeadlessWithItsStoreInTheGivenDataFolder)
 {
-    char pattern[] = "/tmp/wordvane-app-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // In the temporary folder the user chose (TMPDIR), not always /tmp.
+    std::string patternPath = (std::filesystem::temp_directory_path() / "wordvane-app-XXXXXX").string();
+    ASSERT_NE(mkdtemp(patternPath.data()), nullptr);
+    const char* pattern = patternPath.c_str();
     std::string folder = pattern;
     std::string data = folder + "/data";
     std::string cache = folder + "/cache";

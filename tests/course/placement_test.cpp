@@ -82,9 +82,11 @@ TEST_P(PlacementTest, NoQuestionAnswersItselfAndNoAnswerShowsTwice)
         app_->app().gameLevelsMax.at(kLearned) = course::kDefaultLevelCount;
         FirstStartToPartList(native.index);
         JourneyApp& a = *app_;
-        if (!a.Find(kListContent + "Button_ad")) {
-            GTEST_SKIP() << "the test row of the part list is not built yet";
-        }
+        // The information row bears the same name; the test row comes before it when shown.
+        const platform::Object* testRow = a.Find(kListContent + "Button_ad");
+        ASSERT_NE(testRow, nullptr);
+        ASSERT_NE(JourneyApp::Texts(*testRow).find(a.app().InterfaceText(124)), std::string::npos)
+            << "the part list shows no test row";
         ASSERT_EQ(a.Press(kListContent + "Button_ad"), "");
         ExpectAsked();
         ASSERT_EQ(a.app().gameMode, 10);

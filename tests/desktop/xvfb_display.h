@@ -82,8 +82,6 @@ public:
             manager_ = Spawn("openbox", {"openbox", "--sm-disable"}, &quiet);
             posix_spawn_file_actions_destroy(&quiet);
             managed_ = manager_ > 0 && WaitForWindowManager(std::chrono::seconds(10));
-            // It announces itself before it has finished taking over the screen.
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         StartWatchdog();
     }
@@ -171,12 +169,14 @@ private:
         return text;
     }
 
-    // openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
+    // openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it owns the screen, and the
+    // work area and its theme's name only when it has finished setting the screen up.
     static bool WaitForWindowManager(std::chrono::milliseconds timeout)
     {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            std::FILE* out = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+            std::FILE* out
+                = popen("xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA _OB_THEME 2>/dev/null", "r");
             std::string text;
             if (out) {
                 char buffer[256];
@@ -185,7 +185,9 @@ private:
                 }
                 pclose(out);
             }
-            if (text.find("window id") != std::string::npos) {
+            if (text.find("window id") != std::string::npos
+                && text.find("_NET_WORKAREA(") != std::string::npos
+                && text.find("_OB_THEME(") != std::string::npos) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

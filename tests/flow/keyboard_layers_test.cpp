@@ -180,6 +180,15 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
             135, 0, 0},
         {"Escape asks before leaving the lesson", press(Key::Escape, 30), 135, 0, 1},
         {"Escape: the question's cancel keeps the lesson", press(Key::Escape, 30), 135, 0, 0},
+        {"Escape asks again; the ring starts on the cancel, not on leaving",
+            [&](FlowApp& a) {
+                press(Key::Escape, 30)(a);
+                platform::Object* cancel = a.ButtonWithText("Canvas/Message", a.app->InterfaceText(51));
+                ASSERT_NE(cancel, nullptr);
+                EXPECT_EQ(a.driver->runtime().input().focus().focused(), cancel);
+            },
+            135, 0, 1},
+        {"Enter on that first focus keeps the lesson", press(Key::Enter, 30), 135, 0, 0},
         {"the main menu over the lesson",
             [&](FlowApp& a) {
                 press(Key::Home, 1)(a);

@@ -86,26 +86,19 @@ protected:
         write(*store);
     }
 
-    // From the first start through the language menu to the part list. A skip names the screen
-    // that is missing.
+    // From the first start through the language menu to the part list.
     void FirstStartToPartList(int expectedNative = 3)
     {
         JourneyApp& a = *app_;
         ASSERT_TRUE(a.ok()) << a.error();
-        if (!a.StepUntil([&a] { return a.app().state == 35 || a.app().state >= 50; }, 3000)) {
-            if (!a.Find("Canvas/Intro") || a.Find("Canvas/Intro")->childCount() == 0) {
-                GTEST_SKIP() << "the intro screen is not built yet";
-            }
-            FAIL() << "the intro never ended (state " << a.app().state << ")";
-        }
+        ASSERT_TRUE(a.StepUntil([&a] { return a.app().state == 35 || a.app().state >= 50; }, 3000))
+            << "the intro never ended (state " << a.app().state << ")";
         ASSERT_EQ(a.app().state, 35) << "a first start opens the language menu";
         EXPECT_EQ(a.app().stateMenu, 120);
         EXPECT_EQ(a.app().gameLangSrc, expectedNative) << "the device's language picks the native language";
         EXPECT_EQ(a.app().gameLangDest, kLearned);
         platform::Object* rows = a.Find(kLanguageMenuRows);
-        if (!rows || rows->childCount() == 0) {
-            GTEST_SKIP() << "the language menu (menu 120) is not built yet";
-        }
+        ASSERT_TRUE(rows && rows->childCount() > 0) << "the language menu (menu 120) shows no rows";
         a.Step(45);
         // The continue button is the menu's last row.
         platform::Object* last = nullptr;
@@ -135,9 +128,7 @@ protected:
         }
         ASSERT_EQ(a.app().state, 105) << "message: " << a.MessageText();
         ASSERT_TRUE(a.DismissHints());
-        if (!a.Find(kListContent + "Button_part_0")) {
-            GTEST_SKIP() << "the part list screen is not built yet";
-        }
+        ASSERT_NE(a.Find(kListContent + "Button_part_0"), nullptr) << "the part list shows no part";
     }
 
     // Part, level and mode rows, pressed in turn, until the first question is asked.
@@ -147,9 +138,6 @@ protected:
         ASSERT_EQ(a.Press(kListContent + "Button_part_" + std::to_string(part)), "");
         ASSERT_TRUE(a.WaitState(115, 600)) << "state " << a.app().state << " " << a.MessageText();
         ASSERT_TRUE(a.DismissHints());
-        if (!a.Find(kListContent + "Button_level_" + std::to_string(level))) {
-            GTEST_SKIP() << "the level list screen is not built yet";
-        }
         ASSERT_EQ(a.Press(kListContent + "Button_level_" + std::to_string(level)), "");
         OpenMode(mode);
     }
@@ -159,9 +147,6 @@ protected:
         JourneyApp& a = *app_;
         ASSERT_TRUE(a.WaitState(125, 600)) << "state " << a.app().state << " " << a.MessageText();
         ASSERT_TRUE(a.DismissHints());
-        if (!a.Find(kListContent + "Button_mode_" + std::to_string(mode))) {
-            GTEST_SKIP() << "the mode list screen is not built yet";
-        }
         ASSERT_EQ(a.Press(kListContent + "Button_mode_" + std::to_string(mode)), "");
     }
 
@@ -170,9 +155,6 @@ protected:
     {
         JourneyApp& a = *app_;
         a.StepUntil([&a] { return a.app().state == 135 || a.app().state == 133; }, 6000);
-        if (a.app().state == 132 && !a.Find("Canvas/Game/Buttons")) {
-            GTEST_SKIP() << "the lesson screen is not built yet";
-        }
         ASSERT_EQ(a.app().state, 135) << "message: " << a.MessageText();
         ASSERT_TRUE(a.WaitAsked()) << "state " << a.app().state;
     }
@@ -194,9 +176,6 @@ protected:
             const int location = a.app().phrasesLoc.at(static_cast<size_t>(a.app().gameQuestion));
             if (std::find(marked.begin(), marked.end(), location) == marked.end()) {
                 ASSERT_TRUE(OpenQuestionMenu(a)) << "the question menu did not open";
-                if (!a.MessageText().empty() && !a.Find("Canvas/Message")) {
-                    GTEST_SKIP() << "the message box is not built yet";
-                }
                 ASSERT_EQ(a.PressMessageButton(favLabel), "");
                 ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
                 marked.push_back(location);

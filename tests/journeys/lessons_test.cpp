@@ -20,9 +20,11 @@ TEST_F(JourneyTest, PlacementTestOpensLevels)
     JourneyApp& a = *app_;
     ASSERT_EQ(a.app().levelStates.at(1).state, 0);
     ASSERT_EQ(a.app().levelStates.at(2).state, 0);
-    if (!a.Find(kListContent + "Button_ad")) {
-        GTEST_SKIP() << "the test row of the part list is not built yet";
-    }
+    // The information row bears the same name; the test row comes before it when shown.
+    const platform::Object* testRow = a.Find(kListContent + "Button_ad");
+    ASSERT_NE(testRow, nullptr);
+    ASSERT_NE(JourneyApp::Texts(*testRow).find(a.app().InterfaceText(124)), std::string::npos)
+        << "the part list shows no test row";
     ASSERT_EQ(a.Press(kListContent + "Button_ad"), "");
     ExpectAsked();
     ASSERT_EQ(a.app().gameMode, 10);

@@ -225,17 +225,23 @@ TEST(LevelStore, FavouritesLessonIsSavedBackIntoItsLevelsAndCompletesThem)
     c->DictionaryLevelsReset();
     StoreLevel(c, 2, {RecordWith(6, 5), RecordWith(6, 6)});
     StoreLevel(c, 9, {RecordWith(0, 0), RecordWith(0, 0), RecordWith(0, 0)});
+    std::vector<platform::NrbfPhraseRecord> nearlyLearned(9, RecordWith(6, 6));
+    nearlyLearned.push_back(RecordWith(6, 4));
+    StoreLevel(c, 3, nearlyLearned);
     c->levelStates[2] = {1.0f, 0.95f, 98, 1};
+    c->levelStates[3] = {1.0f, 0.97f, 98, 1};
     c->levelStates[9] = {0, 0, 0, 1};
     c->favLevels[2] = {0};
     c->favStates[2] = {{0, 0}};
 
-    // The lesson: phrase 0 of level 2 now fully learned, phrase 1 of level 9 answered once.
-    c->phrasesLoc = {9001, 2000};
+    // The lesson: phrase 0 of level 2 now fully learned, phrase 1 of level 9 answered once, and
+    // the last phrase of level 3 one listening short of learned, which leaves that level at 99 %.
+    c->phrasesLoc = {9001, 2000, 3009};
     c->dictState = platform::NrbfPhraseList {};
     c->dictState.Add(RecordWith(1, 0, 55));
     c->dictState.Add(RecordWith(6, 6, 56));
-    c->phrasesStates = {{0.17f, 0.0f}, {1.0f, 1.0f}};
+    c->dictState.Add(RecordWith(6, 5, 57));
+    c->phrasesStates = {{0.17f, 0.0f}, {1.0f, 1.0f}, {1.0f, 5.0f / 6.0f}};
     c->DictionarySaveLevels();
 
     EXPECT_EQ(c->levelStates[2].total, 100);
@@ -243,6 +249,9 @@ TEST(LevelStore, FavouritesLessonIsSavedBackIntoItsLevelsAndCompletesThem)
     EXPECT_EQ(c.store->GetInt("0_0_level_2_state", 0), 2);
     EXPECT_EQ(c->favStates[2], (std::vector<Vec2> {{1.0f, 1.0f}}));
     EXPECT_EQ(c.store->GetInt("0_0_level_2_iter", 0), 56);
+    EXPECT_EQ(c->levelStates[3].total, 99);
+    EXPECT_EQ(c->levelStates[3].state, 1);
+    EXPECT_FALSE(c.store->HasKey("0_0_level_3_state"));
 
     const auto level9 = storage::StringToObject(c.store->GetString("0_0_level_9"));
     ASSERT_TRUE(level9.has_value());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -53,8 +54,10 @@ class AudioCenterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/wordvane_bridge_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        // In the temporary folder the user chose (TMPDIR), not always /tmp.
+        std::string folderPath = (std::filesystem::temp_directory_path() / "wordvane_bridge_XXXXXX").string();
+        ASSERT_NE(mkdtemp(folderPath.data()), nullptr);
+        const char* folder = folderPath.c_str();
         root_ = folder;
         ASSERT_EQ(mkdir((root_ + "/Sounds").c_str(), 0755), 0);
         WriteWav(root_ + "/Sounds/questionok.wav", 8000, 4000); // half a second

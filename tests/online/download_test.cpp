@@ -183,19 +183,39 @@ TEST(Download, ThePackUrlCarriesTheBareIdAndTheAccountWhenComplete)
     EXPECT_EQ(platform::files::ReadText(rig.DataPath() + "1203.dat"), "pack bytes");
 }
 
-TEST(Download, AnEndlessAnswerStopsAtThePackBoundAndLeavesNoFile)
+TEST(Download, AnAnswerPastThePackBoundStopsThereAndLeavesNoFile)
 {
-    ScriptedServer server(ScriptedServer::Behaviour::Endless, std::string(64 * 1024, 'x'));
-    OnlineRig rig;
-    main& app = rig.app();
-    app.siteUrl = server.Url();
-    // A partial file of an earlier run lies beside the packs.
-    ASSERT_TRUE(platform::files::Write(rig.DataPath() + "700.dat.tmp-Kill3d", std::string(1000, 'y')));
-    StartDownload(app, {0});
-    const int result = rig.RunStep([&] { return app.Download(); }, 20000);
-    EXPECT_EQ(result, -3);
-    EXPECT_FALSE(Marked(app, 0));
-    EXPECT_EQ(platform::files::List(rig.DataPath()), std::vector<std::string> {});
+    // The HTTP client alone would take up to 64 MiB; every answer past the pack bound is below that.
+    const std::string atTheBound(kPackMaxFileBytes, 'x');
+    struct Case {
+        const char* what;
+        ScriptedServer::Behaviour behaviour;
+        std::string body;
+        int result;
+    };
+    const Case cases[] = {
+        {"an endless answer", ScriptedServer::Behaviour::Endless, std::string(64 * 1024, 'x'), -3},
+        {"one byte past the bound", ScriptedServer::Behaviour::Answer, atTheBound + "x", -3},
+        {"exactly the bound", ScriptedServer::Behaviour::Answer, atTheBound, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server(c.behaviour, c.body);
+        OnlineRig rig;
+        main& app = rig.app();
+        app.siteUrl = server.Url();
+        // A partial file of an earlier run lies beside the packs.
+        ASSERT_TRUE(platform::files::Write(rig.DataPath() + "700.dat.tmp-Kill3d", std::string(1000, 'y')));
+        StartDownload(app, {0});
+        EXPECT_EQ(rig.RunStep([&] { return app.Download(); }, 20000), c.result);
+        EXPECT_EQ(Marked(app, 0), c.result == 1);
+        if (c.result == 1) {
+            EXPECT_EQ(platform::files::List(rig.DataPath()), std::vector<std::string> {"000.dat"});
+            EXPECT_EQ(platform::files::ReadBytes(rig.DataPath() + "000.dat")->size(), kPackMaxFileBytes);
+        } else {
+            EXPECT_EQ(platform::files::List(rig.DataPath()), std::vector<std::string> {});
+        }
+    }
 }
 
 TEST(Download, PartialFilesOfEarlierRunsGoAtStartAndWithTheNextDownload)

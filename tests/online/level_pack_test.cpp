@@ -161,12 +161,22 @@ TEST_F(LevelPackTest, APackBeyondWhatALevelHoldsIsDamagedAndLeavesNoEntries)
     for (size_t i = 0; i <= kPackMaxPhrases; ++i) {
         manyLines += "p\n";
     }
+    // Empty voices for every phrase: the entries alone are what a level cannot hold.
+    auto entries = [&phrases](size_t count) {
+        std::vector<PackEntry> list {{"phrases.txt", phrases}};
+        for (size_t i = 1; i < count; ++i) {
+            list.push_back({std::to_string(i / 2) + (i % 2 == 0 ? ".ogg" : ".slow.ogg"), {}});
+        }
+        return list;
+    };
     struct Case {
         const char* what;
         std::vector<PackEntry> entries;
         PackReadStatus expected;
     };
     const std::vector<Case> cases = {
+        {"more entries than a level holds", entries(kPackMaxEntries + 1), PackReadStatus::Damaged},
+        {"as many entries as a level holds", entries(kPackMaxEntries), PackReadStatus::Ok},
         {"an entry that unpacks beyond the entry bound",
             {{"phrases.txt", phrases}, {"1.ogg", std::vector<uint8_t>(kPackMaxEntryBytes + 1, 0)}},
             PackReadStatus::Damaged},
@@ -188,7 +198,8 @@ TEST_F(LevelPackTest, APackBeyondWhatALevelHoldsIsDamagedAndLeavesNoEntries)
         const LevelPackFiles pack = ReadLevelPack(Request(100));
         EXPECT_EQ(pack.status, c.expected);
         if (c.expected != PackReadStatus::Ok) {
-            EXPECT_LT(archive.size(), 64u * 1024);
+            // Far below the download's bound, so the rule of the case is what refused it.
+            EXPECT_LT(archive.size(), 256u * 1024);
             // At most the temporary archive stays; no entry was left extracted.
             const std::vector<std::string> left = platform::files::List(Cache());
             EXPECT_TRUE(left.empty() || left == std::vector<std::string> {"zip"});

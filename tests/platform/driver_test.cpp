@@ -121,25 +121,35 @@ TEST(Driver, ScreenshotsAreWrittenAsPng)
     EXPECT_FALSE(driver.SaveScreenshot(dir.File("missing/folder/b.png")));
 }
 
-TEST(Driver, TheFrameLimiterSleepsOutEachFrameInsteadOfSpinning)
+TEST(Driver, TheFrameLimiterSpacesFramesByTheRateAndALateFrameStartsAfresh)
 {
+    using std::chrono::milliseconds;
+    const auto t0 = std::chrono::steady_clock::time_point {} + std::chrono::hours(1);
+    struct Ask {
+        int at; // ms after t0
+        int starts;
+    };
     struct Case {
         int rate;
-        int waits;
+        std::vector<Ask> asks;
     };
-    for (Case c : {Case {100, 11}, Case {31, 4}}) {
+    const Case cases[] = {
+        // Early asks wait for their slot, one period after the previous frame's start.
+        {100, {{0, 0}, {1, 10}, {12, 20}, {20, 30}}},
+        // A frame asking after its slot begins at once, and the next one a period later.
+        {100, {{0, 0}, {55, 55}, {56, 65}}},
+        {25, {{0, 0}, {0, 40}, {10, 80}}},
+        // No rate: every frame begins when it asks.
+        {0, {{0, 0}, {0, 0}, {3, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
         FrameLimiter limiter;
         limiter.SetTargetFrameRate(c.rate);
-        auto wallStart = std::chrono::steady_clock::now();
-        std::clock_t cpuStart = std::clock();
-        for (int i = 0; i < c.waits; ++i) {
-            limiter.Wait();
+        for (const Ask& ask : c.asks) {
+            const auto start = limiter.Schedule(t0 + milliseconds(ask.at));
+            EXPECT_EQ(std::chrono::duration_cast<milliseconds>(start - t0).count(), ask.starts) << ask.at;
         }
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        double expected = static_cast<double>(c.waits - 1) / c.rate;
-        EXPECT_GE(wall, expected * 0.99) << c.rate;
-        EXPECT_LT(cpu, wall * 0.5) << "waiting must not burn the processor";
     }
 }
 

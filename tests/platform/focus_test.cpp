@@ -138,6 +138,8 @@ TEST(Focus, KeysMoveThroughAScrolledGridAndPressLikeAClick)
         {Key::PageDown, false, "Row_6"},
         {Key::PageDown, false, "Row_12"},
         {Key::End, false, "Row_19"},
+        {Key::Tab, false, "Row_0"},
+        {Key::Tab, true, "Row_19"},
         {Key::PageUp, false, "Row_13"},
     };
     for (const Move& move : moves) {

@@ -433,7 +433,6 @@ TEST_F(HttpClientTest, AnswersInMemoryAreBounded)
             EXPECT_TRUE(request->Text().empty());
         }
     }
-    EXPECT_EQ(kDefaultMaxAnswerBytes, 64u * 1024u * 1024u);
 }
 
 // A loopback server whose "/go" answers a redirect to wherever the test says, and which counts

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -85,8 +86,10 @@ TEST(Vorbis, FileThatCannotBeReadIsAnInputOutputError)
 {
     EXPECT_EQ(DecodeVorbisFile("/nonexistent/folder/voice.ogg").status, VorbisStatus::InputOutputError);
 
-    char folder[] = "/tmp/wordvane_vorbis_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    // In the temporary folder the user chose (TMPDIR), not always /tmp.
+    std::string folderPath = (std::filesystem::temp_directory_path() / "wordvane_vorbis_XXXXXX").string();
+    ASSERT_NE(mkdtemp(folderPath.data()), nullptr);
+    const char* folder = folderPath.c_str();
     std::string path = std::string(folder) + "/12.ogg";
     std::vector<uint8_t> ogg = EncodeSine(1, 11025, 5000);
     {

@@ -1,12 +1,14 @@
 #include "platform/zip_archive.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace wordvane::platform;
@@ -139,9 +141,9 @@ TEST(ZipArchive, DamagedEntryDataIsNotReturned)
     EXPECT_FALSE(UnzipFirstEntry(archive).has_value());
 }
 
-TEST(ZipArchive, OpensAFile)
+TEST_F(ZipExtraction, OpensAFile)
 {
-    std::string path = (fs::temp_directory_path() / "wordvane_zip_file_test.zip").string();
+    const std::string path = (parent_ / "archive.zip").string();
     {
         auto bytes = ReadFixture("other_tool.zip");
         std::ofstream out(path, std::ios::binary);
@@ -177,13 +179,27 @@ TEST_F(ZipExtraction, UnsafeOrCollidingEntriesFailWithNothingWrittenOutside)
         EXPECT_EQ(Listing(parent_), (std::vector<std::string> {"inside", "inside/zip"})) << fixture;
         EXPECT_EQ(ReadText(folder_ / "zip"), "archive");
     }
-    EXPECT_FALSE(fs::exists("/tmp/wordvane_absolute_entry"));
+
+    // An absolute name aimed beside the folder, where the listing sees it.
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    const std::vector<uint8_t> content = Bytes("escaped");
+    const std::vector<ZipWriteEntry> absolute {{(parent_ / "escaped").string(), content, true}};
+    auto reader = ZipArchive::OpenMemory(*ZipEntries(absolute));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->EntryNames(), std::vector<std::string> {(parent_ / "escaped").string()});
+    EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Damaged);
+    EXPECT_EQ(Listing(parent_), std::vector<std::string> {"inside"});
 }
 
-// A small archive that unpacks to much more than it holds: entries of one repeated byte.
-std::vector<uint8_t> Bomb(size_t entries, size_t entryBytes)
+// A small archive that unpacks to much more than it holds: entries of one repeated byte. With
+// noise instead, the archive is as large as its content.
+std::vector<uint8_t> Bomb(size_t entries, size_t entryBytes, bool noise = false)
 {
-    const std::vector<uint8_t> content(entryBytes, 'a');
+    std::vector<uint8_t> content(entryBytes, 'a');
+    std::mt19937 random(11);
+    if (noise)
+        std::generate(content.begin(), content.end(), [&random] { return static_cast<uint8_t>(random()); });
     std::vector<std::string> names;
     std::vector<ZipWriteEntry> list;
     for (size_t i = 0; i < entries; ++i)
@@ -200,23 +216,28 @@ TEST_F(ZipExtraction, DeclaredSizesBeyondTheLimitsFailBeforeAnythingIsWritten)
     limits.maxTotalBytes = 256 * 1024;
     limits.maxRatio = 20;
     limits.ratioFloorBytes = 16 * 1024;
+    limits.maxEntries = 5;
     struct Case {
         const char* what;
         size_t entries;
         size_t entryBytes;
+        bool noise;
         ZipOutcome expected;
     };
     const Case cases[] = {
-        {"within every limit", 3, 4 * 1024, ZipOutcome::Ok},
-        {"one entry too large", 1, 64 * 1024 + 1, ZipOutcome::Damaged},
-        {"too much in all", 5, 60 * 1024, ZipOutcome::Damaged},
-        {"shrunk too well", 3, 40 * 1024, ZipOutcome::Damaged},
+        {"within every limit", 3, 4 * 1024, false, ZipOutcome::Ok},
+        {"as much in all as allowed, none of it shrinking", 4, 64 * 1024, true, ZipOutcome::Ok},
+        {"one entry too large", 1, 64 * 1024 + 1, false, ZipOutcome::Damaged},
+        {"too much in all", 5, 60 * 1024, false, ZipOutcome::Damaged},
+        {"too much in all, none of it shrinking", 5, 52 * 1024, true, ZipOutcome::Damaged},
+        {"shrunk too well", 3, 40 * 1024, false, ZipOutcome::Damaged},
+        {"too many entries", 6, 10, false, ZipOutcome::Damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder_);
         fs::create_directory(folder_);
-        auto reader = ZipArchive::OpenMemory(Bomb(c.entries, c.entryBytes));
+        auto reader = ZipArchive::OpenMemory(Bomb(c.entries, c.entryBytes, c.noise));
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(reader->ExtractAll(folder_.string(), limits), c.expected);
         EXPECT_EQ(Listing(parent_).size(), c.expected == ZipOutcome::Ok ? 1 + c.entries : 1u);
@@ -242,9 +263,31 @@ TEST_F(ZipExtraction, AnEntryInflatingBeyondItsDeclaredSizeIsDamagedAndRemoved)
     patch(central, 24);
     auto reader = ZipArchive::OpenMemory(archive);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Damaged);
-    EXPECT_EQ(Listing(parent_), std::vector<std::string> {"inside"});
     EXPECT_FALSE(reader->ReadEntry(0).has_value());
+
+    // libzip hands over all 200 KiB of the entry. On a disk with room for 64 KiB the stop must come
+    // while it inflates, before the disk is full: otherwise the outcome would be a failed write.
+    struct FileSizeLimit {
+        rlimit saved {};
+        void (*handler)(int) = nullptr;
+        FileSizeLimit()
+        {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            handler = std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small {64 * 1024, saved.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    {
+        FileSizeLimit smallDisk;
+        EXPECT_EQ(reader->ExtractAll(folder_.string()), ZipOutcome::Damaged);
+    }
+    EXPECT_EQ(Listing(parent_), std::vector<std::string> {"inside"});
 }
 
 TEST(ZipArchive, ReadingAnEntryStopsAtTheCallersBound)

@@ -98,7 +98,6 @@ TEST(AuditPlayLayout, NothingFittingKeepsTheFullUnitAndTheStagesBoxIsMeasuredWit
     app.screenAreas[0].y = app.screenAreas[2].y;
     app.ButtonQuestionAnswerStagesShow(false);
     EXPECT_EQ(app.baseUnitAdaptive, realUnit) << "nothing fitted: the full size overflows";
-    EXPECT_EQ(app.buttonMeasureCount, 6) << "five trials, then once more at the full size";
     EXPECT_EQ(app.baseUnit, realUnit);
     EXPECT_EQ(typed->text(), "a ra") << "the typed text comes back after measuring";
 

@@ -102,7 +102,7 @@ TEST(PlayFlow, WrongAnswerFirstRecordsBothPhrasesWrongAndCreditsNothing)
     EXPECT_EQ(wrongHistory[wrongHistory.Count() - 1], 0);
 }
 
-TEST(PlayFlow, WritingQuestionTypedLetterByLetterWithOneWrongLetter)
+TEST(PlayFlow, WritingQuestionTypedLetterByLetterWithWrongLetters)
 {
     PlayRig rig;
     rig.Course(1);
@@ -134,6 +134,13 @@ TEST(PlayFlow, WritingQuestionTypedLetterByLetterWithOneWrongLetter)
     rig.driver.Step(20);
     EXPECT_NE(rig.Button(wrongLetter), nullptr) << "a wrong letter stays to be tried again";
     EXPECT_EQ(rig.Label("Button_stages"), "");
+    // A second wrong try: only the first of a question is recorded.
+    const std::string secondWrong = findLetter(false);
+    ASSERT_FALSE(secondWrong.empty());
+    ASSERT_TRUE(rig.Press(secondWrong));
+    EXPECT_EQ(app.gameAnswerAttempt, 2);
+    rig.driver.Step(20);
+    EXPECT_EQ(AskedHistory(app, asked).Count(), historyBefore + 1);
 
     while (app.state == 135) {
         const int stage = app.gameAnswerStage;
@@ -199,48 +206,60 @@ TEST(PlayFlow, ExcludingBeforeAnsweringShortensTheLessonAndStoresTheExclusion)
 
 TEST(PlayFlow, PlacementTestOpensTheLevelsItsScoreReaches)
 {
-    PlayRig rig;
-    main& app = rig.Start(5);
-    app.gameAnimation = 0;
-    ASSERT_EQ(app.levelStates[1].state, 0);
-    ASSERT_TRUE(rig.Play(0, 10));
-    EXPECT_EQ(app.gameProgressMax, 60);
-    const int iter = app.primaryIter;
-    int right = 0;
-    while (app.state == 135) {
-        const int progress = app.gameProgress;
-        if (right < 45) {
-            ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(app.gameQuestion)));
-            ++right;
-        } else {
-            const int wrong = rig.WrongAnswerId();
-            ASSERT_TRUE(rig.Press(wrong >= 0 ? "Button_answer_" + std::to_string(wrong) : "Button_next"));
+    struct Case {
+        int right;
+        // 5 levels x right / 60, rounded down: levels 1 to reached - 1 were locked and open now.
+        int reached;
+        const char* percent;
+    };
+    // 45 falls mid-step; 48 lands exactly on the fourth.
+    for (const Case& c : {Case {45, 3, "75"}, Case {48, 4, "80"}}) {
+        SCOPED_TRACE(c.right);
+        PlayRig rig;
+        main& app = rig.Start(5);
+        app.gameAnimation = 0;
+        ASSERT_EQ(app.levelStates[1].state, 0);
+        ASSERT_TRUE(rig.Play(0, 10));
+        EXPECT_EQ(app.gameProgressMax, 60);
+        const int iter = app.primaryIter;
+        int right = 0;
+        while (app.state == 135) {
+            const int progress = app.gameProgress;
+            if (right < c.right) {
+                ASSERT_TRUE(rig.Press("Button_answer_" + std::to_string(app.gameQuestion)));
+                ++right;
+            } else {
+                const int wrong = rig.WrongAnswerId();
+                ASSERT_TRUE(rig.Press(wrong >= 0 ? "Button_answer_" + std::to_string(wrong) : "Button_next"));
+            }
+            ASSERT_EQ(app.gameProgress, progress + 1) << "every answer ends a test question";
+            // The question stays asked while the answer's colours show.
+            ASSERT_TRUE(rig.StepUntil([&] { return app.questionState != 2 || app.state != 135; }));
+            ASSERT_TRUE(rig.WaitAsked());
         }
-        ASSERT_EQ(app.gameProgress, progress + 1) << "every answer ends a test question";
-        // The question stays asked while the answer's colours show.
-        ASSERT_TRUE(rig.StepUntil([&] { return app.questionState != 2 || app.state != 135; }));
-        ASSERT_TRUE(rig.WaitAsked());
-    }
-    ASSERT_TRUE(rig.StepUntil([&] { return app.state == 145; }));
-    EXPECT_EQ(app.primaryState.total, 45);
-    EXPECT_EQ(app.gameIter, iter) << "a test leaves the question counter alone";
-    // 5 levels x 45 / 60 = 3: levels 1 and 2 were locked and open now; level 3 stays locked.
-    EXPECT_EQ(app.primaryState.state, 2);
-    for (int level : {1, 2}) {
-        EXPECT_EQ(app.levelStates[static_cast<size_t>(level)].state, 1);
-        const std::string key = storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level));
-        EXPECT_TRUE(rig.store->HasKey(key));
-        EXPECT_EQ(rig.store->GetString(key, "x"), "");
-        EXPECT_EQ(rig.store->GetInt(storage::ProfileKey(0, storage::LevelIterName(kLearned, level)), -1), 0);
-    }
-    EXPECT_EQ(app.levelStates[3].state, 0);
-    EXPECT_FALSE(rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, 3))));
+        ASSERT_TRUE(rig.StepUntil([&] { return app.state == 145; }));
+        EXPECT_EQ(app.primaryState.total, c.right);
+        EXPECT_EQ(app.gameIter, iter) << "a test leaves the question counter alone";
+        EXPECT_EQ(app.primaryState.state, c.reached - 1);
+        for (int level = 1; level < c.reached; ++level) {
+            EXPECT_EQ(app.levelStates[static_cast<size_t>(level)].state, 1);
+            const std::string key = storage::ProfileKey(0, storage::LevelRecordsName(kLearned, level));
+            EXPECT_TRUE(rig.store->HasKey(key));
+            EXPECT_EQ(rig.store->GetString(key, "x"), "");
+            EXPECT_EQ(
+                rig.store->GetInt(storage::ProfileKey(0, storage::LevelIterName(kLearned, level)), -1), 0);
+        }
+        const size_t locked = static_cast<size_t>(c.reached);
+        EXPECT_EQ(app.levelStates[locked].state, 0);
+        EXPECT_FALSE(
+            rig.store->HasKey(storage::ProfileKey(0, storage::LevelRecordsName(kLearned, c.reached))));
 
-    // The results count up to 75 %.
-    platform::Object* digits = rig.driver.scene().Find("Canvas/Result/Total/Digits");
-    ASSERT_NE(digits, nullptr);
-    rig.driver.Step(5);
-    EXPECT_EQ(digits->GetComponent<platform::Text>()->text(), "75");
+        // The results count up to the score.
+        platform::Object* digits = rig.driver.scene().Find("Canvas/Result/Total/Digits");
+        ASSERT_NE(digits, nullptr);
+        rig.driver.Step(5);
+        EXPECT_EQ(digits->GetComponent<platform::Text>()->text(), c.percent);
+    }
 }
 
 TEST(PlayFlow, ReplayAndBreakRestoreTheQuestionCounter)

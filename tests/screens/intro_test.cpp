@@ -24,6 +24,7 @@ public:
             R"(/wordvanemulti/info/.*)", [this](const httplib::Request&, httplib::Response& response) {
                 std::unique_lock lock(mutex_);
                 asked_ = true;
+                asked_cv_.notify_all();
                 released_cv_.wait_for(lock, 20s, [this] { return released_; });
                 response.set_content("base|3|", "text/plain");
             });
@@ -44,10 +45,11 @@ public:
         released_ = true;
         released_cv_.notify_all();
     }
-    bool Asked()
+    // Whether the request has arrived, waiting for it at most `wait`.
+    bool Asked(std::chrono::milliseconds wait = 0ms)
     {
-        std::lock_guard lock(mutex_);
-        return asked_;
+        std::unique_lock lock(mutex_);
+        return asked_cv_.wait_for(lock, wait, [this] { return asked_; });
     }
 
 private:
@@ -56,6 +58,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable released_cv_;
+    std::condition_variable asked_cv_;
     bool released_ = false;
     bool asked_ = false;
 };
@@ -78,21 +81,38 @@ void InfoNotDue(ScreensRig& rig)
     rig.store->SetInt("info_time", main::AppTimeOf(static_cast<long long>(now)));
 }
 
-// Frames with a short real pause each, so that the loopback request makes headway.
-void SlowFrames(ScreensRig& rig, int count)
+constexpr auto kRealDeadline = 10s;
+
+// Until the held request has reached the service. Only the HTTP client is polled meanwhile, so the
+// app's clock stands still however long the loopback takes.
+bool UntilAsked(ScreensRig& rig, HeldInfoServer& server)
 {
-    for (int i = 0; i < count; ++i) {
-        std::this_thread::sleep_for(2ms);
-        rig.Frame();
+    const auto deadline = std::chrono::steady_clock::now() + kRealDeadline;
+    while (!server.Asked(1ms)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        rig.http->Poll();
     }
+    return true;
 }
 
-// Frames with a short real pause each, until the app leaves the intro; false when it never does.
+// Until the app leaves the intro: while a request runs only the HTTP client is polled (the clock
+// stands still), otherwise frames run. False when it never leaves.
 bool WaitForExit(ScreensRig& rig, int maxFrames)
 {
-    for (int i = 0; i < maxFrames && InIntro(rig); ++i) {
-        std::this_thread::sleep_for(2ms);
-        rig.Frame();
+    const auto deadline = std::chrono::steady_clock::now() + kRealDeadline;
+    for (int frames = 0; frames < maxFrames && InIntro(rig);) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        if (rig.http->RunningCount() > 0) {
+            rig.http->Poll();
+            std::this_thread::yield();
+        } else {
+            rig.Frame();
+            ++frames;
+        }
     }
     return !InIntro(rig);
 }
@@ -129,13 +149,13 @@ TEST(Intro, LateAnswerKeepsTheScreenDarkUntilItArrives)
     ScreensRig rig({540, 960}, true);
     rig.app().siteUrl = server.Site();
     rig.app().infoReqTimeout = 60;
-    SlowFrames(rig, 45);
-    EXPECT_TRUE(server.Asked());
+    rig.Frames(45);
+    ASSERT_TRUE(UntilAsked(rig, server));
     EXPECT_EQ(rig.app().state, 6) << "the logo has finished, the request still runs";
     EXPECT_FLOAT_EQ(TopAlpha(rig), 1);
 
     server.Release();
-    ASSERT_TRUE(WaitForExit(rig, 2000));
+    ASSERT_TRUE(WaitForExit(rig, 100));
     EXPECT_GE(rig.app().state, 30);
     EXPECT_EQ(rig.store->GetInt("base_ver", -1), 3) << "the answer was taken in";
 }
@@ -148,14 +168,14 @@ TEST(Intro, WithoutAnimationsTheIntroLastsAsLongAsTheRequest)
         rig.store->SetInt("0_anim", 0);
         rig.app().siteUrl = server.Site();
         rig.app().infoReqTimeout = 60;
-        SlowFrames(rig, 4);
+        rig.Frames(4);
         EXPECT_EQ(rig.app().state, 6) << "the fades took no time";
         EXPECT_FLOAT_EQ(TopAlpha(rig), 1);
-        SlowFrames(rig, 20);
-        EXPECT_TRUE(server.Asked());
+        ASSERT_TRUE(UntilAsked(rig, server));
+        rig.Frames(20);
         EXPECT_EQ(rig.app().state, 6);
         server.Release();
-        ASSERT_TRUE(WaitForExit(rig, 2000));
+        ASSERT_TRUE(WaitForExit(rig, 100));
     }
     {
         // An answer ready at once lets the app go on at once, too.

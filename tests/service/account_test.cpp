@@ -84,6 +84,40 @@ TEST_F(AccountTest, AFullRoundOfStateAddSaveAndLoad)
     EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "300"}}), "<404>");
 }
 
+// Items belong to the account, not to an app: an account that has not added this app must not
+// reach the items another app of the same account store keeps, nor store any, whether or not the
+// node has verified the device yet.
+TEST_F(AccountTest, AnAccountWithoutThisAppNeitherSavesNorLoadsOnEitherPath)
+{
+    const std::string carol = Token("carol password");
+    const std::string dave = Token("dave password");
+    {
+        std::string error;
+        auto store = AccountStore::Open((folder_ / "accounts.db").string(), &error);
+        ASSERT_NE(store, nullptr) << error;
+        ASSERT_EQ(store->AddAccount("carol", carol), AccountStore::Change::Done);
+        ASSERT_EQ(store->AddAccount("dave", dave), AccountStore::Change::Done);
+        const std::optional<int64_t> account = store->Verify("carol", carol);
+        ASSERT_TRUE(account.has_value());
+        ASSERT_TRUE(store->AddApp(*account, "com.example.Other"));
+        ASSERT_EQ(store->SaveItem(*account, 200, 5, LevelItem(5)), AccountDatabase::Save::Saved);
+    }
+    StartService();
+    // Each login's first request: this node has not verified the device yet.
+    EXPECT_EQ(Post("load", "carol", carol, {{"level", "200"}}), "<404>");
+    EXPECT_EQ(SaveAnswer("dave", dave, 300, 1, LevelItem(1)), "1");
+    // Verified now.
+    EXPECT_EQ(Post("load", "carol", carol, {{"level", "200"}}), "<404>");
+    EXPECT_EQ(SaveAnswer("carol", carol, 200, 6, LevelItem(6)), "1");
+    EXPECT_EQ(SaveAnswer("dave", dave, 300, 1, LevelItem(1)), "1");
+
+    // Nothing was stored meanwhile.
+    ASSERT_EQ(Post("add/" + kApp, "dave", dave), "0");
+    EXPECT_EQ(Post("state", "dave", dave), "ok|");
+    ASSERT_EQ(Post("add/" + kApp, "carol", carol), "0");
+    EXPECT_EQ(Post("load", "carol", carol, {{"level", "200"}}), LevelItem(5));
+}
+
 TEST_F(AccountTest, ASaveMustRaiseTheCounter)
 {
     StartService();

@@ -11,8 +11,10 @@ namespace {
 
 TEST(StoreDump, ListsEveryKeyButHidesCredentials)
 {
-    char pattern[] = "/tmp/wordvane-dump-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // In the temporary folder the user chose (TMPDIR), not always /tmp.
+    std::string patternPath = (std::filesystem::temp_directory_path() / "wordvane-dump-XXXXXX").string();
+    ASSERT_NE(mkdtemp(patternPath.data()), nullptr);
+    const char* pattern = patternPath.c_str();
     const std::filesystem::path folder = pattern;
     {
         auto store = platform::SettingsStore::Open((folder / "settings.db").string());

@@ -83,6 +83,24 @@ TEST(ItemsAreaUpdate, LandscapePutsLabelAndSelectorOnOneLineAroundTheCentre)
     EXPECT_NEAR(menu.Top(label2), menu.Bottom(label1) + gap, 0.01f);
     // Only group 0: the content ends one bottom margin below the last row.
     EXPECT_NEAR(menu.content.rectTransform().size().y, menu.Bottom(label2) + menu.A().y, 0.01f);
+
+    // Rows too long for their half wrap there, clear of the centre gap and inside the panel: a
+    // label left of the centre, a button right of it.
+    std::string words;
+    while (words.size() < 400) {
+        words += "interface size ";
+    }
+    const int wrappedLabel = menu.Label(words, 1, 1);
+    const int wrappedButton = menu.rig.AddRow(0, 3, 1);
+    menu.app.ItemButtonCreate(menu.content, words, kMenuButtonStyle, wrappedButton, nullptr, 0, 0);
+    menu.app.ItemsAreaUpdate();
+    for (int id : {wrappedLabel, wrappedButton}) {
+        EXPECT_GT(menu.Row(id).size().y, 2 * menu.Row(label1).size().y) << id << " wraps";
+        EXPECT_GE(menu.Left(id), menu.A().x - 0.01f) << id;
+        EXPECT_LE(menu.Right(id), menu.A().x + menu.A().z + 0.01f) << id;
+    }
+    EXPECT_NEAR(menu.Right(wrappedLabel), centre - half, 0.01f);
+    EXPECT_NEAR(menu.Left(wrappedButton), centre + half, 0.01f);
 }
 
 TEST(ItemsAreaUpdate, PortraitStacksAndCentresThePairsWithAnExtraGapBeforeTheNextLabel)
