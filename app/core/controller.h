@@ -374,6 +374,8 @@ public:
     int storageFaults = 0;
     bool storageMessagePending = false;
     bool storageMessageOpen = false;
+    // The message that the store was found damaged was shown in this run.
+    bool storeDamageTold = false;
     // The last lesson's results could not be stored.
     bool resultSaveFailed = false;
     // The level summaries may differ from the store (a sync ran, a lesson was not kept): the part

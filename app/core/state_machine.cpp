@@ -145,16 +145,20 @@ void main::GameIntroInit()
     InterfaceSwitch();
     IntroCreate();
     ScreenUpdate(false);
-    // Said before anything else: nothing the learner does from here on will be kept.
+    // Said before anything else: nothing the learner does from here on will be kept, or what was
+    // kept before was found damaged.
     if (StorageUnwritable()) {
         StorageMessage();
+    } else {
+        StoreDamagedMessage();
     }
     state = 5;
 }
 
 void main::GameSetupInit()
 {
-    // The first screen waits until the learner has read that the data folder cannot be written.
+    // The first screen waits until the learner has read that the data folder cannot be written,
+    // or that the store was found damaged.
     if (storageMessageOpen && stateMessage != 0) {
         return;
     }

@@ -1,13 +1,19 @@
 #include "platform/settings_store.h"
 
 #include "platform/files.h"
+#include "platform/store_pages.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -43,6 +49,13 @@ Statement Prepare(sqlite3* db, const char* sql)
         return nullptr;
     }
     return Statement(raw);
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column)
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    int size = sqlite3_column_bytes(statement, column);
+    return text ? std::string(text, static_cast<size_t>(size)) : std::string();
 }
 
 // Runs a fixed statement to its end; returns the SQLite result code of the failure, or SQLITE_OK.
@@ -125,6 +138,22 @@ public:
 
     bool Lasting() const override { return lasting_; }
     const std::string& Path() const override { return path_; }
+    const std::string& DamagedCopy() const override { return damagedCopy_; }
+    size_t SalvagedKeys() const override { return salvagedKeys_; }
+
+    // Takes over what could still be read from a damaged file, in one transaction.
+    void Salvage(const std::string& damagedCopy, const std::map<std::string, Value>& rows)
+    {
+        damagedCopy_ = damagedCopy;
+        SettingsBatch batch(this);
+        for (const auto& [key, value] : rows) {
+            if (const int32_t* number = std::get_if<int32_t>(&value))
+                SetInt(key, *number);
+            else
+                SetString(key, std::get<std::string>(value));
+        }
+        salvagedKeys_ = batch.Commit() ? rows.size() : 0;
+    }
 
     bool Begin() override
     {
@@ -209,13 +238,6 @@ private:
         sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
 
-    static std::string ColumnText(sqlite3_stmt* statement, int column)
-    {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        int size = sqlite3_column_bytes(statement, column);
-        return text ? std::string(text, static_cast<size_t>(size)) : std::string();
-    }
-
     bool Finish(sqlite3_stmt* statement, const char* what, std::string_view key)
     {
         // After a failure SQLite may have ended the transaction; later writes of it would then be
@@ -248,6 +270,8 @@ private:
     Database db_;
     std::string path_;
     bool lasting_;
+    std::string damagedCopy_;
+    size_t salvagedKeys_ = 0;
     int depth_ = 0;
     bool failed_ = false;
     Statement get_;
@@ -255,6 +279,33 @@ private:
     Statement delete_;
     Statement all_;
 };
+
+// The table, when there is one, as this store makes it: a text key that is the primary key, and a value column
+// without a declared type, so that a value keeps the type it was written with. Any other shape
+// (one another program made, or a damaged schema) would fail the store's statements or change
+// its values.
+bool HasStoreShape(sqlite3* db)
+{
+    Statement info = Prepare(db, "PRAGMA table_info(settings)");
+    if (!info)
+        return false;
+    int columns = 0;
+    bool key = false;
+    bool value = false;
+    int rc;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        ++columns;
+        const std::string name = ColumnText(info.get(), 1);
+        const std::string type = ColumnText(info.get(), 2);
+        const int primary = sqlite3_column_int(info.get(), 5);
+        if (name == "key")
+            key = primary == 1 && strcasecmp(type.c_str(), "TEXT") == 0;
+        else if (name == "value")
+            value = primary == 0 && type.empty();
+    }
+    // No table yet: a new file, made below.
+    return rc == SQLITE_DONE && (columns == 0 || (columns == 2 && key && value));
+}
 
 OpenOutcome OpenDatabase(const std::string& path, Database& out, std::string& error)
 {
@@ -268,8 +319,18 @@ OpenOutcome OpenDatabase(const std::string& path, Database& out, std::string& er
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), 3000);
 
-    // WAL with full sync: every single write is committed to disk before it returns.
+    // Checked before anything is written, so that a damaged file is kept as it was found.
     std::string check;
+    rc = RunFixed(db.get(), "PRAGMA quick_check", &check);
+    if (rc != SQLITE_OK || check != "ok") {
+        error = rc != SQLITE_OK ? sqlite3_errmsg(db.get()) : check;
+        return (rc == SQLITE_OK || IsDamageCode(rc)) ? OpenOutcome::Damaged : OpenOutcome::Failed;
+    }
+    if (!HasStoreShape(db.get())) {
+        error = "its settings table has another shape";
+        return OpenOutcome::Damaged;
+    }
+    // WAL with full sync: every single write is committed to disk before it returns.
     const char* setup[] = {
         "PRAGMA journal_mode=WAL",
         "PRAGMA synchronous=FULL",
@@ -281,11 +342,6 @@ OpenOutcome OpenDatabase(const std::string& path, Database& out, std::string& er
             error = sqlite3_errmsg(db.get());
             return IsDamageCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
         }
-    }
-    rc = RunFixed(db.get(), "PRAGMA quick_check", &check);
-    if (rc != SQLITE_OK || check != "ok") {
-        error = rc != SQLITE_OK ? sqlite3_errmsg(db.get()) : check;
-        return (rc == SQLITE_OK || IsDamageCode(rc)) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     }
     out = std::move(db);
     return OpenOutcome::Ok;
@@ -347,11 +403,11 @@ void MakeOwnerOnly(const std::string& path)
     }
 }
 
-// What a store that cannot be written still shows: the values it can read, kept in memory.
-void CopyReadableValues(const std::string& path, SettingsStore& into)
+// Opens a file for reading only. Immutable: nothing beside the file (journal, shared memory) is
+// made or opened, which is exactly what a folder that refuses writes cannot give, and a damaged
+// file kept aside stays as it was found.
+Database OpenImmutable(const std::string& path)
 {
-    // Immutable: nothing beside the file (journal, shared memory) has to be made or opened, which
-    // is exactly what a folder that refuses writes cannot give.
     std::string uri = "file:";
     for (char c : path) {
         if (c == '%' || c == '?' || c == '#') {
@@ -367,22 +423,60 @@ void CopyReadableValues(const std::string& path, SettingsStore& into)
     int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     Database db(raw);
     if (rc != SQLITE_OK)
+        return nullptr;
+    // A damaged page is refused where it is read rather than trusted.
+    RunFixed(db.get(), "PRAGMA cell_size_check=ON");
+    return db;
+}
+
+// Far more than a store of every level of every profile holds.
+constexpr uintmax_t kMostBytesReadByPage = 512u * 1024 * 1024;
+
+// Rows of the settings table that read as values this store writes, until the first one that
+// cannot be read.
+void ReadRows(sqlite3* db, const char* sql, std::map<std::string, SettingsStore::Value>& rows)
+{
+    Statement statement = Prepare(db, sql);
+    if (!statement)
         return;
-    Statement all = Prepare(db.get(), "SELECT key, value FROM settings");
-    if (!all)
-        return;
-    while (sqlite3_step(all.get()) == SQLITE_ROW) {
-        const char* key = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 0));
-        if (!key)
+    sqlite3_stmt* row = statement.get();
+    while (sqlite3_step(row) == SQLITE_ROW) {
+        if (sqlite3_column_type(row, 0) != SQLITE_TEXT)
             continue;
-        if (sqlite3_column_type(all.get(), 1) == SQLITE_INTEGER) {
-            into.SetInt(key, static_cast<int32_t>(sqlite3_column_int64(all.get(), 1)));
-        } else {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 1));
-            into.SetString(key,
-                std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(all.get(), 1))));
+        std::string key = ColumnText(row, 0);
+        if (sqlite3_column_type(row, 1) == SQLITE_INTEGER) {
+            const sqlite3_int64 number = sqlite3_column_int64(row, 1);
+            if (number >= INT32_MIN && number <= INT32_MAX)
+                rows.emplace(std::move(key), static_cast<int32_t>(number));
+        } else if (sqlite3_column_type(row, 1) == SQLITE_TEXT) {
+            rows.emplace(std::move(key), ColumnText(row, 1));
         }
     }
+}
+
+// Every row of a store file that still reads. The keys are in order in the file, so a damaged
+// page stops a scan from the first key and one from the last key at either side of it.
+// Then the pages are read one by one for the rows below a lost page, which SQLite cannot reach.
+std::map<std::string, SettingsStore::Value> ReadableRows(const std::string& path)
+{
+    std::map<std::string, SettingsStore::Value> rows;
+    if (Database db = OpenImmutable(path)) {
+        ReadRows(db.get(), "SELECT key, value FROM settings", rows);
+        ReadRows(db.get(), "SELECT key, value FROM settings ORDER BY key DESC", rows);
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMostBytesReadByPage)
+        return rows;
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ForEachStoreCell(file, [&rows](const StoreCell& cell) {
+        if (cell.valueIsText)
+            rows.emplace(cell.key, cell.text);
+        else if (cell.number >= INT32_MIN && cell.number <= INT32_MAX)
+            rows.emplace(cell.key, static_cast<int32_t>(cell.number));
+    });
+    return rows;
 }
 
 } // namespace
@@ -397,13 +491,13 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
     std::string error;
     MakeOwnerOnly(path);
     OpenOutcome outcome = OpenDatabase(path, db, error);
+    std::string damagedCopy;
     if (outcome == OpenOutcome::Damaged) {
-        std::string movedTo;
-        if (MoveAside(path, movedTo)) {
+        if (MoveAside(path, damagedCopy)) {
             std::fprintf(stderr,
                 "wordvane: settings store %s is damaged or not a database (%s); "
                 "it was moved to %s and a fresh store is used\n",
-                path.c_str(), error.c_str(), movedTo.c_str());
+                path.c_str(), error.c_str(), damagedCopy.c_str());
             MakeOwnerOnly(path);
             outcome = OpenDatabase(path, db, error);
         } else {
@@ -419,8 +513,14 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
         outcome = OpenOutcome::Failed;
     }
     if (outcome == OpenOutcome::Ok) {
-        if (auto store = MakeStore(std::move(db), path, true))
+        if (auto store = MakeStore(std::move(db), path, true)) {
+            if (!damagedCopy.empty()) {
+                store->Salvage(damagedCopy, ReadableRows(damagedCopy));
+                std::fprintf(stderr, "wordvane: %zu keys of %s were still readable and kept\n",
+                    store->SalvagedKeys(), damagedCopy.c_str());
+            }
             return store;
+        }
     }
     // The app must run even without its file: settings then last until the app ends, and the
     // app tells the learner so.
@@ -433,8 +533,9 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path)
         return nullptr;
     }
     std::unique_ptr<SqliteSettingsStore> store = MakeStore(std::move(memory), path, false);
+    // What a store that cannot be written still shows: the values it can read, kept in memory.
     if (store)
-        CopyReadableValues(path, *store);
+        store->Salvage(damagedCopy, ReadableRows(damagedCopy.empty() ? path : damagedCopy));
     return store;
 }
 

@@ -20,9 +20,10 @@ public:
     using Value = std::variant<int32_t, std::string>;
 
     // Opens or creates the store file (owner-only, in owner-only folders where it makes them). A
-    // file that is damaged or not a database is moved aside (a message on stderr says where) and a
-    // fresh store is used. A file that cannot be opened for writing gives a store in memory whose
-    // Lasting() is false. Returns null only when no store can be created at all.
+    // file that is damaged, not a database, or whose settings table has another shape is moved
+    // aside (DamagedCopy() says where), every key whose row still reads is copied into a fresh
+    // store, and the fresh store is used. A file that cannot be opened for writing gives a store in
+    // memory whose Lasting() is false. Returns null only when no store can be created at all.
     static std::unique_ptr<SettingsStore> Open(const std::string& path);
     // A store that lives in memory only (tests and tools).
     static std::unique_ptr<SettingsStore> OpenInMemory();
@@ -46,6 +47,10 @@ public:
     virtual bool Lasting() const = 0;
     // The store's file; empty for a store that was opened in memory.
     virtual const std::string& Path() const = 0;
+    // Where a damaged file found at Path() was kept when this store was opened; empty when none was.
+    virtual const std::string& DamagedCopy() const = 0;
+    // How many keys were copied from that damaged file.
+    virtual size_t SalvagedKeys() const = 0;
 
     // Transactions nest: only the outermost Commit writes. A Commit after any failed write inside
     // the transaction undoes the whole transaction and returns false.

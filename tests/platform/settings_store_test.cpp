@@ -1,6 +1,10 @@
 #include "platform/settings_store.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sqlite3.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +180,124 @@ TEST_F(SettingsStoreTest, ADamagedFileIsMovedAsideAndAFreshStoreWorks)
         store->SetInt("user", 3);
         store.reset();
         EXPECT_EQ(SettingsStore::Open(path_)->GetInt("user", 0), 3);
+    }
+}
+
+// A store of many keys over many pages, closed so that everything is in the main file.
+std::map<std::string, std::string> FillManyKeys(const std::string& path)
+{
+    std::map<std::string, std::string> written;
+    auto store = SettingsStore::Open(path);
+    wordvane::platform::SettingsBatch batch(store.get());
+    for (int i = 0; i < 600; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "key_%04d", i);
+        written[key] = std::string(100, static_cast<char>('a' + i % 26)) + std::to_string(i);
+        store->SetString(key, written[key]);
+    }
+    EXPECT_TRUE(batch.Commit());
+    return written;
+}
+
+TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshStore)
+{
+    struct Case {
+        const char* name;
+        // Damages the store file at the path; the keys that must come back.
+        std::function<std::vector<std::string>(const std::string&)> damage;
+        // Values the damaged file holds besides the ones written by FillManyKeys.
+        std::map<std::string, SettingsStore::Value> extra = {};
+    };
+    auto writeBytes = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const Case cases[] = {
+        {"truncated",
+            [](const std::string& path) {
+                fs::resize_file(path, fs::file_size(path) / 2);
+                return std::vector<std::string> {"key_0000", "key_0100"};
+            }},
+        {"random bytes",
+            [&](const std::string& path) {
+                std::string bytes(64 * 1024, '\0');
+                uint32_t x = 12345;
+                for (char& c : bytes) {
+                    x = x * 1103515245u + 12345u;
+                    c = static_cast<char>(x >> 24);
+                }
+                writeBytes(path, bytes);
+                return std::vector<std::string> {};
+            }},
+        {"header only",
+            [&](const std::string& path) {
+                writeBytes(path, ReadAll(path).substr(0, 100));
+                return std::vector<std::string> {};
+            }},
+        {"a page in the middle overwritten",
+            [](const std::string& path) {
+                const auto pages = fs::file_size(path) / 4096;
+                std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+                file.seekp(static_cast<std::streamoff>(pages / 2 * 4096));
+                const std::string garbage(4096, '\x5a');
+                file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+                return std::vector<std::string> {"key_0000", "key_0599"};
+            }},
+        {"a settings table of another shape",
+            [&](const std::string& path) {
+                fs::remove(path);
+                sqlite3* db = nullptr;
+                sqlite3_open(path.c_str(), &db);
+                sqlite3_exec(db,
+                    "CREATE TABLE settings(key, value);"
+                    "INSERT INTO settings VALUES('other_a', 'kept'), ('other_b', 7), (5, 'no text key');",
+                    nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                return std::vector<std::string> {"other_a", "other_b"};
+            },
+            {{"other_a", std::string("kept")}, {"other_b", 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const std::map<std::string, std::string> written = FillManyKeys(path_);
+        const std::vector<std::string> mustReturn = c.damage(path_);
+        const std::string original = ReadAll(path_);
+
+        testing::internal::CaptureStderr();
+        auto store = SettingsStore::Open(path_);
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(store, nullptr);
+        ASSERT_TRUE(store->Lasting());
+        ASSERT_FALSE(store->DamagedCopy().empty());
+        EXPECT_EQ(fs::path(store->DamagedCopy()).parent_path(), fs::path(folder_));
+        EXPECT_TRUE(ReadAll(store->DamagedCopy()) == original) << "the damaged file is kept as it was";
+
+        const auto all = store->All();
+        EXPECT_EQ(all.size(), store->SalvagedKeys());
+        for (const std::string& key : mustReturn) {
+            EXPECT_TRUE(store->HasKey(key)) << key;
+        }
+        for (const auto& [key, value] : all) {
+            if (auto found = c.extra.find(key); found != c.extra.end()) {
+                EXPECT_EQ(value, found->second) << key;
+            } else if (written.count(key) != 0) {
+                EXPECT_EQ(value, SettingsStore::Value(written.at(key))) << key;
+            } else {
+                ADD_FAILURE() << "a key nobody wrote: " << key;
+            }
+        }
+        EXPECT_LT(all.size(), written.size()) << "the case damaged nothing";
+
+        // The fresh store is an ordinary one: it keeps writes, and the next start finds no damage.
+        EXPECT_TRUE(store->SetInt("user", 3));
+        store.reset();
+        auto again = SettingsStore::Open(path_);
+        EXPECT_TRUE(again->DamagedCopy().empty());
+        EXPECT_EQ(again->GetInt("user", 0), 3);
+        for (const std::string& key : mustReturn) {
+            EXPECT_TRUE(again->HasKey(key)) << key;
+        }
     }
 }
 
