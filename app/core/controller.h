@@ -383,6 +383,8 @@ public:
     bool summariesStale = false;
     // storageFaults when the running sync began.
     int syncStorageFaults = 0;
+    // The HTTP status of the last sync request that failed with one, else 0.
+    long syncFailedStatus = 0;
 
     // --- Scene-supplied handles ---
     // Templates and images are given by the scene set-up; the controller only reads them.
