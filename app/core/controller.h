@@ -378,6 +378,11 @@ public:
     bool storeDamageTold = false;
     // The last lesson's results could not be stored.
     bool resultSaveFailed = false;
+    // The results screen waits for the lesson's writes to get past another program's lock on the
+    // store before it shows its figures (and the completion sound); storageFaults when it began.
+    bool resultFiguresHeld = false;
+    bool resultSoundDue = false;
+    int resultFaults = 0;
     // The level summaries may differ from the store (a sync ran, a lesson was not kept): the part
     // list has the overview pass build them again before it shows.
     bool summariesStale = false;

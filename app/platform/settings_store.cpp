@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -34,6 +36,17 @@ using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 enum class OpenOutcome { Ok, Damaged, Failed };
+
+// A write waits this long for another process's lock: a quarter of a frame at 60 frames a second.
+constexpr int kWriteWaitMs = 4;
+// A read, and the last try of queued writes when the store closes, may wait longer: a read cannot
+// be put off, and at the end no frame is held up.
+constexpr int kLongWaitMs = 2000;
+
+bool IsBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY;
+}
 
 bool IsDamageCode(int code)
 {
@@ -90,13 +103,27 @@ public:
             "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         delete_ = Prepare(db_.get(), "DELETE FROM settings WHERE key = ?1");
         all_ = Prepare(db_.get(), "SELECT key, value FROM settings ORDER BY key");
+        sqlite3_busy_timeout(db_.get(), kWriteWaitMs);
+    }
+
+    ~SqliteSettingsStore() override
+    {
+        if (!queue_.empty()) {
+            sqlite3_busy_timeout(db_.get(), kLongWaitMs);
+            if (Flush() != FlushResult::Done)
+                std::fprintf(stderr, "wordvane: settings store: %zu writes were not kept\n", queue_.size());
+        }
     }
 
     bool Ready() const { return get_ && set_ && delete_ && all_; }
 
     int32_t GetInt(std::string_view key, int32_t def) const override
     {
-        Lookup lookup(get_.get(), key);
+        if (const Queued* queued = QueuedValue(key)) {
+            const int32_t* number = queued->has_value() ? std::get_if<int32_t>(&**queued) : nullptr;
+            return number ? *number : def;
+        }
+        Lookup lookup(db_.get(), get_.get(), key);
         if (!lookup.found || sqlite3_column_type(get_.get(), 0) != SQLITE_INTEGER)
             return def;
         return static_cast<int32_t>(sqlite3_column_int64(get_.get(), 0));
@@ -104,7 +131,11 @@ public:
 
     std::string GetString(std::string_view key, std::string_view def) const override
     {
-        Lookup lookup(get_.get(), key);
+        if (const Queued* queued = QueuedValue(key)) {
+            const std::string* text = queued->has_value() ? std::get_if<std::string>(&**queued) : nullptr;
+            return text ? *text : std::string(def);
+        }
+        Lookup lookup(db_.get(), get_.get(), key);
         if (!lookup.found || sqlite3_column_type(get_.get(), 0) != SQLITE_TEXT)
             return std::string(def);
         return ColumnText(get_.get(), 0);
@@ -112,28 +143,76 @@ public:
 
     bool HasKey(std::string_view key) const override
     {
-        Lookup lookup(get_.get(), key);
+        if (const Queued* queued = QueuedValue(key))
+            return queued->has_value();
+        Lookup lookup(db_.get(), get_.get(), key);
         return lookup.found;
     }
 
     bool SetInt(std::string_view key, int32_t value) override
     {
+        if (Queueing())
+            return Queue(key, Value(value));
         BindKey(set_.get(), key);
         sqlite3_bind_int64(set_.get(), 2, value);
-        return Finish(set_.get(), "write", key);
+        return Finish(set_.get(), "write", key, Value(value));
     }
 
     bool SetString(std::string_view key, std::string_view value) override
     {
+        if (Queueing())
+            return Queue(key, Value(std::string(value)));
         BindKey(set_.get(), key);
         sqlite3_bind_text64(set_.get(), 2, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        return Finish(set_.get(), "write", key);
+        return Finish(set_.get(), "write", key, Value(std::string(value)));
     }
 
     bool DeleteKey(std::string_view key) override
     {
+        if (Queueing())
+            return Queue(key, std::nullopt);
         BindKey(delete_.get(), key);
-        return Finish(delete_.get(), "delete", key);
+        return Finish(delete_.get(), "delete", key, std::nullopt);
+    }
+
+    bool Pending() const override { return !queue_.empty(); }
+
+    FlushResult Flush() override
+    {
+        if (queue_.empty())
+            return FlushResult::Done;
+        if (depth_ > 0)
+            return FlushResult::Waiting;
+        int rc = RunFixed(db_.get(), "BEGIN IMMEDIATE");
+        if (IsBusy(rc))
+            return FlushResult::Waiting;
+        if (rc != SQLITE_OK)
+            return DropQueue();
+        for (const auto& [key, value] : queue_) {
+            sqlite3_stmt* statement = value ? set_.get() : delete_.get();
+            BindKey(statement, key);
+            if (value) {
+                if (const int32_t* number = std::get_if<int32_t>(&*value))
+                    sqlite3_bind_int64(statement, 2, *number);
+                else
+                    sqlite3_bind_text64(statement, 2, std::get<std::string>(*value).data(),
+                        std::get<std::string>(*value).size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            rc = sqlite3_step(statement);
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            if (rc != SQLITE_DONE)
+                break;
+        }
+        if (rc == SQLITE_DONE)
+            rc = RunFixed(db_.get(), "COMMIT");
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            EndTransaction("ROLLBACK");
+            return IsBusy(rc) ? FlushResult::Waiting : DropQueue();
+        }
+        queue_.clear();
+        written_.clear();
+        return FlushResult::Done;
     }
 
     bool Lasting() const override { return lasting_; }
@@ -158,12 +237,18 @@ public:
     bool Begin() override
     {
         if (depth_ == 0) {
-            if (RunFixed(db_.get(), "BEGIN IMMEDIATE") != SQLITE_OK) {
+            failed_ = false;
+            // Behind queued writes, or behind another process's lock, the transaction is queued
+            // too: the queue reaches the file in one transaction, so it still lands as a whole.
+            const int rc = queue_.empty() ? RunFixed(db_.get(), "BEGIN IMMEDIATE") : SQLITE_BUSY;
+            if (IsBusy(rc)) {
+                queued_ = true;
+                queuedFrom_ = queue_.size();
+            } else if (rc != SQLITE_OK) {
                 std::fprintf(stderr, "wordvane: settings store: could not begin a transaction: %s\n",
                     sqlite3_errmsg(db_.get()));
                 return false;
             }
-            failed_ = false;
         }
         ++depth_;
         return true;
@@ -175,6 +260,12 @@ public:
             return false;
         if (--depth_ > 0)
             return !failed_;
+        if (queued_) {
+            queued_ = false;
+            if (failed_)
+                Unqueue(queuedFrom_);
+            return !failed_;
+        }
         // Some failures end the transaction inside SQLite already; nothing of it may be kept then.
         if (failed_ || sqlite3_get_autocommit(db_.get())) {
             EndTransaction("ROLLBACK");
@@ -194,35 +285,63 @@ public:
         if (depth_ == 0)
             return;
         failed_ = true;
-        if (--depth_ == 0)
+        if (--depth_ > 0)
+            return;
+        if (queued_) {
+            queued_ = false;
+            Unqueue(queuedFrom_);
+        } else {
             EndTransaction("ROLLBACK");
+        }
     }
 
     void RefuseWrites() override { RunFixed(db_.get(), "PRAGMA query_only=1"); }
 
     std::vector<std::pair<std::string, Value>> All() const override
     {
-        std::vector<std::pair<std::string, Value>> result;
+        std::map<std::string, Value> rows;
         sqlite3_stmt* statement = all_.get();
-        while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int rc = StepRead(db_.get(), statement); rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
             std::string key = ColumnText(statement, 0);
             if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER)
-                result.emplace_back(std::move(key), static_cast<int32_t>(sqlite3_column_int64(statement, 1)));
+                rows.emplace(std::move(key), static_cast<int32_t>(sqlite3_column_int64(statement, 1)));
             else
-                result.emplace_back(std::move(key), ColumnText(statement, 1));
+                rows.emplace(std::move(key), ColumnText(statement, 1));
         }
         sqlite3_reset(statement);
-        return result;
+        for (const auto& [key, value] : written_) {
+            if (value)
+                rows[key] = *value;
+            else
+                rows.erase(key);
+        }
+        return {rows.begin(), rows.end()};
     }
 
 private:
+    using Queued = std::optional<Value>;
+
+    // A read cannot wait for a later frame: when it meets a lock (rare: readers of a WAL file do
+    // not wait for its writer), it waits longer once.
+    static int StepRead(sqlite3* db, sqlite3_stmt* statement)
+    {
+        int rc = sqlite3_step(statement);
+        if (IsBusy(rc)) {
+            sqlite3_reset(statement);
+            sqlite3_busy_timeout(db, kLongWaitMs);
+            rc = sqlite3_step(statement);
+            sqlite3_busy_timeout(db, kWriteWaitMs);
+        }
+        return rc;
+    }
+
     // Steps a bound lookup once and resets it when it goes out of scope.
     struct Lookup {
-        Lookup(sqlite3_stmt* statement, std::string_view key)
+        Lookup(sqlite3* db, sqlite3_stmt* statement, std::string_view key)
             : statement(statement)
         {
             BindKey(statement, key);
-            found = sqlite3_step(statement) == SQLITE_ROW;
+            found = StepRead(db, statement) == SQLITE_ROW;
         }
         ~Lookup()
         {
@@ -238,7 +357,46 @@ private:
         sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
 
-    bool Finish(sqlite3_stmt* statement, const char* what, std::string_view key)
+    bool Queueing() const { return queued_ || !queue_.empty(); }
+
+    const Queued* QueuedValue(std::string_view key) const
+    {
+        auto found = written_.find(key);
+        return found == written_.end() ? nullptr : &found->second;
+    }
+
+    bool Queue(std::string_view key, Queued value)
+    {
+        // The rest of a queued transaction that failed is not written at all, as in the file.
+        if (queued_ && failed_)
+            return false;
+        if (queue_.empty())
+            std::fprintf(stderr, "wordvane: settings store %s is locked by another program; writes wait\n",
+                path_.c_str());
+        written_[std::string(key)] = value;
+        queue_.emplace_back(std::string(key), std::move(value));
+        return true;
+    }
+
+    // Forgets the queued writes from `from` on.
+    void Unqueue(size_t from)
+    {
+        queue_.resize(std::min(from, queue_.size()));
+        written_.clear();
+        for (const auto& [key, value] : queue_)
+            written_[key] = value;
+    }
+
+    FlushResult DropQueue()
+    {
+        std::fprintf(stderr, "wordvane: settings store: %zu waiting writes could not be kept: %s\n",
+            queue_.size(), sqlite3_errmsg(db_.get()));
+        queue_.clear();
+        written_.clear();
+        return FlushResult::Failed;
+    }
+
+    bool Finish(sqlite3_stmt* statement, const char* what, std::string_view key, Queued value)
     {
         // After a failure SQLite may have ended the transaction; later writes of it would then be
         // kept one by one, so the rest of a failed transaction is not written at all.
@@ -249,6 +407,11 @@ private:
             return false;
         }
         int rc = sqlite3_step(statement);
+        if (IsBusy(rc) && depth_ == 0) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            return Queue(key, std::move(value));
+        }
         const bool done = rc == SQLITE_DONE;
         if (!done) {
             std::fprintf(stderr, "wordvane: settings store: could not %s key \"%.*s\": %s\n", what,
@@ -274,6 +437,12 @@ private:
     size_t salvagedKeys_ = 0;
     int depth_ = 0;
     bool failed_ = false;
+    // Writes that wait for another process's lock, in order, and the latest of each key.
+    std::vector<std::pair<std::string, Queued>> queue_;
+    std::map<std::string, Queued, std::less<>> written_;
+    // The open transaction is queued; its writes begin at this entry.
+    bool queued_ = false;
+    size_t queuedFrom_ = 0;
     Statement get_;
     Statement set_;
     Statement delete_;

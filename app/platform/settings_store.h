@@ -35,7 +35,8 @@ public:
     virtual int32_t GetInt(std::string_view key, int32_t def) const = 0;
     virtual std::string GetString(std::string_view key, std::string_view def = {}) const = 0;
     virtual bool HasKey(std::string_view key) const = 0;
-    // False when the write did not reach the store (a full or read-only disk, for instance).
+    // False when the write did not reach the store (a full or read-only disk, for instance); a
+    // write queued behind another process's lock is not refused (see Pending).
     virtual bool SetInt(std::string_view key, int32_t value) = 0;
     virtual bool SetString(std::string_view key, std::string_view value) = 0;
     virtual bool DeleteKey(std::string_view key) = 0;
@@ -60,6 +61,18 @@ public:
 
     // From now on every write fails as on a read-only disk (reads go on); for the failure paths.
     virtual void RefuseWrites() = 0;
+
+    // A write that finds the file locked by another process waits a few milliseconds at most, so
+    // that a frame is not held up; then it is queued, in order, with every write after it, and
+    // reads see it at once. Queued writes reach the file only through Flush, all in one
+    // transaction; a batch that was queued lands with them as a whole or not at all.
+    virtual bool Pending() const = 0;
+    enum class FlushResult {
+        Done, // nothing is queued (any more)
+        Waiting, // the file is still locked; the writes stay queued
+        Failed, // the file refused them (a full disk, for instance): they are dropped
+    };
+    virtual FlushResult Flush() = 0;
 };
 
 // One transaction for its lifetime: undone unless Commit succeeded.

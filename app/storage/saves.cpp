@@ -98,6 +98,22 @@ bool main::SavesCommit(platform::SettingsBatch& batch)
     return true;
 }
 
+bool main::SavesPending() const
+{
+    return services.store && services.store->Pending();
+}
+
+void main::SavesFlush()
+{
+    if (!services.store || !services.store->Pending()) {
+        return;
+    }
+    if (services.store->Flush() == platform::SettingsStore::FlushResult::Failed) {
+        summariesStale = true;
+        SavesFault();
+    }
+}
+
 int main::SavesLoadTime(const std::string& key, bool personal)
 {
     const int stored = SavesLoad(key, 0, personal);

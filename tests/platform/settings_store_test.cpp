@@ -301,6 +301,108 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
     }
 }
 
+// A second connection, as another program would hold it, with the file's write lock taken.
+struct LockHolder {
+    explicit LockHolder(const std::string& path)
+    {
+        sqlite3_open(path.c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~LockHolder() { sqlite3_close(db); }
+    void Release() { EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }
+    sqlite3* db = nullptr;
+};
+
+// What the file itself holds under a key, read through a connection of its own; "-" when absent.
+std::string InFile(const std::string& path, const std::string& key)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT CAST(value AS TEXT) FROM settings WHERE key = ?1", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    std::string value = "-";
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(SettingsStoreTest, WritesThatMeetAnotherProgramsLockWaitAndLandOnceItIsGone)
+{
+    auto store = SettingsStore::Open(path_);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->SetInt("user", 1));
+    ASSERT_TRUE(store->SetString("name", "Ana"));
+    LockHolder other(path_);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(store->SetInt("user", 2));
+    EXPECT_TRUE(store->Pending());
+    EXPECT_TRUE(store->DeleteKey("name"));
+    {
+        wordvane::platform::SettingsBatch batch(store.get());
+        EXPECT_TRUE(store->SetInt("0_0_level_3_iter", 40));
+        EXPECT_TRUE(store->SetString("0_0_level_3", "records"));
+        EXPECT_TRUE(batch.Commit());
+    }
+    {
+        // Left without a commit: none of it waits.
+        wordvane::platform::SettingsBatch batch(store.get());
+        EXPECT_TRUE(store->SetInt("0_iter", 9));
+    }
+    testing::internal::GetCapturedStderr();
+
+    // The app reads what it wrote; the file has none of it yet.
+    EXPECT_EQ(store->GetInt("user", 0), 2);
+    EXPECT_FALSE(store->HasKey("name"));
+    EXPECT_EQ(store->GetString("0_0_level_3"), "records");
+    EXPECT_FALSE(store->HasKey("0_iter"));
+    const auto all = store->All();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].first, "0_0_level_3");
+    EXPECT_EQ(all[2], (std::pair<std::string, SettingsStore::Value>("user", 2)));
+    EXPECT_EQ(InFile(path_, "user"), "1");
+    EXPECT_EQ(InFile(path_, "name"), "Ana");
+
+    // Tried again while the lock stays: still waiting, still not in the file.
+    EXPECT_EQ(store->Flush(), SettingsStore::FlushResult::Waiting);
+    EXPECT_TRUE(store->Pending());
+    EXPECT_EQ(InFile(path_, "0_0_level_3"), "-");
+
+    other.Release();
+    EXPECT_EQ(store->Flush(), SettingsStore::FlushResult::Done);
+    EXPECT_FALSE(store->Pending());
+    EXPECT_EQ(InFile(path_, "user"), "2");
+    EXPECT_EQ(InFile(path_, "name"), "-");
+    EXPECT_EQ(InFile(path_, "0_0_level_3_iter"), "40");
+    EXPECT_EQ(InFile(path_, "0_0_level_3"), "records");
+    EXPECT_EQ(InFile(path_, "0_iter"), "-");
+}
+
+TEST_F(SettingsStoreTest, WaitingWritesTheFileThenRefusesAreDroppedAndSaidSo)
+{
+    auto store = SettingsStore::Open(path_);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->SetInt("user", 1));
+    {
+        LockHolder other(path_);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(store->SetInt("user", 2));
+        testing::internal::GetCapturedStderr();
+        store->RefuseWrites();
+        other.Release();
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->Flush(), SettingsStore::FlushResult::Failed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store->Pending());
+    // Nothing claims the write that never landed.
+    EXPECT_EQ(store->GetInt("user", 0), 1);
+    EXPECT_EQ(InFile(path_, "user"), "1");
+}
+
 TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedStillWorksInMemory)
 {
     std::ofstream(folder_ + "/plain-file") << "x";
