@@ -3,12 +3,12 @@
 #include "platform/files.h"
 #include "platform/store_pages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -449,10 +449,10 @@ private:
     Statement all_;
 };
 
-// The table, when there is one, as this store makes it: a text key that is the primary key, and a value column
-// without a declared type, so that a value keeps the type it was written with. Any other shape
-// (one another program made, or a damaged schema) would fail the store's statements or change
-// its values.
+// The table, when there is one, as this store makes it: a text key that is the primary key, and a
+// value column without a declared type, so that a value keeps the type it was written with. Any
+// other shape (one another program made, or a damaged schema) would fail the store's statements
+// or change its values.
 bool HasStoreShape(sqlite3* db)
 {
     Statement info = Prepare(db, "PRAGMA table_info(settings)");

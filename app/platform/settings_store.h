@@ -1,5 +1,6 @@
 #pragma once
-// The key-value settings store: integers and strings by key, every write durable at once.
+// The key-value settings store: integers and strings by key, every write durable at once (while
+// another program holds the file's lock, as soon as the lock is gone).
 // Writes report whether they reached the store; several writes that belong together go into one
 // transaction (SettingsBatch), so a crash keeps either all of them or none.
 

@@ -284,7 +284,8 @@ void main::StoreDamagedMessage()
     }
     storeDamageTold = true;
     storageMessageOpen = true;
-    Message(WithPath(InterfaceText(190), services.store->DamagedCopy()), InterfaceText(54),
+    Message(
+        WithPath(InterfaceText(190), services.store->DamagedCopy()), InterfaceText(54),
         [this] { StorageMessageOk(); }, "", nullptr);
 }
 

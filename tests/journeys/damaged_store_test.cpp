@@ -112,7 +112,8 @@ TEST_F(JourneyTest, ADamagedStoreKeepsWhatStillReadsAndSaysSoOnce)
         bool again = false;
         ASSERT_TRUE(a.StepUntil(
             [&] {
-                again = again || (a.app().stateMessage != 0 && a.MessageText().find(kept) != std::string::npos);
+                again
+                    = again || (a.app().stateMessage != 0 && a.MessageText().find(kept) != std::string::npos);
                 if (a.app().stateMessage != 0 && !again) {
                     a.DismissHints(1);
                 }
@@ -127,7 +128,8 @@ TEST_F(JourneyTest, ADamagedStoreKeepsWhatStillReadsAndSaysSoOnce)
         EXPECT_TRUE(b.store().DamagedCopy().empty());
         EXPECT_EQ(b.store().GetString("0_name") == "Ana", c.salvaged);
         ASSERT_TRUE(b.StepUntil([&b] { return b.app().stateMessage != 0 || b.app().state >= 30; }, 600));
-        EXPECT_TRUE(b.app().stateMessage == 0 || b.MessageText().find(kept) == std::string::npos) << b.MessageText();
+        EXPECT_TRUE(b.app().stateMessage == 0 || b.MessageText().find(kept) == std::string::npos)
+            << b.MessageText();
     }
 }
 

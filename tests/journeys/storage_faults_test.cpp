@@ -51,7 +51,8 @@ TEST_F(JourneyTest, ALessonTheStoreRefusedIsNotShownAsKept)
     EXPECT_TRUE(StoredLevel(a, 0).Empty());
     // Behind the message, and after it, the results show none of the figures that were not kept.
     auto noFigures = [&a] {
-        return !a.Shows("Canvas/Result/Total") && !a.Shows("Canvas/Result/Details") && a.Shows("Canvas/Result/Continue");
+        return !a.Shows("Canvas/Result/Total") && !a.Shows("Canvas/Result/Details")
+            && a.Shows("Canvas/Result/Continue");
     };
     EXPECT_TRUE(noFigures());
 
@@ -101,7 +102,8 @@ TEST_F(JourneyTest, ALessonThatEndsWhileAnotherProgramLocksTheStoreLandsOnceTheL
 
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-    ASSERT_TRUE(a.StepUntil([&a] { return a.Shows("Canvas/Result/Total"); }, 10)) << "the figures never showed";
+    ASSERT_TRUE(a.StepUntil([&a] { return a.Shows("Canvas/Result/Total"); }, 10))
+        << "the figures never showed";
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(a.app().SavesPending());
     EXPECT_TRUE(a.Shows("Canvas/Result/Details"));

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <map>
-#include <sqlite3.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <sqlite3.h>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -319,7 +319,8 @@ std::string InFile(const std::string& path, const std::string& key)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT CAST(value AS TEXT) FROM settings WHERE key = ?1", -1, &statement, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT CAST(value AS TEXT) FROM settings WHERE key = ?1", -1, &statement, nullptr);
     sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
     std::string value = "-";
     if (sqlite3_step(statement) == SQLITE_ROW)
