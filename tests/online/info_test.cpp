@@ -194,6 +194,20 @@ TEST(Info, FailuresKeepTheVersionAndForgetNothing)
     }
 }
 
+// The largest version the counters' bound allows is taken like any other.
+TEST(Info, TheLargestVersionWithinTheBoundIsStored)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Answer, "base|2000000000|0\n");
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url();
+    app.SavesSave("base_ver", 4, false);
+    MarkDownloaded(app, 0);
+    EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+    EXPECT_EQ(app.SavesLoad("base_ver", 0, false), kInfoMaxVersion);
+    EXPECT_FALSE(app.SavesHasKey("level_0", false));
+}
+
 TEST(Info, AVersionTheServiceCannotHaveSentDoesNotStopUpdates)
 {
     ServiceOnLoopback service(5, 1, {{0, 3, "a\n"}, {100, 5, "b\n"}});
