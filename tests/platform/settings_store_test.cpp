@@ -192,7 +192,9 @@ std::map<std::string, std::string> FillManyKeys(const std::string& path)
     for (int i = 0; i < 600; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "key_%04d", i);
-        written[key] = std::string(100, static_cast<char>('a' + i % 26)) + std::to_string(i);
+        // Some values are longer than a page holds, as a level's records are.
+        const size_t length = i % 50 == 7 ? 9000 : 100;
+        written[key] = std::string(length, static_cast<char>('a' + i % 26)) + std::to_string(i);
         store->SetString(key, written[key]);
     }
     EXPECT_TRUE(batch.Commit());
@@ -215,7 +217,7 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
         {"truncated",
             [](const std::string& path) {
                 fs::resize_file(path, fs::file_size(path) / 2);
-                return std::vector<std::string> {"key_0000", "key_0100"};
+                return std::vector<std::string> {"key_0000", "key_0007", "key_0100"};
             }},
         {"random bytes",
             [&](const std::string& path) {
