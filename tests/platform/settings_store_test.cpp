@@ -203,10 +203,17 @@ std::map<std::string, std::string> FillManyKeys(const std::string& path)
 
 TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshStore)
 {
+    // The keys that must come back, and keys deleted before the damage that must not.
+    struct Expect {
+        std::vector<std::string> back;
+        std::vector<std::string> gone = {};
+        // Values written again before the damage.
+        std::map<std::string, std::string> rewritten = {};
+    };
     struct Case {
         const char* name;
-        // Damages the store file at the path; the keys that must come back.
-        std::function<std::vector<std::string>(const std::string&)> damage;
+        // Damages the store file at the path.
+        std::function<Expect(const std::string&)> damage;
         // Values the damaged file holds besides the ones written by FillManyKeys.
         std::map<std::string, SettingsStore::Value> extra = {};
     };
@@ -217,7 +224,7 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
         {"truncated",
             [](const std::string& path) {
                 fs::resize_file(path, fs::file_size(path) / 2);
-                return std::vector<std::string> {"key_0000", "key_0007", "key_0100"};
+                return Expect {{"key_0000", "key_0007", "key_0100"}};
             }},
         {"random bytes",
             [&](const std::string& path) {
@@ -228,12 +235,12 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
                     c = static_cast<char>(x >> 24);
                 }
                 writeBytes(path, bytes);
-                return std::vector<std::string> {};
+                return Expect {};
             }},
         {"header only",
             [&](const std::string& path) {
                 writeBytes(path, ReadAll(path).substr(0, 100));
-                return std::vector<std::string> {};
+                return Expect {};
             }},
         {"a page in the middle overwritten",
             [](const std::string& path) {
@@ -242,7 +249,43 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
                 file.seekp(static_cast<std::streamoff>(pages / 2 * 4096));
                 const std::string garbage(4096, '\x5a');
                 file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-                return std::vector<std::string> {"key_0000", "key_0599"};
+                return Expect {{"key_0000", "key_0599"}};
+            }},
+        {"the root page overwritten after half the keys were deleted and the rest written again",
+            [](const std::string& path) {
+                Expect expect;
+                {
+                    // Without secure deletion, as SQLite is often built, a freed page keeps the
+                    // cells it held: copies of deleted keys and of values written since.
+                    sqlite3* db = nullptr;
+                    sqlite3_open(path.c_str(), &db);
+                    sqlite3_exec(db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
+                    for (int pass = 0; pass < 2; ++pass) {
+                        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                        for (int i = pass; i < 600; i += 2) {
+                            char key[16];
+                            std::snprintf(key, sizeof key, "key_%04d", i);
+                            std::string sql;
+                            if (pass == 1) {
+                                sql = std::string("DELETE FROM settings WHERE key = '") + key + "'";
+                                expect.gone.push_back(key);
+                            } else {
+                                expect.rewritten[key] = "again " + std::to_string(i);
+                                sql = "UPDATE settings SET value = '" + expect.rewritten[key]
+                                    + "' WHERE key = '" + key + "'";
+                            }
+                            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+                        }
+                        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                    }
+                    sqlite3_close(db);
+                }
+                std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+                file.seekp(4096);
+                const std::string garbage(4096, '\x5a');
+                file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+                expect.back = {"key_0000", "key_0598"};
+                return expect;
             }},
         {"a settings table of another shape",
             [&](const std::string& path) {
@@ -254,7 +297,7 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
                     "INSERT INTO settings VALUES('other_a', 'kept'), ('other_b', 7), (5, 'no text key');",
                     nullptr, nullptr, nullptr);
                 sqlite3_close(db);
-                return std::vector<std::string> {"other_a", "other_b"};
+                return Expect {{"other_a", "other_b"}};
             },
             {{"other_a", std::string("kept")}, {"other_b", 7}}},
     };
@@ -263,7 +306,8 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         const std::map<std::string, std::string> written = FillManyKeys(path_);
-        const std::vector<std::string> mustReturn = c.damage(path_);
+        const Expect expect = c.damage(path_);
+        const std::vector<std::string>& mustReturn = expect.back;
         const std::string original = ReadAll(path_);
 
         testing::internal::CaptureStderr();
@@ -280,9 +324,14 @@ TEST_F(SettingsStoreTest, EveryKeyOfADamagedFileThatStillReadsIsKeptInTheFreshSt
         for (const std::string& key : mustReturn) {
             EXPECT_TRUE(store->HasKey(key)) << key;
         }
+        for (const std::string& key : expect.gone) {
+            EXPECT_FALSE(store->HasKey(key)) << "a deleted key came back: " << key;
+        }
         for (const auto& [key, value] : all) {
             if (auto found = c.extra.find(key); found != c.extra.end()) {
                 EXPECT_EQ(value, found->second) << key;
+            } else if (auto again = expect.rewritten.find(key); again != expect.rewritten.end()) {
+                EXPECT_EQ(value, SettingsStore::Value(again->second)) << key;
             } else if (written.count(key) != 0) {
                 EXPECT_EQ(value, SettingsStore::Value(written.at(key))) << key;
             } else {
