@@ -118,6 +118,7 @@ void main::Start()
 
 void main::Update()
 {
+    SavesFlush();
     if (!RunInitialiser()) {
         platform::Vec2 screen = object().scene().screenSize();
         if (screen.x != screenSize.x || screen.y != screenSize.y) {

@@ -374,13 +374,22 @@ public:
     int storageFaults = 0;
     bool storageMessagePending = false;
     bool storageMessageOpen = false;
+    // The message that the store was found damaged was shown in this run.
+    bool storeDamageTold = false;
     // The last lesson's results could not be stored.
     bool resultSaveFailed = false;
+    // The results screen waits for the lesson's writes to get past another program's lock on the
+    // store before it shows its figures (and the completion sound); storageFaults when it began.
+    bool resultFiguresHeld = false;
+    bool resultSoundDue = false;
+    int resultFaults = 0;
     // The level summaries may differ from the store (a sync stored an item, a lesson was not kept):
     // the part list has the overview pass build them again before it shows.
     bool summariesStale = false;
     // storageFaults when the running sync began.
     int syncStorageFaults = 0;
+    // The HTTP status of the last sync request that failed with one, else 0.
+    long syncFailedStatus = 0;
 
     // --- Scene-supplied handles ---
     // Templates and images are given by the scene set-up; the controller only reads them.

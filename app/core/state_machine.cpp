@@ -127,6 +127,29 @@ void main::GameMode()
 void main::GameResult()
 {
     gameTime += FrameDuration();
+    if (!resultFiguresHeld) {
+        return;
+    }
+    // Dropped by the store: the storage message says so, and the figures never show.
+    if (storageFaults != resultFaults) {
+        resultFiguresHeld = false;
+        return;
+    }
+    if (SavesPending()) {
+        return;
+    }
+    resultFiguresHeld = false;
+    ResultFiguresActive(true);
+    const bool first = stateMessage == 0 && stateMenu == 0;
+    if (gameMode == kTestMode) {
+        ResultStateShow(first);
+    } else {
+        ResultDetailsShow(first);
+    }
+    ResultTotalShow(first);
+    if (resultSoundDue) {
+        AudioPlaySound(2);
+    }
 }
 
 void main::GameClose()
@@ -145,16 +168,20 @@ void main::GameIntroInit()
     InterfaceSwitch();
     IntroCreate();
     ScreenUpdate(false);
-    // Said before anything else: nothing the learner does from here on will be kept.
+    // Said before anything else: nothing the learner does from here on will be kept, or what was
+    // kept before was found damaged.
     if (StorageUnwritable()) {
         StorageMessage();
+    } else {
+        StoreDamagedMessage();
     }
     state = 5;
 }
 
 void main::GameSetupInit()
 {
-    // The first screen waits until the learner has read that the data folder cannot be written.
+    // The first screen waits until the learner has read that the data folder cannot be written,
+    // or that the store was found damaged.
     if (storageMessageOpen && stateMessage != 0) {
         return;
     }
@@ -301,17 +328,24 @@ void main::GameResultInit()
         ResultDetailsCreate();
     }
     ResultTotalCreate();
+    // Figures the store did not keep are not shown, and figures still waiting for another
+    // program's lock on the store only once they are kept (GameResult).
+    const bool failed = resultSaveFailed;
+    resultSaveFailed = false;
+    resultFiguresHeld = !failed && SavesPending();
+    resultFaults = storageFaults;
+    ResultFiguresActive(!failed && !resultFiguresHeld);
     ScreenUpdate(false);
     bool levelOk = gameMode == kTestMode ? primaryState.state == 1
                                          : LevelSummary(gameLevel).total == 100 && primaryState.total < 100;
+    resultSoundDue = levelOk && resultFiguresHeld;
     state = 145;
     // Results that were not stored are not celebrated as kept: the storage message says so.
-    if (resultSaveFailed) {
-        resultSaveFailed = false;
+    if (failed) {
         StorageMessage();
         return;
     }
-    if (levelOk) {
+    if (levelOk && !resultFiguresHeld) {
         AudioPlaySound(2);
     }
 }

@@ -11,7 +11,6 @@
 #include "platform/http_client.h"
 #include "storage/settings_keys.h"
 
-#include <algorithm>
 #include <string>
 
 namespace wordvane {
@@ -119,9 +118,11 @@ int main::Info()
             return 0;
         }
         SavesSave(infoTime, 1, false);
-        // A stored version the service can never have sent (a negative one) would be refused on every
-        // request from now on; asking from the start instead lets the next answer set it right.
-        infoAskedVersion = std::max(SavesLoad(std::string(storage::kKeyBaseVer), 0, false), 0);
+        // A stored version the service can never have sent (a negative one, or one past the bound)
+        // would be refused or answered with no change on every request from now on; asking from
+        // the start instead lets the next answer set it right.
+        const int storedVersion = SavesLoad(std::string(storage::kKeyBaseVer), 0, false);
+        infoAskedVersion = storedVersion < 0 || storedVersion > online::kInfoMaxVersion ? 0 : storedVersion;
         GetInfoRequest(siteUrl + "info" + "/" + std::to_string(infoAskedVersion), AccountFormFields(),
             online::kInfoMaxAnswerBytes);
         infoData.state = 2;
@@ -135,8 +136,8 @@ int main::Info()
             = online::ParseInfoAnswer(infoData.siteData);
         infoData.siteData.clear();
         if (!lines) {
-            // Too large to be a real answer: like an answer that could not be processed, nothing
-            // is forgotten and the version stays.
+            // Too large or naming a version past the bound, so not a real answer: like one that
+            // could not be processed, nothing is forgotten and the version stays.
             infoData.state = static_cast<int>(platform::HttpResult::DataProcessingError);
             return 0;
         }

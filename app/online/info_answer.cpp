@@ -53,6 +53,9 @@ std::optional<std::vector<InfoVersionLine>> ParseInfoAnswer(std::string_view ans
         if (!version || *version < 0) {
             continue;
         }
+        if (*version > kInfoMaxVersion) {
+            return std::nullopt;
+        }
         InfoVersionLine parsed;
         parsed.version = *version;
         for (std::string_view piece : Split(parts[2], ',')) {

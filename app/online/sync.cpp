@@ -93,6 +93,7 @@ void main::SyncReq(const std::string& url, const std::vector<std::string>& vals,
 {
     SyncReqDrop();
     syncData.reqState = 0;
+    syncFailedStatus = 0;
     if (services.http == nullptr) {
         syncData.reqState = -1;
         return;
@@ -129,6 +130,7 @@ void main::SyncReqPoll()
         syncData.reqState = 1;
     } else {
         syncData.reqState = -1;
+        syncFailedStatus = request.Status();
     }
     syncRequestTask.reset();
 }
@@ -345,8 +347,8 @@ int main::SyncStep()
             } else {
                 syncData.state = -9;
             }
-        } else {
-            waitFailed();
+        } else if (waitFailed() && syncFailedStatus == kHttpInsufficientStorage) {
+            syncData.state = kSyncAccountFull;
         }
         break;
     case 10:
@@ -605,6 +607,8 @@ main::SyncErrorMessage main::GameSyncErrorMessage(int code)
         return {InterfaceText(161), InterfaceText(162), [this] { GameSyncAdd(); }, InterfaceText(51), ok};
     case -12:
         return {InterfaceText(164), InterfaceText(93), profile, InterfaceText(51), ok};
+    case kSyncAccountFull:
+        return {InterfaceText(191), InterfaceText(54), ok, "", nullptr};
     default: {
         const long long magnitude = code < 0 ? -static_cast<long long>(code) : code;
         return {InterfaceText(106) + " " + std::to_string(magnitude), InterfaceText(54), ok, "", nullptr};

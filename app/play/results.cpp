@@ -142,6 +142,19 @@ void main::ResultTotalCreate()
     }
 }
 
+void main::ResultFiguresActive(bool shown)
+{
+    if (!interfaceResultObj) {
+        return;
+    }
+    if (Object* rows = interfaceResultObj->Child(gameMode == kTestMode ? "State" : "Details")) {
+        rows->SetActive(shown);
+    }
+    if (Object* total = interfaceResultObj->Child("Total")) {
+        total->SetActive(shown);
+    }
+}
+
 int main::ResultTotal() const
 {
     if (gameMode == kTestMode) {

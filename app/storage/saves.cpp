@@ -98,6 +98,22 @@ bool main::SavesCommit(platform::SettingsBatch& batch)
     return true;
 }
 
+bool main::SavesPending() const
+{
+    return services.store && services.store->Pending();
+}
+
+void main::SavesFlush()
+{
+    if (!services.store || !services.store->Pending()) {
+        return;
+    }
+    if (services.store->Flush() == platform::SettingsStore::FlushResult::Failed) {
+        summariesStale = true;
+        SavesFault();
+    }
+}
+
 int main::SavesLoadTime(const std::string& key, bool personal)
 {
     const int stored = SavesLoad(key, 0, personal);
@@ -226,6 +242,22 @@ bool main::StorageUnwritable() const
     return services.store && !services.store->Lasting() && !services.store->Path().empty();
 }
 
+namespace {
+
+// An interface text with its "#" replaced by a path, or the path after it when it has none.
+std::string WithPath(std::string text, const std::string& path)
+{
+    const size_t mark = text.find('#');
+    if (mark != std::string::npos) {
+        text.replace(mark, 1, path);
+    } else {
+        text += " " + path;
+    }
+    return text;
+}
+
+} // namespace
+
 void main::StorageMessage(Action then)
 {
     storageMessagePending = false;
@@ -234,15 +266,8 @@ void main::StorageMessage(Action then)
     if (folder.empty() && services.store) {
         folder = services.store->Path();
     }
-    std::string text = InterfaceText(189);
-    const size_t mark = text.find('#');
-    if (mark != std::string::npos) {
-        text.replace(mark, 1, folder);
-    } else {
-        text += " " + folder;
-    }
     Message(
-        text, InterfaceText(54),
+        WithPath(InterfaceText(189), folder), InterfaceText(54),
         [this, then] {
             StorageMessageOk();
             if (then) {
@@ -250,6 +275,18 @@ void main::StorageMessage(Action then)
             }
         },
         "", nullptr);
+}
+
+void main::StoreDamagedMessage()
+{
+    if (!services.store || services.store->DamagedCopy().empty() || storeDamageTold) {
+        return;
+    }
+    storeDamageTold = true;
+    storageMessageOpen = true;
+    Message(
+        WithPath(InterfaceText(190), services.store->DamagedCopy()), InterfaceText(54),
+        [this] { StorageMessageOk(); }, "", nullptr);
 }
 
 void main::StorageMessageOk()

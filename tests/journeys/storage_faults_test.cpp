@@ -5,6 +5,7 @@
 #include "journeys/journey_fixture.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace wordvane::journeys {
 namespace {
@@ -48,9 +49,17 @@ TEST_F(JourneyTest, ALessonTheStoreRefusedIsNotShownAsKept)
     EXPECT_NE(text.find(a.app().services.folders.dataPath), std::string::npos) << text;
     EXPECT_EQ(text.find(a.app().InterfaceText(127)), std::string::npos) << "no network error";
     EXPECT_TRUE(StoredLevel(a, 0).Empty());
+    // Behind the message, and after it, the results show none of the figures that were not kept.
+    auto noFigures = [&a] {
+        return !a.Shows("Canvas/Result/Total") && !a.Shows("Canvas/Result/Details")
+            && a.Shows("Canvas/Result/Continue");
+    };
+    EXPECT_TRUE(noFigures());
 
     // After the message the part list shows what the store holds, not the lost lesson.
     ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(54)), "");
+    a.Step(90);
+    EXPECT_TRUE(noFigures());
     ASSERT_EQ(a.Press("Canvas/Result/Continue"), "");
     ASSERT_TRUE(a.WaitState(125, 600));
     a.driver().PressBack();
@@ -58,6 +67,50 @@ TEST_F(JourneyTest, ALessonTheStoreRefusedIsNotShownAsKept)
     a.driver().PressBack();
     ASSERT_TRUE(a.StepUntil([&a] { return a.app().state == 105; }, 3000)) << a.app().state;
     EXPECT_EQ(a.app().levelStates.at(0).total, 0);
+}
+
+// Another program holds the store's write lock while a lesson ends: the frames go on, nothing is
+// said to be lost, the results wait to show their figures until the lesson is in the store, and
+// it lands there once the lock is gone.
+TEST_F(JourneyTest, ALessonThatEndsWhileAnotherProgramLocksTheStoreLandsOnceTheLockIsGone)
+{
+    Launch();
+    FirstStartToPartList();
+    JourneyApp& a = *app_;
+    OpenLesson(0, 0, 1);
+    ExpectAsked();
+    const std::string file = (root_ / "device" / "data" / "settings.db").string();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(a.AnswerAll(), "");
+    ASSERT_EQ(a.app().state, 145);
+    a.Step(60);
+    EXPECT_EQ(a.app().stateMessage, 0) << "nothing was lost: " << a.MessageText();
+    EXPECT_TRUE(a.app().SavesPending());
+    EXPECT_FALSE(a.Shows("Canvas/Result/Total")) << "figures shown before they were kept";
+    EXPECT_FALSE(a.Shows("Canvas/Result/Details"));
+    // The app reads its own lesson; the file does not hold it yet.
+    const std::string recordsKey = a.ProfileKey(storage::LevelRecordsName(kLearned, 0));
+    EXPECT_FALSE(StoredLevel(a, 0).Empty());
+    {
+        auto reader = platform::SettingsStore::Open(file);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_FALSE(reader->HasKey(recordsKey));
+    }
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_TRUE(a.StepUntil([&a] { return a.Shows("Canvas/Result/Total"); }, 10))
+        << "the figures never showed";
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(a.app().SavesPending());
+    EXPECT_TRUE(a.Shows("Canvas/Result/Details"));
+    EXPECT_EQ(a.app().stateMessage, 0);
+    auto reader = platform::SettingsStore::Open(file);
+    EXPECT_EQ(reader->GetString(recordsKey), a.store().GetString(recordsKey));
+    EXPECT_FALSE(reader->GetString(recordsKey).empty());
 }
 
 TEST_F(JourneyTest, AnExclusionInAFavouritesLessonLastsWhenTheLessonIsLeft)

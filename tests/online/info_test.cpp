@@ -27,6 +27,7 @@ TEST(InfoAnswer, KeepsOnlyWellFormedVersionLinesAndNonNegativeIds)
         {"\n\nbase|1|5\nbase|2|6\n", {{1, {5}}, {2, {6}}}},
         {"", {}},
         {"base|-4|1", {}},
+        {"base|2000000000|5", {{kInfoMaxVersion, {5}}}},
     };
     for (const Case& c : cases) {
         const std::vector<InfoVersionLine> parsed = ParseInfoAnswer(c.answer).value();
@@ -173,6 +174,9 @@ TEST(Info, FailuresKeepTheVersionAndForgetNothing)
         {ScriptedServer::Behaviour::Answer, "base|5|0\n" + manyLines, -3},
         {ScriptedServer::Behaviour::Answer, manyIds, -3},
         {ScriptedServer::Behaviour::Endless, "base|5|0\n" + std::string(32 * 1024, '\n'), -3},
+        // A version past the bound is no version the service counts to.
+        {ScriptedServer::Behaviour::Answer, "base|2000000001|0\n", -3},
+        {ScriptedServer::Behaviour::Answer, "base|2147483647|0\n", -3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 20));
@@ -188,6 +192,20 @@ TEST(Info, FailuresKeepTheVersionAndForgetNothing)
         EXPECT_EQ(app.SavesLoad("base_ver", 0, false), 4);
         EXPECT_EQ(app.SavesLoad("level_0", 0, false), 1);
     }
+}
+
+// The largest version the counters' bound allows is taken like any other.
+TEST(Info, TheLargestVersionWithinTheBoundIsStored)
+{
+    ScriptedServer server(ScriptedServer::Behaviour::Answer, "base|2000000000|0\n");
+    OnlineRig rig;
+    main& app = rig.app();
+    app.siteUrl = server.Url();
+    app.SavesSave("base_ver", 4, false);
+    MarkDownloaded(app, 0);
+    EXPECT_EQ(rig.RunStep([&] { return app.Info(); }), 1);
+    EXPECT_EQ(app.SavesLoad("base_ver", 0, false), kInfoMaxVersion);
+    EXPECT_FALSE(app.SavesHasKey("level_0", false));
 }
 
 TEST(Info, AVersionTheServiceCannotHaveSentDoesNotStopUpdates)
@@ -206,6 +224,8 @@ TEST(Info, AVersionTheServiceCannotHaveSentDoesNotStopUpdates)
     const Case cases[] = {
         {"negative", -7, "/wordvanemulti/info/0", 5, true},
         {"above the service's", 2000000000, "/wordvanemulti/info/2000000000", 0, false},
+        {"past the bound", 2000000001, "/wordvanemulti/info/0", 5, true},
+        {"at the 32-bit limit", 2147483647, "/wordvanemulti/info/0", 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

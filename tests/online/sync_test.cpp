@@ -4,6 +4,7 @@
 #include "online/sync_payload.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "platform/resources.h"
 #include "platform/settings_store.h"
 #include "platform/sync_item.h"
 #include "platform/zip_archive.h"
@@ -353,6 +354,46 @@ TEST_F(SyncService, AnItemNoAppCouldWriteIsRefusedByTheServiceAndNeverReachesOth
     EXPECT_EQ(other.GetInt(storage::LevelIterName(0, 1)), -99);
     other->syncData.state = 0;
     EXPECT_EQ(other.Run(), 1);
+}
+
+// An account that holds all it may: the service refuses the upload with 507, and the app says the
+// account is full rather than that the connection failed.
+TEST(SyncQuota, AFullAccountIsSaidToBeFull)
+{
+    const fs::path folder = MakeTempFolder();
+    service::ServiceOptions options;
+    options.dataFolder = folder.string();
+    options.accounts.quotaBytes = 64;
+    service::Service service(options);
+    std::string error;
+    ASSERT_TRUE(service.Start(&error)) << error;
+    {
+        auto accounts = service::AccountStore::Open((folder / "accounts.db").string(), &error);
+        ASSERT_NE(accounts, nullptr) << error;
+        ASSERT_EQ(accounts->AddAccount(kLogin, main::Md5(kPassword)), service::AccountStore::Change::Done);
+    }
+    {
+        Device device(service.BaseUrl() + "wordvanemulti/");
+        device.SignIn(kLogin, kPassword);
+        std::vector<platform::NrbfPhraseRecord> many;
+        for (int i = 0; i < 40; ++i) {
+            many.push_back(Record(10 + i, 9, 0, {1, 0, 1, static_cast<uint8_t>(i)}));
+        }
+        device.StoreLevel(0, Records(std::move(many)), 1);
+        ASSERT_EQ(device.Run(), -11);
+        device->GameSyncAdd();
+        EXPECT_EQ(device.Run(), main::kSyncAccountFull);
+
+        platform::Resources resources = platform::Resources::Find();
+        device->services.resources = &resources;
+        device->gameLangSrc = 2;
+        device->InterfaceLoad();
+        const std::string full = device->GameSyncErrorMessage(main::kSyncAccountFull).text;
+        EXPECT_NE(full.find("llena"), std::string::npos) << full;
+        EXPECT_NE(full, device->GameSyncErrorMessage(-1).text);
+    }
+    service.Stop();
+    fs::remove_all(folder);
 }
 
 TEST_F(SyncService, WrongPasswordIsDenied)
