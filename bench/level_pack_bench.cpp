@@ -3,7 +3,8 @@
 // bare cost of pulling the same entries out of the plain archive with libzip and decoding them with
 // libvorbisfile into memory. Both keep every decoded voice until the end, as a lesson needs them
 // all. The "ratio" counter of the paired benchmark is the app's time over the bare time, measured in
-// the same iterations (goal: 1.25 or less).
+// the same iterations (goal: 1.25 or less). A pack of far more entries than a level holds shows
+// what refusing it costs the lesson start.
 
 #include "online/level_pack.h"
 #include "online/level_pack_fixture.h"
@@ -248,6 +249,53 @@ void BM_LevelPackLoadRatio(benchmark::State& state)
     state.counters["goal"] = 1.25;
 }
 BENCHMARK(BM_LevelPackLoadRatio)->Unit(benchmark::kMillisecond);
+
+// 150,000 empty entries, scrambled as stored: far more than a level holds, within the download's
+// bound.
+constexpr int kCrowdedPackId = 1701;
+constexpr size_t kCrowdedEntries = 150000;
+
+struct CrowdedPack {
+    fs::path root;
+    online::PackReadRequest request;
+
+    CrowdedPack()
+    {
+        std::string pattern = (fs::temp_directory_path() / "wordvane_crowded_pack_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        root = pattern;
+        fs::create_directories(root / "data");
+        fs::create_directories(root / "cache");
+        std::vector<online::testing::PackEntry> entries {{"phrases.txt", {'p', '\n'}}};
+        for (size_t i = 1; i < kCrowdedEntries; ++i) {
+            entries.push_back({std::to_string(i / 2) + (i % 2 == 0 ? ".ogg" : ".slow.ogg"), {}});
+        }
+        const std::vector<uint8_t> archive = online::testing::BuildArchive(root.string(), entries);
+        request = {kCrowdedPackId, (root / "data").string() + "/", (root / "cache").string() + "/",
+            online::LevelPackKey(kCrowdedPackId)};
+        online::testing::StorePack(request.dataPath, kCrowdedPackId, archive, request.key);
+    }
+    ~CrowdedPack()
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+void BM_LevelPackCrowdedRefusal(benchmark::State& state)
+{
+    static CrowdedPack pack;
+    for (auto _ : state) {
+        const online::LevelPackFiles read = online::ReadLevelPack(pack.request);
+        if (read.status != online::PackReadStatus::Damaged) {
+            state.SkipWithError("the crowded pack was not refused");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_LevelPackCrowdedRefusal)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -47,7 +47,9 @@ LevelPackFiles ReadLevelPack(const PackReadRequest& request)
 
     // Step 5: an entry named like the temporary archive, or one that would land outside the folder,
     // makes the whole archive damaged before anything is written.
-    std::unique_ptr<platform::ZipArchive> archive = platform::ZipArchive::OpenFile(archivePath);
+    // The entry count is bounded at the open already: reading the directory takes time by it.
+    std::unique_ptr<platform::ZipArchive> archive
+        = platform::ZipArchive::OpenFile(archivePath, kPackMaxEntries);
     if (!archive) {
         pack.status = PackReadStatus::Damaged;
         return pack;

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
@@ -35,6 +36,102 @@ using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
 using ZipSourcePtr = std::unique_ptr<zip_source_t, ZipSourceFreer>;
 
+// Reads length bytes at offset of the archive into target; false when they are not all there.
+using ReadAt = std::function<bool(uint64_t offset, uint8_t* target, size_t length)>;
+
+uint16_t Le16(const uint8_t* at)
+{
+    return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+uint32_t Le32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(Le16(at)) | static_cast<uint32_t>(Le16(at + 2)) << 16;
+}
+
+uint64_t Le64(const uint8_t* at)
+{
+    return static_cast<uint64_t>(Le32(at)) | static_cast<uint64_t>(Le32(at + 4)) << 32;
+}
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr size_t kEndBytes = 22;
+constexpr size_t kZip64LocatorBytes = 20;
+constexpr size_t kZip64EndBytes = 56;
+constexpr size_t kMaxCommentBytes = 0xffff;
+// No directory entry is shorter than its fixed part.
+constexpr uint64_t kDirectoryEntryBytes = 46;
+
+std::optional<uint64_t> DeclaredEntries(uint64_t archiveBytes, const ReadAt& read)
+{
+    if (archiveBytes < kEndBytes)
+        return std::nullopt;
+    // The end record lies within a comment's reach of the end, a ZIP64 locator right before it.
+    const size_t window = static_cast<size_t>(
+        std::min<uint64_t>(archiveBytes, kEndBytes + kMaxCommentBytes + kZip64LocatorBytes));
+    const uint64_t start = archiveBytes - window;
+    std::vector<uint8_t> tail(window);
+    if (!read(start, tail.data(), window))
+        return std::nullopt;
+
+    bool agrees = false;
+    uint64_t most = 0;
+    for (size_t i = window - kEndBytes + 1; i-- > 0;) {
+        const uint8_t* end = tail.data() + i;
+        if (Le32(end) != kEndSignature)
+            continue;
+        const uint64_t position = start + i;
+        uint64_t diskEntries = Le16(end + 8);
+        uint64_t entries = Le16(end + 10);
+        uint64_t directoryBytes = Le32(end + 12);
+        uint64_t directoryOffset = Le32(end + 16);
+        uint64_t disk = Le16(end + 4);
+        uint64_t directoryDisk = Le16(end + 6);
+        uint64_t recordPosition = position;
+        uint64_t classicMost = 0;
+        bool readable = position + kEndBytes + Le16(end + 20) <= archiveBytes;
+
+        // A ZIP64 locator before the record points at the record that holds the real numbers.
+        uint8_t locator[kZip64LocatorBytes];
+        if (position >= kZip64LocatorBytes && read(position - kZip64LocatorBytes, locator, sizeof locator)
+            && Le32(locator) == kZip64LocatorSignature) {
+            const uint64_t zip64Position = Le64(locator + 8);
+            uint8_t zip64[kZip64EndBytes];
+            if (position - kZip64LocatorBytes >= kZip64EndBytes
+                && zip64Position <= position - kZip64LocatorBytes - kZip64EndBytes
+                && read(zip64Position, zip64, sizeof zip64) && Le32(zip64) == kZip64EndSignature) {
+                // Counts the short record gives beside the ZIP64 one may be what a reader takes.
+                for (uint64_t shortCount : {diskEntries, entries}) {
+                    if (shortCount != 0xffff)
+                        classicMost = std::max(classicMost, shortCount);
+                }
+                disk = Le32(zip64 + 16);
+                directoryDisk = Le32(zip64 + 20);
+                diskEntries = Le64(zip64 + 24);
+                entries = Le64(zip64 + 32);
+                directoryBytes = Le64(zip64 + 40);
+                directoryOffset = Le64(zip64 + 48);
+                recordPosition = zip64Position;
+            } else {
+                readable = false;
+            }
+        }
+
+        // A record whose directory lies within the archive, before it, is one a reader may take.
+        if (disk != 0 || directoryDisk != 0 || directoryOffset > recordPosition
+            || directoryBytes > recordPosition - directoryOffset)
+            continue;
+        most = std::max({most, entries, diskEntries, classicMost});
+        if (readable && entries == diskEntries && entries <= directoryBytes / kDirectoryEntryBytes)
+            agrees = true;
+    }
+    if (!agrees)
+        return std::nullopt;
+    return most;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || folder.back() == '/')
@@ -64,11 +161,16 @@ ZipArchive::ZipArchive(std::unique_ptr<Handle> handle)
 
 ZipArchive::~ZipArchive() = default;
 
-std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes)
+std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes, size_t maxEntries)
 {
     // libzip would take zero bytes for a new, empty archive; for a reader they are no archive at all.
     if (bytes.empty())
         return nullptr;
+    if (maxEntries > 0) {
+        const std::optional<uint64_t> entries = ZipDeclaredEntries(bytes);
+        if (!entries || *entries > maxEntries)
+            return nullptr;
+    }
     auto handle = std::make_unique<Handle>();
     handle->bytes = std::move(bytes);
     handle->archiveBytes = handle->bytes.size();
@@ -89,11 +191,32 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes)
     return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(handle)));
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::OpenFile(const std::string& path)
+std::unique_ptr<ZipArchive> ZipArchive::OpenFile(const std::string& path, size_t maxEntries)
 {
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
         return nullptr;
+    if (maxEntries > 0) {
+        FdCloser file {::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (file.fd < 0)
+            return nullptr;
+        const ReadAt read = [&file](uint64_t offset, uint8_t* target, size_t length) {
+            while (length > 0) {
+                const ssize_t got = ::pread(file.fd, target, length, static_cast<off_t>(offset));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return false;
+                target += got;
+                length -= static_cast<size_t>(got);
+                offset += static_cast<uint64_t>(got);
+            }
+            return true;
+        };
+        const std::optional<uint64_t> entries = DeclaredEntries(static_cast<uint64_t>(info.st_size), read);
+        if (!entries || *entries > maxEntries)
+            return nullptr;
+    }
     int errorCode = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &errorCode);
     if (!archive)
@@ -176,6 +299,16 @@ ZipOutcome ZipArchive::Inflate(
     }
     // A stored CRC is checked by libzip at the end of the data; a short entry shows up here.
     return done == declared ? ZipOutcome::Ok : ZipOutcome::Damaged;
+}
+
+std::optional<uint64_t> ZipDeclaredEntries(std::span<const uint8_t> archive)
+{
+    return DeclaredEntries(archive.size(), [archive](uint64_t offset, uint8_t* target, size_t length) {
+        if (offset > archive.size() || length > archive.size() - offset)
+            return false;
+        std::copy_n(archive.begin() + static_cast<std::ptrdiff_t>(offset), length, target);
+        return true;
+    });
 }
 
 bool IsSafeZipEntryName(std::string_view name)

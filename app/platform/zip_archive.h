@@ -33,15 +33,19 @@ struct ZipLimits {
     // unpack to less than ratioFloorBytes are not held to it, so tiny ones of text may shrink well.
     uint64_t maxRatio = 0;
     uint64_t ratioFloorBytes = 0;
-    // Entries in all; 0 for no such bound. Checked before any name is read.
+    // Entries in all; 0 for no such bound. Checked before any name is read; give it to the Open
+    // functions as well to have it hold before the directory is read.
     size_t maxEntries = 0;
 };
 
 class ZipArchive {
 public:
-    // Null when the bytes or the file are not a readable archive (an empty input included).
-    static std::unique_ptr<ZipArchive> OpenMemory(std::vector<uint8_t> bytes);
-    static std::unique_ptr<ZipArchive> OpenFile(const std::string& path);
+    // Null when the bytes or the file are not a readable archive (an empty input included). With
+    // maxEntries, also null when the end of the archive declares more entries or none at all (see
+    // ZipDeclaredEntries), found before the directory is read: reading that takes time by the
+    // number of entries.
+    static std::unique_ptr<ZipArchive> OpenMemory(std::vector<uint8_t> bytes, size_t maxEntries = 0);
+    static std::unique_ptr<ZipArchive> OpenFile(const std::string& path, size_t maxEntries = 0);
 
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
@@ -87,6 +91,12 @@ std::optional<std::vector<uint8_t>> ZipSingleEntry(std::string_view entryName, s
 // it is larger than maxBytes.
 std::optional<std::vector<uint8_t>> UnzipFirstEntry(
     std::span<const uint8_t> archive, uint64_t maxBytes = kZipMaxEntryBytes);
+
+// The number of entries the end records at the archive's tail declare (ZIP64 ones included), read
+// without the directory. When several records could be meant, the largest count any of them
+// declares, so that a forged one cannot hide the real count. Nothing when no record is found that
+// agrees with the archive: its directory lying before it and large enough for its entries.
+std::optional<uint64_t> ZipDeclaredEntries(std::span<const uint8_t> archive);
 
 // Whether an entry name may become a file name inside the extraction folder.
 bool IsSafeZipEntryName(std::string_view name);

@@ -290,6 +290,161 @@ TEST_F(ZipExtraction, AnEntryInflatingBeyondItsDeclaredSizeIsDamagedAndRemoved)
     EXPECT_EQ(Listing(parent_), std::vector<std::string> {"inside"});
 }
 
+namespace {
+
+void Put(std::vector<uint8_t>& bytes, size_t at, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t Get(const std::vector<uint8_t>& bytes, size_t at, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
+    return value;
+}
+
+// The archives written here end in their 22-byte end record, without a comment.
+size_t EndRecord(const std::vector<uint8_t>& archive)
+{
+    return archive.size() - 22;
+}
+
+// The same archive with its numbers moved into a ZIP64 end record and locator, the short record
+// keeping only the markers that send a reader there.
+std::vector<uint8_t> AsZip64(std::vector<uint8_t> archive)
+{
+    const size_t end = EndRecord(archive);
+    const uint64_t entries = Get(archive, end + 10, 2);
+    const uint64_t directoryBytes = Get(archive, end + 12, 4);
+    const uint64_t directoryOffset = Get(archive, end + 16, 4);
+    std::vector<uint8_t> tail(56 + 20 + 22, 0);
+    Put(tail, 0, 0x06064b50, 4);
+    Put(tail, 4, 44, 8);
+    Put(tail, 12, 45, 2);
+    Put(tail, 14, 45, 2);
+    Put(tail, 24, entries, 8);
+    Put(tail, 32, entries, 8);
+    Put(tail, 40, directoryBytes, 8);
+    Put(tail, 48, directoryOffset, 8);
+    Put(tail, 56, 0x07064b50, 4);
+    Put(tail, 64, end, 8);
+    Put(tail, 72, 1, 4);
+    Put(tail, 76, 0x06054b50, 4);
+    Put(tail, 76 + 8, 0xffff, 2);
+    Put(tail, 76 + 10, 0xffff, 2);
+    Put(tail, 76 + 12, 0xffffffff, 4);
+    Put(tail, 76 + 16, 0xffffffff, 4);
+    archive.resize(end);
+    archive.insert(archive.end(), tail.begin(), tail.end());
+    return archive;
+}
+
+// Both entry counts of the short end record replaced.
+std::vector<uint8_t> Claiming(std::vector<uint8_t> archive, uint64_t entries)
+{
+    Put(archive, EndRecord(archive) + 8, entries, 2);
+    Put(archive, EndRecord(archive) + 10, entries, 2);
+    return archive;
+}
+
+// A comment after the end record holding a copy of it that claims fewer entries over the same
+// directory.
+std::vector<uint8_t> WithForgedRecordInComment(std::vector<uint8_t> archive, uint64_t entries)
+{
+    const size_t end = EndRecord(archive);
+    std::vector<uint8_t> forged(archive.begin() + static_cast<std::ptrdiff_t>(end), archive.end());
+    Put(forged, 8, entries, 2);
+    Put(forged, 10, entries, 2);
+    Put(archive, end + 20, forged.size(), 2);
+    archive.insert(archive.end(), forged.begin(), forged.end());
+    return archive;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> archive, size_t bytes)
+{
+    archive.resize(archive.size() - bytes);
+    return archive;
+}
+
+} // namespace
+
+TEST(ZipArchive, DeclaredEntriesComeFromTheEndRecords)
+{
+    std::mt19937 random(5);
+    std::vector<uint8_t> noise(70000);
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> directoryPastTheRecord = Bomb(3, 10);
+    Put(directoryPastTheRecord, EndRecord(directoryPastTheRecord) + 16, directoryPastTheRecord.size(), 4);
+    std::vector<uint8_t> lostZip64Record = AsZip64(Bomb(3, 10));
+    Put(lostZip64Record, lostZip64Record.size() - 22 - 20 + 8, lostZip64Record.size(), 8);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> archive;
+        std::optional<uint64_t> expected;
+    };
+    const Case cases[] = {
+        {"a plain end record", Bomb(3, 10), 3},
+        {"a ZIP64 end record", AsZip64(Bomb(3, 10)), 3},
+        {"an archive of no entries", ReadFixture("no_entries.zip"), 0},
+        {"a record in the comment claiming fewer", WithForgedRecordInComment(Bomb(3, 10), 1), 3},
+        {"the tail cut into the record", Cut(Bomb(3, 10), 10), std::nullopt},
+        {"the tail cut before the record", Cut(Bomb(3, 10), 22), std::nullopt},
+        {"the ZIP64 record cut off", Cut(AsZip64(Bomb(3, 10)), 22), std::nullopt},
+        {"many entries claimed over a small directory", Claiming(Bomb(3, 10), 60000), std::nullopt},
+        {"the directory past the record", directoryPastTheRecord, std::nullopt},
+        {"a ZIP64 locator pointing past its record", lostZip64Record, std::nullopt},
+        {"no archive", noise, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZipDeclaredEntries(c.archive), c.expected) << c.what;
+}
+
+TEST_F(ZipExtraction, AnEntryBoundGivenAtOpenHoldsBeforeTheDirectoryIsRead)
+{
+    constexpr size_t kBound = 5;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> archive;
+        bool opens;
+        // Whether libzip reads it when no bound is given: then only the bound refuses it.
+        bool opensUnbounded;
+    };
+    const Case cases[] = {
+        {"as many entries as allowed", Bomb(kBound, 10), true, true},
+        {"one entry more", Bomb(kBound + 1, 10), false, true},
+        {"as many in a ZIP64 record", AsZip64(Bomb(kBound, 10)), true, true},
+        {"one more in a ZIP64 record", AsZip64(Bomb(kBound + 1, 10)), false, true},
+        {"one more behind a record claiming fewer", WithForgedRecordInComment(Bomb(kBound + 1, 10), 1), false,
+            true},
+        {"many entries claimed over a small directory", Claiming(Bomb(3, 10), 60000), false, false},
+        {"the tail cut into the record", Cut(Bomb(3, 10), 10), false, false},
+    };
+    const std::string path = (parent_ / "archive.zip").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.archive.data()),
+                static_cast<std::streamsize>(c.archive.size()));
+        }
+        EXPECT_EQ(ZipArchive::OpenMemory(c.archive) != nullptr, c.opensUnbounded);
+        EXPECT_EQ(ZipArchive::OpenFile(path) != nullptr, c.opensUnbounded);
+        auto inMemory = ZipArchive::OpenMemory(c.archive, kBound);
+        auto onDisk = ZipArchive::OpenFile(path, kBound);
+        ASSERT_EQ(inMemory != nullptr, c.opens);
+        ASSERT_EQ(onDisk != nullptr, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(inMemory->EntryCount(), kBound);
+            EXPECT_EQ(onDisk->EntryCount(), kBound);
+        }
+    }
+}
+
 TEST(ZipArchive, ReadingAnEntryStopsAtTheCallersBound)
 {
     const std::vector<uint8_t> archive = Bomb(1, 100 * 1024);
