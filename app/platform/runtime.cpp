@@ -324,9 +324,7 @@ void Runtime::PollEvents()
         InputEvent input(InputEvent::Kind::PointerMove);
         switch (event.type) {
         case SDL_QUIT:
-            if (!onCloseRequest || onCloseRequest()) {
-                quit_ = true;
-            }
+            CloseRequested();
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -398,6 +396,16 @@ void Runtime::PollEvents()
                 }
                 input.key = Key::Screenshot;
                 break;
+            case SDLK_F11:
+                if (!event.key.repeat) {
+                    ToggleFullScreen();
+                }
+                continue;
+            case SDLK_q:
+                if (control && !event.key.repeat) {
+                    CloseRequested();
+                }
+                continue;
             case SDLK_BACKSPACE:
                 input.key = Key::Backspace;
                 break;
@@ -524,6 +532,35 @@ bool Runtime::SaveKeyScreenshot(const std::string& name)
         std::fprintf(stderr, "wordvane: could not save a screenshot to %s\n", path.c_str());
     }
     return saved;
+}
+
+void Runtime::CloseRequested()
+{
+    if (!onCloseRequest || onCloseRequest()) {
+        quit_ = true;
+    }
+}
+
+void Runtime::BringToFront()
+{
+    ++frontRequests_;
+    if (!window_) {
+        return;
+    }
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) {
+        SDL_RestoreWindow(window_);
+    }
+    SDL_RaiseWindow(window_);
+}
+
+void Runtime::ToggleFullScreen()
+{
+    if (!window_) {
+        return;
+    }
+    const bool full = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    presentNeeded_ = true;
 }
 
 void Runtime::MoveToBackground()
