@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/headless_driver.h"
 #include "platform/http_client.h"
+#include "platform/instance_lock.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
@@ -119,6 +120,7 @@ std::string AppUsage()
            "  --control             headless, driven by commands on standard input (see the README)\n"
            "  --frame-step SECONDS  length of a headless frame, \"0.05\" or \"1/61\" (default 1/61)\n"
            "  --seed N              seed of the random generator\n"
+           "  --version             print the version\n"
            "  --help                show this text\n";
 }
 
@@ -135,6 +137,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& argume
         const std::string& name = arguments[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options.version = true;
             continue;
         }
         if (name == "--headless") {
@@ -205,6 +211,10 @@ int RunApp(int argc, char** argv)
         std::fputs(AppUsage().c_str(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::printf("wordvane %s\n", WORDVANE_VERSION);
+        return 0;
+    }
 
     // Standard output carries only the answers of a control session: whatever else would write to
     // it, libraries included, writes to standard error instead.
@@ -225,6 +235,20 @@ int RunApp(int argc, char** argv)
     }
 
     platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
+    // Two apps on one settings store would each overwrite what the other saved.
+    platform::InstanceLock::Outcome locked = platform::InstanceLock::Outcome::Unavailable;
+    std::unique_ptr<platform::InstanceLock> instance = platform::InstanceLock::Take(folders.dataPath, &locked);
+    if (locked == platform::InstanceLock::Outcome::HeldRaised || locked == platform::InstanceLock::Outcome::Held) {
+        std::fprintf(stderr, "wordvane: the app is already running on the data folder %s%s\n",
+            folders.dataPath.c_str(),
+            locked == platform::InstanceLock::Outcome::HeldRaised ? "; its window was brought forward" : "");
+        return 0;
+    }
+    if (!instance) {
+        std::fprintf(stderr, "wordvane: no lock can be kept in the data folder %s; another start could overwrite "
+                             "this one's settings\n",
+            folders.dataPath.c_str());
+    }
     platform::Resources resources = platform::Resources::Find();
     // Without its texts the app would show empty screens.
     if (!resources.Exists("Languages/0/interface")) {
@@ -308,7 +332,13 @@ int RunApp(int argc, char** argv)
         controller.dictionaryUrl = options->dictionaryUrl;
     }
 
-    host->onFrame = [&http] { http.Poll(); };
+    platform::InstanceLock* lock = instance.get();
+    host->onFrame = [&http, lock, runtime] {
+        http.Poll();
+        if (lock && lock->RaiseRequested()) {
+            runtime->BringToFront();
+        }
+    };
     host->onFocus = [&controller] { controller.OnApplicationFocus(true); };
     ConnectWindowClose(*host, controller);
     // The requests and the scene's objects go first, while every service they borrow still
