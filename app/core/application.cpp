@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
+#include "platform/service_settings.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 
@@ -108,8 +109,10 @@ void ConnectWindowClose(platform::Runtime& host, main& controller)
 std::string AppUsage()
 {
     return "Usage: wordvane [options]\n"
-           "  --site-url URL        base address of the web service (the app's paths go below it)\n"
-           "  --dictionary-url URL  address of the translation requests\n"
+           "  --site-url URL        base address of the web service (the app's paths go below it;\n"
+           "                        default: \"site URL\" in $XDG_CONFIG_HOME/wordvane/service)\n"
+           "  --dictionary-url URL  address of the translation requests (default: \"dictionary URL\"\n"
+           "                        there, else below the site)\n"
            "  --data-dir DIR        folder for the settings store and the level packs\n"
            "  --cache-dir DIR       folder for temporary files\n"
            "  --size WxH            window size in pixels (default: fits the screen, then as last time)\n"
@@ -321,6 +324,20 @@ int RunApp(int argc, char** argv)
 
     BuildCanvas(host->scene());
     main& controller = AddController(host->scene(), services);
+    // The options win over the settings file; a site given on the command line also sets the
+    // dictionary below it, whatever the file says.
+    std::string problem;
+    std::optional<platform::ServiceSettings> chosen
+        = platform::ReadServiceSettings(platform::ServiceSettingsPath(), &problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "wordvane: service settings ignored: %s\n", problem.c_str());
+    }
+    if (chosen && options->siteUrl.empty()) {
+        options->siteUrl = chosen->siteUrl;
+        if (options->dictionaryUrl.empty()) {
+            options->dictionaryUrl = chosen->dictionaryUrl;
+        }
+    }
     if (!options->siteUrl.empty()) {
         std::string base = WithoutTrailingSlash(options->siteUrl);
         controller.siteUrl = base + "/wordvanemulti/";
