@@ -71,8 +71,7 @@ TEST(SingleInstance, ASecondStartOnTheSameDataFolderIsRefusedAndRaisesTheFirst)
     ASSERT_TRUE(first.Start(program, folders, root.File("first.err")));
     const std::string store = root.File("data/settings.db");
     ASSERT_TRUE(WaitForAppWindows(1, 20s, store)) << "the first window did not open with its store";
-    const std::string storeBefore = Read(store);
-    const auto storeTime = fs::last_write_time(store);
+    const std::string windowFile = root.File("config/wordvane/window");
 
     wordvane::testing::AppProcess second;
     ASSERT_TRUE(second.Start(program, folders, root.File("second.err")));
@@ -84,8 +83,8 @@ TEST(SingleInstance, ASecondStartOnTheSameDataFolderIsRefusedAndRaisesTheFirst)
 
     EXPECT_TRUE(first.Signal(0)) << "the first app ended";
     EXPECT_EQ(AppWindows(), 1) << "a second window was opened";
-    EXPECT_EQ(Read(store), storeBefore);
-    EXPECT_EQ(fs::last_write_time(store), storeTime) << "the second start wrote the settings store";
+    // An app that ran would have kept its window's place on the way out.
+    EXPECT_FALSE(fs::exists(windowFile)) << "the second start wrote the window settings";
 
     // A crash leaves nothing that stops the next start.
     ASSERT_TRUE(first.Signal(SIGKILL));
