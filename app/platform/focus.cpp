@@ -147,6 +147,61 @@ private:
     FocusManager& manager_;
 };
 
+// The topmost scroll view with something to scroll whose visible middle no other layer covers and
+// that holds none of the controls: a page of text, which the navigation keys then scroll.
+ScrollView* ReadingView(const Scene& scene, const std::vector<Object*>& controls)
+{
+    std::vector<ScrollView*> views;
+    scene.VisitDrawOrder([&](Object& object, const Rect*) {
+        ScrollView* view = object.GetComponent<ScrollView>();
+        if (view && view->viewport && view->content && view->scrollRange() > 0.5f) {
+            views.push_back(view);
+        }
+    });
+    for (auto view = views.rbegin(); view != views.rend(); ++view) {
+        const Vec2 middle = Bounds(*(*view)->viewport).center();
+        const Object* hit = Input::HitTest(scene, middle);
+        if (!hit || !IsAncestorOrSelf(&(*view)->object(), hit)) {
+            continue;
+        }
+        bool holdsControl = std::any_of(controls.begin(), controls.end(),
+            [&](const Object* control) { return IsAncestorOrSelf((*view)->content, control); });
+        return holdsControl ? nullptr : *view;
+    }
+    return nullptr;
+}
+
+// Content moves up (the text further down shows) by a positive step.
+bool ScrollReading(ScrollView& view, FocusManager::Command command)
+{
+    using Command = FocusManager::Command;
+    const float page = 0.9f * Bounds(*view.viewport).height;
+    const float line = view.scrollSensitivity;
+    switch (command) {
+    case Command::Down:
+        view.ScrollBy(line);
+        break;
+    case Command::Up:
+        view.ScrollBy(-line);
+        break;
+    case Command::PageDown:
+        view.ScrollBy(page);
+        break;
+    case Command::PageUp:
+        view.ScrollBy(-page);
+        break;
+    case Command::Last:
+        view.SetVerticalNormalizedPosition(0);
+        break;
+    case Command::First:
+        view.SetVerticalNormalizedPosition(1);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<Object*> FocusManager::Controls(const Scene& scene)
@@ -266,6 +321,10 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
     }
     InputField* field = current ? current->GetComponent<InputField>() : nullptr;
 
+    if (command == Command::Activate && holdActivation && holdActivation()) {
+        *taken = true;
+        return nullptr;
+    }
     if (command == Command::Activate) {
         if (field && (field->focused() || shown)) {
             // Enter in a field submits: the first button after it (the save or OK row).
@@ -286,6 +345,13 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
         if (Object* fallback = chooseDefault ? chooseDefault(controls) : nullptr) {
             *taken = true;
             return fallback;
+        }
+    }
+    if (command != Command::Activate && command != Command::Next && command != Command::Previous
+        && command != Command::Left && command != Command::Right) {
+        if (ScrollView* page = ReadingView(scene, controls); page && ScrollReading(*page, command)) {
+            *taken = true;
+            return nullptr;
         }
     }
     if (controls.empty()) {
@@ -396,6 +462,7 @@ void FocusManager::SetFocus(Scene& scene, Object* control)
     }
     focused_ = control ? control->ref() : ObjectRef();
     focusedPath_ = control ? control->Path() : std::string();
+    focusedInList_ = control && ScrollingParent(*control) != nullptr;
     if (!control) {
         return;
     }
@@ -459,6 +526,14 @@ void FocusManager::Refresh(Scene& scene)
                 covered_.begin(), covered_.end(), [&](const Covered& c) { return c.ref.get() == current; })) {
             // Covered by a new layer, not gone: it takes the focus back when that layer closes.
             covered_.push_back({current->ref(), current->Path()});
+            if (covered_.size() > kCoveredKept) {
+                covered_.erase(covered_.begin());
+            }
+        } else if ((!current || current->beingDestroyed()) && focusedInList_ && !focusedPath_.empty()
+            && std::none_of(covered_.begin(), covered_.end(), [&](const Covered& c) { return c.path == focusedPath_; })) {
+            // A list row whose screen went away (a part opened its levels): going back builds the
+            // list again, and the row of the same path takes the focus again.
+            covered_.push_back({ObjectRef(), focusedPath_});
             if (covered_.size() > kCoveredKept) {
                 covered_.erase(covered_.begin());
             }

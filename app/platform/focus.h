@@ -49,6 +49,9 @@ public:
     // The control Enter and Space press while no focus is shown (a message's OK, the next
     // button); empty or null: those keys only do nothing.
     std::function<Object*(const std::vector<Object*>& controls)> chooseDefault;
+    // While true, Enter and Space press nothing (a screen's controls are still arriving); empty:
+    // never.
+    std::function<bool()> holdActivation;
     void SetRingColors(Color outer, Color inner);
 
     // Keeps the focus on a reachable control (a rebuilt row keeps it, a new layer gets its first
@@ -70,6 +73,8 @@ private:
     // A key moved the focus on this layer (so arriving rows no longer take it).
     bool chosen_ = false;
     std::string focusedPath_;
+    // The focus is on a row of a scrolling list.
+    bool focusedInList_ = false;
     // The paths of the last controls seen: the same set again is the same layer rebuilt.
     std::vector<std::string> layerPaths_;
     // Controls a newer layer covered, oldest first.
