@@ -501,6 +501,19 @@ void FocusManager::SetRingColors(Color outer, Color inner)
     inner_ = inner;
 }
 
+Object* FocusManager::TakeCovered(Scene& scene, const std::vector<Object*>& controls)
+{
+    for (size_t i = covered_.size(); i-- > 0;) {
+        // A covered row that was built anew meanwhile answers by its path.
+        Object* earlier = covered_[i].ref ? covered_[i].ref.get() : scene.Find(covered_[i].path);
+        if (std::find(controls.begin(), controls.end(), earlier) != controls.end()) {
+            covered_.resize(i);
+            return earlier;
+        }
+    }
+    return nullptr;
+}
+
 void FocusManager::Refresh(Scene& scene)
 {
     if (!ringWanted_ || !inUse_) {
@@ -529,24 +542,16 @@ void FocusManager::Refresh(Scene& scene)
             if (covered_.size() > kCoveredKept) {
                 covered_.erase(covered_.begin());
             }
-        } else if ((!current || current->beingDestroyed()) && focusedInList_ && !focusedPath_.empty()
+        } else if (focusedInList_ && !focusedPath_.empty()
             && std::none_of(covered_.begin(), covered_.end(), [&](const Covered& c) { return c.path == focusedPath_; })) {
-            // A list row whose screen went away (a part opened its levels): going back builds the
-            // list again, and the row of the same path takes the focus again.
-            covered_.push_back({ObjectRef(), focusedPath_});
+            // A list row whose screen went away or was hidden (a part opened its levels): going back
+            // shows the list again, and the row (or the row built anew at its path) takes the focus.
+            covered_.push_back({current && !current->beingDestroyed() ? current->ref() : ObjectRef(), focusedPath_});
             if (covered_.size() > kCoveredKept) {
                 covered_.erase(covered_.begin());
             }
         }
-        Object* again = nullptr;
-        for (size_t i = covered_.size(); i-- > 0 && !again;) {
-            // A covered row that was built anew meanwhile answers by its path.
-            Object* earlier = covered_[i].ref ? covered_[i].ref.get() : scene.Find(covered_[i].path);
-            if (std::find(controls.begin(), controls.end(), earlier) != controls.end()) {
-                again = earlier;
-                covered_.resize(i);
-            }
-        }
+        Object* again = TakeCovered(scene, controls);
         if (!again && paths == layerPaths_) {
             // The same layer built anew (a value changed): the row of the same name keeps the focus.
             auto same = std::find(paths.begin(), paths.end(), focusedPath_);
@@ -555,8 +560,11 @@ void FocusManager::Refresh(Scene& scene)
         SetFocus(scene, again ? again : FirstFocus(controls));
         chosen_ = again != nullptr;
     } else if (!chosen_ && paths != layerPaths_) {
-        // Rows still arriving: until a key moves it, the focus follows the layer's first choice.
-        SetFocus(scene, FirstFocus(controls));
+        // Rows still arriving: until a key moves it, the focus follows the layer's first choice,
+        // unless the row it had before arrives.
+        Object* again = TakeCovered(scene, controls);
+        SetFocus(scene, again ? again : FirstFocus(controls));
+        chosen_ = again != nullptr;
     }
     layerPaths_ = std::move(paths);
     PlaceRing(scene, true);

@@ -61,6 +61,8 @@ public:
 private:
     void SetFocus(Scene& scene, Object* control);
     Object* FirstFocus(const std::vector<Object*>& controls) const;
+    // The newest covered control reachable again among these (dropping it and the newer ones).
+    Object* TakeCovered(Scene& scene, const std::vector<Object*>& controls);
     void ScrollIntoView(Object& control);
     void PlaceRing(Scene& scene, bool shown = true);
 
