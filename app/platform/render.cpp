@@ -440,9 +440,13 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
             SetClip(&visible);
             lineX = FieldLineX(scene, *owner, *text);
         }
+        // The selection lies behind the characters, which stay readable on it; the caret goes over.
+        if (caret) {
+            DrawCaret(scene, *field, lineX, FieldMark::Selection);
+        }
         DrawText(scene, *text, visible, lineX);
         if (caret) {
-            DrawCaret(scene, *field, lineX);
+            DrawCaret(scene, *field, lineX, FieldMark::Caret);
         }
     }
 }
@@ -709,7 +713,7 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
     }
 }
 
-void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX)
+void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX, FieldMark mark)
 {
     const Text& text = *field.textComponent();
     FontLibrary& fonts = scene.fonts();
@@ -741,9 +745,12 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<fl
         SDL_RenderGeometry(renderer_, nullptr, quad, 4, indices, 6);
     };
     int caret = field.caretPosition(), anchor = field.selectionAnchor();
-    if (caret != anchor) {
-        box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)),
-            field.selectionColor());
+    if (mark == FieldMark::Selection) {
+        if (caret != anchor) {
+            box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)),
+                field.selectionColor());
+        }
+        return;
     }
     float x = at.x + widthTo(caret);
     box(x, x + std::max(1.0f, field.caretWidth()), field.caretColor());
