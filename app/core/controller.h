@@ -381,6 +381,8 @@ public:
     bool summariesStale = false;
     // storageFaults when the running sync began.
     int syncStorageFaults = 0;
+    // When a sync that ended well goes on to loading: its panel says "synchronised" till then.
+    float syncDoneUntil = 0;
 
     // --- Scene-supplied handles ---
     // Templates and images are given by the scene set-up; the controller only reads them.

@@ -250,6 +250,10 @@ void main::MenuItemsProfileEdit(Object& content, bool newProfile)
     rows.Edit(gap(3.7f), password, skin.menuEditStyle, InterfaceText(155), 15, kEditPassword, 2);
     rows.Button(
         gap(5), InterfaceText(94), skin.resultButtonContinueStyle, [this] { UserSave(); }, 2);
+    // A quiet note under the form that the account's login is kept, which its fields alone do not tell.
+    if (!login.empty() && !password.empty()) {
+        rows.Label(gap(1.5f), InterfaceText(193), skin.menuTextStyle);
+    }
 }
 
 void main::MenuItemsLanguages(Object& content)
