@@ -418,7 +418,14 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     }
     SetClip(clip);
     if (image) {
-        DrawImage(*image, clip);
+        // A button under the mouse shows a lighter tint of its own colour.
+        Color color = image->color();
+        if (&object == scene.hovered()) {
+            constexpr float kHoverLighten = 0.25f;
+            color = {color.r + (1 - color.r) * kHoverLighten, color.g + (1 - color.g) * kHoverLighten,
+                color.b + (1 - color.b) * kHoverLighten, color.a};
+        }
+        DrawImage(*image, clip, color);
     }
     if (text) {
         InputField* field = scene.focusedField();
@@ -472,7 +479,7 @@ std::optional<float> Renderer::FieldLineX(Scene& scene, const InputField& field,
     return r.x - shift;
 }
 
-void Renderer::DrawImage(const Image& image, const Rect*)
+void Renderer::DrawImage(const Image& image, const Rect*, Color drawnColor)
 {
     if (image.color().a <= 0) {
         return;
@@ -493,7 +500,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
               uv.height > 0 ? drawnHeight / uv.height : drawnHeight)
         : nullptr;
     SDL_Texture* texture = cachedPicture ? cachedPicture->texture : nullptr;
-    SDL_Color color = ToSdl(image.color());
+    SDL_Color color = ToSdl(drawnColor);
 
     auto vertex = [&](Vec2 local, float u, float v) {
         SDL_Vertex out;

@@ -101,7 +101,7 @@ private:
         std::uint64_t lastUsed = 0;
     };
     void DrawObject(Scene& scene, Object& object, const Rect* clip);
-    void DrawImage(const Image& image, const Rect* clip);
+    void DrawImage(const Image& image, const Rect* clip, Color color);
     void DrawText(Scene& scene, const Text& text, const Rect& visible, std::optional<float> lineX = std::nullopt);
     enum class FieldMark { Selection, Caret };
     void DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX, FieldMark mark);

@@ -359,6 +359,10 @@ void Runtime::PollEvents()
             case SDL_WINDOWEVENT_MAXIMIZED:
                 presentNeeded_ = true;
                 break;
+            case SDL_WINDOWEVENT_LEAVE:
+                // The mouse left the window: nothing is under it any more.
+                scene_.SetHovered(nullptr);
+                break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 if (onFocus) {
                     onFocus();
