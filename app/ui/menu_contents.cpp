@@ -484,8 +484,16 @@ int main::MenuUsersName(int act)
 
 void main::MenuOpenUrl(const std::string& url)
 {
-    if (services.urls && !url.empty()) {
-        services.urls->Open(url);
+    if (services.urls && !url.empty() && !services.urls->Open(url)) {
+        // Nothing opened it: the user learns why nothing happened, and where the link goes.
+        std::string text = InterfaceText(195);
+        const size_t mark = text.find('#');
+        if (mark != std::string::npos) {
+            text.replace(mark, 1, url);
+        } else {
+            text += " " + url;
+        }
+        Message(text, InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
     }
 }
 
