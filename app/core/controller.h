@@ -376,8 +376,8 @@ public:
     bool storageMessageOpen = false;
     // The last lesson's results could not be stored.
     bool resultSaveFailed = false;
-    // The level summaries may differ from the store (a sync ran, a lesson was not kept): the part
-    // list has the overview pass build them again before it shows.
+    // The level summaries may differ from the store (a sync stored an item, a lesson was not kept):
+    // the part list has the overview pass build them again before it shows.
     bool summariesStale = false;
     // storageFaults when the running sync began.
     int syncStorageFaults = 0;

@@ -47,7 +47,6 @@ void main::GameSyncInit()
     state = 60;
     // Stamped before the outcome is known, so a failing account is not retried on every start.
     SavesSave(std::string(storage::kNameSync), AppTime(), true);
-    summariesStale = true;
     syncStorageFaults = storageFaults;
     SyncReqDrop();
     syncData.state = 0;
@@ -311,6 +310,8 @@ int main::SyncStep()
                 syncData.state = -7;
                 break;
             }
+            // Kept even if the sync fails later, so the part list then builds the summaries again.
+            summariesStale = true;
             syncData.reqNum += 1;
             SyncProgress(static_cast<float>(syncData.reqNum) / total);
             if (static_cast<size_t>(syncData.reqNum) >= downloads.size()) {

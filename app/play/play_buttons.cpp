@@ -287,34 +287,6 @@ void main::ButtonQuestionAnswerStagesShow(bool first)
 
 // --- Answers ---
 
-// Letter pieces of one character take the width of the widest of them, so that the rows of the
-// writing mode read as even tiles ("i" as wide as "m").
-void main::EvenLetterWidths(const std::vector<Object*>& rtobjs)
-{
-    auto singleCharacter = [](const std::string& text) {
-        size_t codePoints = 0;
-        for (unsigned char byte : text) {
-            codePoints += (byte & 0xC0) != 0x80 ? 1 : 0;
-        }
-        return codePoints == 1;
-    };
-    std::vector<size_t> letters;
-    float widest = 0;
-    for (size_t k = 0; k < rtobjs.size() && k < buttonSizes.size(); ++k) {
-        const Object* label = rtobjs[k]->Child("Text");
-        const platform::Text* text = label ? label->GetComponent<platform::Text>() : nullptr;
-        if (text && singleCharacter(text->text())) {
-            letters.push_back(k);
-            widest = std::max(widest, buttonSizes[k].x);
-        }
-    }
-    for (size_t k : letters) {
-        if (buttonSizes[k].x < widest) {
-            buttonSizes[k] = UIButtonUpdate(*rtobjs[k], CurrentSkin().gameButtonAnswerStyle, widest).size();
-        }
-    }
-}
-
 float main::ButtonAnswerShow(const std::vector<Object*>& rtobjs, bool check, Vec4 pad, bool first)
 {
     const screenSkin skin = CurrentSkin();
@@ -330,9 +302,6 @@ float main::ButtonAnswerShow(const std::vector<Object*>& rtobjs, bool check, Vec
                 rect = &UIButtonUpdate(*button, skin.gameButtonAnswerStyle, width);
             }
             buttonSizes.push_back(rect->size());
-        }
-        if (gameMode == kWritingMode) {
-            EvenLetterWidths(rtobjs);
         }
         float height = 0;
         if (gameMode == kWritingMode) {

@@ -228,12 +228,9 @@ void main::ResultDetailsShow(bool first)
     const float rowHeight = area->rectTransform().size().y;
     const float gap = CurrentSkin().resultMargin.z * baseUnit;
     const float f = (2 * rowHeight + gap) / 2;
-    // The rows share one left edge and the block they draw (disc, gap, label) is centred: a row's
-    // box is one disc wider than what it shows, and its label ends half a padding before the box.
-    const float iconWidth = CurrentSkin().resultDetailIconSize.x * baseUnit;
-    const float trailing = iconWidth + ButtonStyleAt(CurrentSkin().resultDetailTitleStyle).padding.x * baseUnit / 2;
-    const float wider = std::max(area->rectTransform().size().x, voice->rectTransform().size().x) - trailing;
-    const float x = landscape ? screenSize.x / 4 - wider / 2 : -wider / 2;
+    // The rows share one left edge, set by the narrower row.
+    const float narrower = std::min(area->rectTransform().size().x, voice->rectTransform().size().x);
+    const float x = landscape ? screenSize.x / 4 - narrower / 2 : -narrower / 2;
     const float h = landscape ? c + a + f : c + 0.7f * a + f;
     area->rectTransform().SetLocalPosition({x, h, 0});
     voice->rectTransform().SetLocalPosition({x, h - rowHeight - gap, 0});

@@ -166,10 +166,8 @@ float main::LevelButtonShow(Object& item, float width)
         const std::string backPath = std::string(group) + "/Background";
         Resize(item, barPath, {b, barHeight});
         Place(item, barPath, pad.x * u, y);
-        // One pixel longer than the bar, so that rounding never leaves a sliver of the bar showing
-        // beyond the background's right end.
-        Resize(item, backPath, {b + 1, barHeight});
-        Place(item, backPath, pad.x * u + b + 1, y);
+        Resize(item, backPath, {b, barHeight});
+        Place(item, backPath, pad.x * u + b, y);
     }
 
     const platform::Vec2 total = FitText(item, "Total", FontPixels(style.fontSize));
@@ -327,7 +325,8 @@ float main::ModeButtonShow(Object& item, float width)
     const float h = 2 * pad.y * u + icon.y;
     const float textX = pad.x * u + icon.x + pad.z * u;
 
-    const float textWidth = width - textX - pad.x * u;
+    // Only a text that would reach past the row's right edge is set smaller.
+    const float textWidth = width - textX;
     const platform::Vec2 title = FitTextWithin(item, "Title", FontPixels(style.titleFontSize), textWidth);
     Object* description = item.Child("Description");
     if (description && description->activeSelf()) {

@@ -68,11 +68,7 @@ float ProgressRowShow(main& app, Object& item, float width)
     const float t = 0.85f * pad.y * u + title.y;
     Place(item, "Title", pad.x * u, t);
     const platform::Vec2 description = FitText(item, "Description", app.FontPixels(style.descFontSize));
-    // A locked part shows its title alone; its row closes under the title instead of keeping an
-    // empty line for the hidden description.
-    const Object* descriptionObject = item.Child("Description");
-    const bool described = descriptionObject && descriptionObject->activeSelf();
-    const float b = described ? t + pad.z * u + description.y : t;
+    const float b = t + pad.z * u + description.y;
     Place(item, "Description", pad.x * u, b);
     const float h = pad.y * u + b;
 
@@ -318,28 +314,22 @@ float main::PartButtonAppShow(Object& item, float width)
     const itemStyle style = ItemStyleAt(CurrentSkin().partStyle);
     const float u = baseUnit;
     const float side = CurrentSkin().appIconSize * u;
-    // A text that wraps to more lines than the icon is high makes the row taller instead of
-    // spilling out of it; icon and text stay centred on each other.
-    float height = 0;
-    platform::Text* text = RowText(item, "Text");
-    if (text) {
+    if (Object* icon = item.Child("Icon")) {
+        RectTransform& rect = UIButtonImageUpdate(*icon, {side, side, side, side});
+        rect.SetAnchoredPosition({0, -side});
+    }
+    if (platform::Text* text = RowText(item, "Text")) {
         text->SetFontSize(FontPixels(style.titleFontSize));
         RectTransform& rect = text->rectTransform();
         const float textWidth = std::max(0.0f, width - side - 2 * style.padding.x * u);
+        // Wrapped at the final width before its height is read.
         rect.SetSize({textWidth, rect.size().y});
-        height = text->preferredHeight();
+        const float height = text->preferredHeight();
         rect.SetSize({textWidth, height});
+        rect.SetAnchoredPosition({side + style.padding.x * u, -(side - height) / 2});
     }
-    const float h = std::max(side, height);
-    if (text) {
-        text->rectTransform().SetAnchoredPosition({side + style.padding.x * u, -(h - height) / 2});
-    }
-    if (Object* icon = item.Child("Icon")) {
-        RectTransform& rect = UIButtonImageUpdate(*icon, {side, side, side, side});
-        rect.SetAnchoredPosition({0, -(h + side) / 2});
-    }
-    item.rectTransform().SetSize({width, h});
-    return h;
+    item.rectTransform().SetSize({width, side});
+    return side;
 }
 
 // --- List layout ---

@@ -21,31 +21,33 @@ constexpr int kRowEdit = 4;
 struct PlacedRow {
     platform::RectTransform* rect = nullptr;
     int group = 0;
-    int type = 0;
 };
 
-// A single word (an address, say) that is wider than its row cannot wrap: it is set smaller until
-// it fits on one line, down to half its size, instead of breaking in the middle.
-void ShrinkUnbreakable(platform::Object& item, platform::RectTransform& rect, bool button, float padY)
+// Where a row starts across the content, by its alignment and column.
+float RowX(const main::menuItem& row, int c, float width, const platform::Vec4& A, float u)
 {
-    platform::Object* holder = button ? item.Child("Text") : &item;
-    platform::Text* text = holder ? holder->GetComponent<platform::Text>() : nullptr;
-    if (!text || text->text().find_first_of(" \n") != std::string::npos) {
-        return;
+    if (row.align != 1) {
+        return 0;
     }
-    const int full = text->fontSize();
-    platform::RectTransform& box = text->rectTransform();
-    while (text->fontSize() > full / 2 && text->Lines().size() > 1) {
-        text->SetFontSize(text->fontSize() - 1);
+    const float half = row.padding.x * u / 2;
+    switch (c) {
+    case 0:
+        return A.z / 2 - width / 2;
+    case 1:
+        return A.z / 2 - width - half;
+    case 2:
+    case 3:
+        return A.z / 2 + half;
+    default:
+        return 0;
     }
-    if (text->fontSize() == full) {
-        return;
-    }
-    const float height = text->preferredHeight();
-    box.SetSize({box.size().x, button ? height : height + padY});
-    if (button) {
-        rect.SetSize({rect.size().x, height + padY});
-    }
+}
+
+bool LeavesView(const main::menuItem& row, int c, float width, const platform::Vec4& A, float viewWidth, float u)
+{
+    const float left = RowX(row, c, width, A, u) + A.x;
+    constexpr float kTolerance = 0.5f;
+    return left < -kTolerance || left + width > viewWidth + kTolerance;
 }
 
 } // namespace
@@ -71,6 +73,7 @@ void main::ItemsAreaUpdate()
     std::array<float, 3> g {-1, -1, -1};
     std::vector<PlacedRow> placed;
     const float wideWidth = std::min(0.8f * A.z, 11 * u);
+    const float viewWidth = MenuPanelArea().z;
 
     for (size_t i = 0; i < menuItems.size(); ++i) {
         Object* item = content->Child("Item_" + std::to_string(i));
@@ -117,10 +120,11 @@ void main::ItemsAreaUpdate()
             g[k] = gap;
         }
         int c = landscape ? row.col : 0;
-        // A row wider than its column wraps its text at the column's width, so that nothing is drawn
-        // beside the panel (long titles at the larger scales, long labels beside their selectors).
+        // A row sized to its content that would reach past the edge of the rows' view (a long title
+        // at the larger scales, a long label beside its selector) is laid again at its column's width,
+        // so that its text wraps instead of being cut off.
         const float column = c == 0 ? A.z : A.z / 2 - row.padding.x * u / 2;
-        if (rect->size().x > column + 0.5f) {
+        if (LeavesView(row, c, rect->size().x, A, viewWidth, u)) {
             if (row.type == kRowButton) {
                 rect = &UIButtonUpdate(*item, row.style, column);
             } else if (row.type == kRowText) {
@@ -128,27 +132,8 @@ void main::ItemsAreaUpdate()
             } else if (row.type == kRowEdit) {
                 rect = &UIEditUpdate(*item, row.style, column);
             }
-            if (row.type == kRowButton || row.type == kRowText) {
-                ShrinkUnbreakable(*item, *rect, row.type == kRowButton, ButtonStyleAt(row.style).padding.y * u);
-            }
         }
-        Vec2 size = rect->size();
-        if (c == 3 && !placed.empty() && placed.back().group == k) {
-            // Shares the line of the previous row, right of the centre line; the line is as high as
-            // the taller of the two, and two buttons take that height both.
-            platform::RectTransform& left = *placed.back().rect;
-            const bool buttons = row.type == kRowButton && placed.back().type == kRowButton;
-            const float tallest = std::max(left.size().y, size.y);
-            if (size.y > left.size().y) {
-                y[k] += size.y - left.size().y;
-                left.SetAnchoredPosition(left.anchoredPosition() - Vec2 {0, size.y - left.size().y});
-            }
-            if (buttons) {
-                left.SetSize({left.size().x, tallest});
-                rect->SetSize({size.x, tallest});
-                size.y = tallest;
-            }
-        }
+        const Vec2 size = rect->size();
         if (c == 3) {
             c = 2;
         } else {
@@ -161,22 +146,9 @@ void main::ItemsAreaUpdate()
             y[k] += size.y;
         }
 
-        float x = 0;
-        if (row.align == 1) {
-            x = A.z / 2;
-            const float half = row.padding.x * u / 2;
-            if (c == 2) {
-                x += half;
-            } else if (c == 1) {
-                x -= size.x + half;
-            } else if (c == 0) {
-                x -= size.x / 2;
-            } else {
-                x = 0;
-            }
-        }
+        const float x = RowX(row, c, size.x, A, u);
         rect->SetAnchoredPosition({x + A.x, -y[k]});
-        placed.push_back({rect, k, row.type});
+        placed.push_back({rect, k});
     }
 
     // Pass 2: centre group 1 in the free space and hold group 2 at the bottom.

@@ -161,18 +161,6 @@ void main::MessageUpdate(bool)
     float c = inner.y;
     float e = 0;
     bool firstRow = true;
-    // The buttons of the line being laid out, so that they can share its height.
-    std::vector<RectTransform*> lineButtons;
-    auto evenLine = [&lineButtons] {
-        float tallest = 0;
-        for (RectTransform* button : lineButtons) {
-            tallest = std::max(tallest, button->size().y);
-        }
-        for (RectTransform* button : lineButtons) {
-            button->SetSize({button->size().x, tallest});
-        }
-        lineButtons.clear();
-    };
     for (size_t i = 0; i < messageItems.size(); ++i) {
         const menuItem& row = messageItems[i];
         Object* widget = items->Child("Item_" + std::to_string(i));
@@ -198,7 +186,6 @@ void main::MessageUpdate(bool)
         const bool newLine = row.col == 0 || row.col == 1 || row.col == 2;
         if (newLine) {
             c = f;
-            evenLine();
         }
         const float gap = firstRow ? 0 : row.padding.y * u;
         rect.SetPivot({0, 1});
@@ -212,12 +199,8 @@ void main::MessageUpdate(bool)
         } else {
             e = std::max(e, m);
         }
-        if (row.type == kRowButton) {
-            lineButtons.push_back(&rect);
-        }
         firstRow = false;
     }
-    evenLine();
 
     // Pass 2: the box is centred on the screen with a bottom inset equal to the top one.
     const float T = c + e + inner.y;

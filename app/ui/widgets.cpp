@@ -430,21 +430,11 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
         return InterfaceText(row.items[static_cast<size_t>(i)]);
     };
 
-    // One width for every option of every selector of the menu, so the arrows neither move as the
-    // value changes nor zigzag from row to row.
+    // One width for every option, so the arrows do not move as the value changes.
     float widest = 0;
-    for (const menuItem& other : menuItems) {
-        if (other.type != 2) {
-            continue;
-        }
-        for (size_t i = 0; i < other.items.size(); ++i) {
-            if (!other.names.empty()) {
-                label->SetText(i < other.names.size() ? other.names[i] : std::string());
-            } else {
-                label->SetText(InterfaceText(other.items[i]));
-            }
-            widest = std::max(widest, label->preferredWidth());
-        }
+    for (int i = 0; i < n; ++i) {
+        label->SetText(labelOf(i));
+        widest = std::max(widest, label->preferredWidth());
     }
 
     int p = 0;
@@ -457,24 +447,7 @@ platform::RectTransform* main::ItemSelectUpdate(int id, int val, int style, int 
     label->SetText(p >= 0 && p < n ? labelOf(p) : std::string());
     const float c = CurrentSkin().menuSelectArrowSize * baseUnit;
     const Vec4 arrowSize {c + arrowStyle.padding.x * baseUnit, c + arrowStyle.padding.y * baseUnit, c, c};
-    // A label too long for the selector's column wraps rather than pushing the arrows off the panel.
-    if (screenAreasMenu.size() > 6) {
-        const float area = screenAreasMenu[6].z;
-        const bool landscape = screenAreasMenu[0].w < screenAreasMenu[0].z;
-        const float column = landscape && row.col != 0 ? area / 2 - row.padding.x * baseUnit / 2 : area;
-        widest = std::min(widest, column - 2 * arrowSize.x - s.padding.x * baseUnit);
-    }
     RectTransform& titleRect = UIButtonUpdate(*title, style, widest + s.padding.x * baseUnit);
-    // A value too long for the narrowed selector is set smaller before it is let wrap.
-    RectTransform& labelRect = label->rectTransform();
-    const int fullSize = label->fontSize();
-    while (label->fontSize() > fullSize * 3 / 5 && label->preferredWidth() > labelRect.size().x + 0.5f) {
-        label->SetFontSize(label->fontSize() - 1);
-    }
-    if (label->fontSize() != fullSize) {
-        labelRect.SetSize({labelRect.size().x, label->preferredHeight()});
-        titleRect.SetSize({titleRect.size().x, labelRect.size().y + s.padding.y * baseUnit});
-    }
     float arrowWidth = 0;
     for (const char* side : {"Left", "Right"}) {
         Object* arrow = selector->Child(side);

@@ -823,6 +823,40 @@ TEST_F(SyncDownloads, ASyncThatFailsAfterALevelCameDownStillRebuildsTheSummaries
     EXPECT_NE(d->state, 55);
 }
 
+// Cancelling a sync error that moved nothing leads to the part list as its initialiser goes: shown
+// at once, or the info request first when that is due; the summaries are not built again.
+TEST_F(SyncDownloads, CancellingAnErrorThatMovedNothingShowsThePartList)
+{
+    struct Case {
+        const char* what;
+        bool signedIn;
+        bool infoDue;
+        int code;
+        int next; // the state the part list's initialiser moves to
+    };
+    const std::vector<Case> cases {
+        {"no account", false, false, -10, 105},
+        {"refused login", true, false, -12, 105},
+        {"refused login, info request due", true, true, -12, 56},
+    };
+    for (const Case& c : cases) {
+        Device d(server_.SiteUrl());
+        if (c.signedIn) {
+            d.SignIn(kLogin, kPassword);
+        }
+        d->SavesSave("info_time", c.infoDue ? 0 : 1, false);
+        server_.Answer("state", "denied");
+        d->GameSyncInit();
+        RunSyncScreen(d);
+        ASSERT_EQ(d->state, 69) << c.what;
+        ASSERT_EQ(d->syncData.state, c.code) << c.what;
+        d->GameSyncErrorOk();
+        EXPECT_EQ(d->state, 100) << c.what;
+        d->RunInitialiser();
+        EXPECT_EQ(d->state, c.next) << c.what;
+    }
+}
+
 TEST_F(SyncDownloads, ALevelTheStoreCannotKeepIsAStorageFaultNotANetworkOne)
 {
     Device& d = *device_;

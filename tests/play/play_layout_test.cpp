@@ -136,25 +136,40 @@ TEST(PlayLayout, LongLabelWrapsToTheAreaWidthOnALineOfItsOwn)
     }
 }
 
-// Writing-mode pieces of one letter are even tiles: narrow and wide letters (and a letter outside
-// ASCII) take one width; a piece of several characters keeps its own.
-TEST(PlayLayout, WritingModeLettersShareOneWidth)
+// Writing-mode pieces keep their natural widths (letter + padding), and a line of them is centred
+// by its own width: the numbers at 540 x 960, 100 % (u = 32.4).
+TEST(PlayLayout, WritingModeLettersKeepTheirNaturalWidths)
 {
     LayoutRig layout;
     main& app = layout.app;
     app.gameMode = 3;
-    std::vector<platform::Object*> buttons = layout.Answers({"i", "m", "l", "W", "\xc3\xa9", "ab"});
-    app.ButtonAnswerShow(buttons, true, layout.Pad(), false);
-    ASSERT_EQ(app.buttonSizes.size(), 6u);
-    for (size_t k = 1; k < 5; ++k) {
-        EXPECT_FLOAT_EQ(app.buttonSizes[k].x, app.buttonSizes[0].x) << "letter " << k;
+    ASSERT_FLOAT_EQ(app.baseUnit, 32.4f);
+    struct Expect {
+        const char* letter;
+        float width;
+    };
+    const std::vector<Expect> table {{"c", 55.88f}, {"e", 57.88f}, {"h", 58.88f}, {"l", 46.88f},
+        {"o", 57.88f}, {"u", 58.88f}, {"x", 56.88f}};
+    std::vector<std::string> labels;
+    for (const Expect& e : table) {
+        labels.push_back(e.letter);
     }
-    const float natural = app.UIButtonUpdate(*buttons[5], app.CurrentSkin().gameButtonAnswerStyle, 0).size().x;
-    EXPECT_FLOAT_EQ(app.buttonSizes[5].x, natural) << "two letters keep their width";
-    // Outside the writing mode every answer keeps its natural width.
-    app.gameMode = 1;
+    std::vector<platform::Object*> buttons = layout.Answers(labels);
     app.ButtonAnswerShow(buttons, true, layout.Pad(), false);
-    EXPECT_LT(app.buttonSizes[0].x, app.buttonSizes[1].x) << "i narrower than m";
+    ASSERT_EQ(app.buttonSizes.size(), table.size());
+    for (size_t k = 0; k < table.size(); ++k) {
+        EXPECT_NEAR(app.buttonSizes[k].x, table[k].width, 0.01f) << "letter " << table[k].letter;
+    }
+
+    // "hello" on one line: 58.88 + 57.88 + 2 x 46.88 + 57.88 and four gaps, centred on the area.
+    std::vector<platform::Object*> hello = layout.Answers({"h", "e", "l", "l", "o"});
+    app.ButtonAnswerShow(hello, true, layout.Pad(), false);
+    app.ButtonAnswerShow(hello, false, layout.Pad(), false);
+    const std::vector<Line> lines = LinesOf(hello);
+    ASSERT_EQ(lines.size(), 1u);
+    const float width = 58.88f + 57.88f + 2 * 46.88f + 57.88f + 4 * layout.GapX();
+    EXPECT_NEAR(lines[0].right - lines[0].left, width, 0.01f);
+    EXPECT_NEAR(lines[0].left, app.screenAreas[3].x + (app.screenAreas[3].z - width) / 2, 0.01f);
 }
 
 TEST(PlayLayout, SmallScreenShrinksTheUnitAndTheNextLayoutReusesIt)

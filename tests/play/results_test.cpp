@@ -134,20 +134,32 @@ TEST(Results, LandscapeSplitsTotalAndRowsIntoTheTwoHalves)
     }
 }
 
-// Each label stands clear of its disc, and the block the two rows draw (discs and labels) is centred
-// on the screen, or on the right half in landscape.
-TEST(Results, RowLabelsStandClearOfTheirDiscsAndTheRowsAreCentred)
+// Each label stands clear of its disc, and the two rows share one left edge set by the narrower
+// row: -width / 2 in portrait, W / 4 - width / 2 in landscape. In Spanish at 100 % (u = 32.4) the
+// rows are 363 and 375 wide, so both start at -181.5, or at 58.5 on a 960 px wide screen.
+TEST(Results, RowLabelsStandClearOfTheirDiscsAndTheRowsShareTheNarrowerRowsEdge)
 {
+    struct Expect {
+        int width, height;
+        const char* row;
+        float x;
+        float rowWidth;
+    };
+    const std::vector<Expect> table {
+        {540, 960, "Area", -181.5f, 363},
+        {540, 960, "AreaVoice", -181.5f, 375},
+        {960, 540, "Area", 58.5f, 363},
+        {960, 540, "AreaVoice", 58.5f, 375},
+    };
     for (bool landscape : {false, true}) {
         PlayRig rig(landscape ? 960 : 540, landscape ? 540 : 960);
         rig.Course(1);
         rig.Begin();
         rig.app->gameAnimation = 0;
         OpenResults(rig, 1, 0, 0, 30);
+        ASSERT_FLOAT_EQ(rig.app->baseUnit, 32.4f);
         platform::Scene& scene = rig.driver.scene();
         const float u = rig.app->baseUnit;
-        float left = 1e9f;
-        float right = -1e9f;
         for (const char* row : {"Area", "AreaVoice"}) {
             const std::string base = std::string("Canvas/Result/Details/") + row;
             const platform::Rect icon = scene.Find(base + "/Icon")->rectTransform().CanvasBounds();
@@ -158,11 +170,16 @@ TEST(Results, RowLabelsStandClearOfTheirDiscsAndTheRowsAreCentred)
             const auto alignment = title->GetComponent<platform::Text>()->alignment();
             const float textLeft = alignment == platform::TextAlignment::MiddleLeft ? box.x : box.center().x - ink / 2;
             EXPECT_GE(textLeft - icon.xMax(), 0.5f * u) << row << (landscape ? " landscape" : " portrait");
-            left = std::min(left, icon.x);
-            right = std::max(right, textLeft + ink);
         }
-        const float expected = landscape ? 960.0f / 4 : 0;
-        EXPECT_NEAR((left + right) / 2, expected, 0.5f * u) << (landscape ? "landscape" : "portrait");
+        for (const Expect& e : table) {
+            if (e.width != (landscape ? 960 : 540)) {
+                continue;
+            }
+            const platform::Rect row
+                = scene.Find(std::string("Canvas/Result/Details/") + e.row)->rectTransform().CanvasBounds();
+            EXPECT_NEAR(row.x, e.x, 0.01f) << e.row << " at " << e.width << "x" << e.height;
+            EXPECT_NEAR(row.width, e.rowWidth, 0.01f) << e.row << " at " << e.width << "x" << e.height;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Every screen, menu and message, in every interface language, both orientations and every scale
 // step, laid out by the real app against a small course on a loopback service: nothing is drawn
-// outside the screen, the buttons of one line are equally high and no text runs out of its box.
+// outside the screen, no two texts of the layer on top overlap and no text runs out of its box.
 // One app per language walks the screens once (animations off, so everything lands at once); each
 // stop is laid out again for every orientation and scale step.
 
@@ -62,8 +62,13 @@ std::string LayoutFaults(platform::Scene& scene, Size screen)
     std::ostringstream faults;
     const Rect canvas {-screen.width / 2.0f, -screen.height / 2.0f, static_cast<float>(screen.width),
         static_cast<float>(screen.height)};
-    // Text buttons by parent, for the equal heights of the buttons of one line.
-    std::map<const Object*, std::vector<Rect>> buttons;
+    // The texts drawn on each layer (the screen, the top menu, the message box), for overlaps.
+    struct Drawn {
+        std::string path;
+        std::string text;
+        Rect bounds;
+    };
+    std::map<const Object*, std::vector<Drawn>> texts;
     // A stacked menu's panel covers the whole screen, opaque; the layers below it are laid out
     // again when it closes, so only the top layer is what the user sees.
     const Object* menuRoot = scene.Find("Canvas/Menu");
@@ -75,6 +80,15 @@ std::string LayoutFaults(platform::Scene& scene, Size screen)
             }
         }
     }
+    const Object* messageRoot = scene.Find("Canvas/Message");
+    auto layerOf = [&](const Object& object) -> const Object* {
+        for (const Object* up = &object; up; up = up->parent()) {
+            if (up == messageRoot || (up->parent() == menuRoot && up == topMenu)) {
+                return up;
+            }
+        }
+        return nullptr;
+    };
     auto covered = [&](const Object& object) {
         for (const Object* up = &object; up; up = up->parent()) {
             if (up->parent() == menuRoot && up != topMenu) {
@@ -114,19 +128,32 @@ std::string LayoutFaults(platform::Scene& scene, Size screen)
                        << " x " << height << " in " << box.width << " x " << box.height << "\n";
             }
         }
-        if (object.GetComponent<platform::Button>() && object.Child("Text") && object.parent()) {
-            buttons[object.parent()].push_back(bounds);
+        if (const auto* text = object.GetComponent<platform::Text>(); text && !text->text().empty()) {
+            const bool seen = !clip || (bounds.yMax() > clip->y && bounds.y < clip->yMax());
+            if (seen) {
+                texts[layerOf(object)].push_back({path, text->text(), bounds});
+            }
         }
     });
-    for (const auto& [parent, rects] : buttons) {
-        for (size_t i = 0; i < rects.size(); ++i) {
-            for (size_t j = i + 1; j < rects.size(); ++j) {
-                const Rect& a = rects[i];
-                const Rect& b = rects[j];
-                const bool oneLine = std::fabs(a.yMax() - b.yMax()) < kSlack || std::fabs(a.y - b.y) < kSlack;
-                if (oneLine && std::fabs(a.height - b.height) > kSlack) {
-                    faults << JourneyApp::PathOf(*parent) << ": buttons of one line are " << a.height
-                           << " and " << b.height << " high\n";
+    // A layer over another hides what lies below it: only texts of the topmost layer shown count.
+    const Object* top = nullptr;
+    for (const auto& [layer, drawn] : texts) {
+        if (layer == messageRoot || (layer && top != messageRoot)) {
+            top = layer;
+        }
+    }
+    const auto found = texts.find(top);
+    if (found != texts.end()) {
+        const std::vector<Drawn>& drawn = found->second;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            for (size_t j = i + 1; j < drawn.size(); ++j) {
+                const Rect& a = drawn[i].bounds;
+                const Rect& b = drawn[j].bounds;
+                const float across = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x);
+                const float down = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y);
+                if (across > kSlack && down > kSlack) {
+                    faults << drawn[i].path << " \"" << drawn[i].text << "\" " << Describe(a) << " overlaps "
+                           << drawn[j].path << " \"" << drawn[j].text << "\" " << Describe(b) << "\n";
                 }
             }
         }

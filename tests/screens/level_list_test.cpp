@@ -76,7 +76,7 @@ TEST_F(LevelListTest, CompletedOpenAndLockedRows)
     // The background's right end stays at the bar's right end, so the filled part shows from the left.
     const platform::Vec2 bar = ImageAt(open, "Progress/Bar")->rectTransform().anchoredPosition();
     const platform::Vec2 back = ImageAt(open, "Progress/Background")->rectTransform().anchoredPosition();
-    EXPECT_NEAR(back.x - bar.x, ImageAt(open, "Progress/Bar")->rectTransform().size().x, 1.01f);
+    EXPECT_FLOAT_EQ(back.x - bar.x, ImageAt(open, "Progress/Bar")->rectTransform().size().x);
     EXPECT_FLOAT_EQ(back.y, bar.y);
 }
 
@@ -156,6 +156,78 @@ TEST_F(LevelListTest, FavouritesModeListLeadsBackToThePartList)
     Press(*rig.Head("ButtonTitleIcon"));
     EXPECT_EQ(app.state, 105);
     EXPECT_EQ(rig.Rows().front()->name(), "Button_fav");
+}
+
+// The level row's bars and the mode row's description by the row rules at 100 % (u = 32.4): the bar
+// background is b wide and ends at pad.x u + b; the description is set at floor(0.8 u) = 25 px
+// unless at that size it would reach past its row's right edge, which only the Russian
+// description does in the half-width rows of landscape.
+TEST(ListNumbers, LevelBarsAndModeDescriptionTakeTheirRuleSizes)
+{
+    enum class What { Width, RightEnd, FontSize };
+    struct Expect {
+        platform::Vec2 screen;
+        int buildState;
+        const char* language; // the learn mode's description
+        const char* row;
+        const char* object;
+        What what;
+        float value;
+    };
+    const char* spanish = "Lectura + Escucha";
+    const char* russian = "\xd0\xa7\xd1\x82\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 + "
+                          "\xd0\x90\xd1\x83\xd0\xb4\xd0\xb8\xd1\x80\xd0\xbe\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xb8\xd0\xb5";
+    const std::vector<Expect> table {
+        {{540, 960}, 110, spanish, "Button_level_0", "Progress/Background", What::Width, 282.96f},
+        {{540, 960}, 110, spanish, "Button_level_0", "Progress/Background", What::RightEnd, 77.76f},
+        {{540, 960}, 110, spanish, "Button_level_0", "ProgressVoice/Background", What::RightEnd, 77.76f},
+        {{540, 960}, 120, spanish, "Button_mode_1", "Description", What::FontSize, 25},
+        {{960, 540}, 120, spanish, "Button_mode_1", "Description", What::FontSize, 25},
+        {{540, 960}, 120, russian, "Button_mode_1", "Description", What::FontSize, 25},
+        // At 25 px it would need more than the 266.16 px left in its row: set at 21 px.
+        {{960, 540}, 120, russian, "Button_mode_1", "Description", What::FontSize, 21},
+    };
+    for (const Expect& e : table) {
+        ScreensRig rig(e.screen);
+        rig.store->SetInt("0_anim", 0);
+        rig.Frame();
+        rig.Summaries(16);
+        main& app = rig.app();
+        app.levelStates[0] = {0.5f, 0.5f, 50, 1};
+        rig.Open(e.buildState);
+        const std::string description = e.language;
+        const size_t plus = description.find(" + ");
+        app.phrasesInterface[60] = description.substr(0, plus);
+        app.phrasesInterface[61] = description.substr(plus + 3);
+        app.state = e.buildState;
+        rig.Frame();
+        ASSERT_FLOAT_EQ(app.baseUnit, 32.4f);
+        Object* row = app.listButtonsObj->Child(e.row);
+        ASSERT_NE(row, nullptr) << e.row;
+        Object* object = row->Find(e.object);
+        ASSERT_NE(object, nullptr) << e.object;
+        const platform::Rect bounds = object->rectTransform().CanvasBounds();
+        float value = 0;
+        switch (e.what) {
+        case What::Width:
+            // Its own width; the level's progress scales it from its right end.
+            value = object->rectTransform().size().x;
+            break;
+        case What::RightEnd:
+            value = bounds.xMax();
+            break;
+        case What::FontSize: {
+            const auto* text = object->GetComponent<platform::Text>();
+            ASSERT_EQ(text->text(), description);
+            value = static_cast<float>(text->fontSize());
+            EXPECT_LE(bounds.xMax(), row->rectTransform().CanvasBounds().xMax() + 0.5f)
+                << "inside its row at " << e.screen.x;
+            break;
+        }
+        }
+        EXPECT_NEAR(value, e.value, 0.01f) << e.row << " " << e.object << " at " << e.screen.x << "x"
+                                           << e.screen.y << " " << static_cast<int>(e.what);
+    }
 }
 
 TEST(LevelListSlideIn, FifteenRowsReportTheirArrivalFromRowTen)

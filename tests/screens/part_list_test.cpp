@@ -278,10 +278,27 @@ TEST(PartListLandscape, TwoColumnsWithFullWidthTestAndInformationRows)
     }
 }
 
-// Every row holds what it shows: a sibling-app text that wraps to several lines makes its row
-// taller, a locked part's row closes under its title, and no two rows overlap, in both orientations.
-TEST(PartListRows, EveryRowHoldsItsTextsAndNoRowsOverlap)
+// Row heights by the row rules at 100 % (u = 32.4 in both orientations): a part row is
+// pad.y u + its title and description lines whether it is open or locked, a sibling-app row is as
+// high as its icon with the text centred on the icon. No two rows overlap, every text but a
+// sibling app's stays inside its row, and a sibling app's text, taller than the icon in Spanish,
+// reaches no other row.
+TEST(PartListRows, RowHeightsFollowTheRulesAndNoTextReachesAnotherRow)
 {
+    struct Expect {
+        platform::Vec2 screen;
+        const char* row;
+        int index; // among the rows of that name
+        float height;
+    };
+    const std::vector<Expect> table {
+        {{540, 960}, "Button_part_0", 0, 129.398f},
+        {{540, 960}, "Button_part_2", 0, 129.398f}, // locked
+        {{540, 960}, "Button_app", 0, 102.514f},
+        {{540, 960}, "Button_app", 1, 102.514f},
+        {{960, 540}, "Button_part_2", 0, 129.398f}, // locked
+        {{960, 540}, "Button_app", 1, 102.514f},
+    };
     for (const platform::Vec2 screen : {platform::Vec2 {540, 960}, platform::Vec2 {960, 540}}) {
         ScreensRig rig(screen);
         rig.store->SetInt("0_anim", 0);
@@ -290,18 +307,33 @@ TEST(PartListRows, EveryRowHoldsItsTextsAndNoRowsOverlap)
         rig.app().levelStates[22].state = 0;
         main& app = rig.app();
         rig.Open(100);
-        // The right-hand row of the landscape line is the taller one.
-        app.phrasesInterface[185] = "Glyphkin";
-        app.phrasesInterface[186] = "Tallymoor: count, add and take away with little games, from the "
-                                    "first numbers to the hundreds, one step after the other";
+        // The Spanish texts, which wrap to three lines beside the icon.
+        app.phrasesInterface[185] = "Glyphkin: aprende el alfabeto";
+        app.phrasesInterface[186] = "Tallymoor: aprende los números";
         app.state = 100;
         rig.Frame();
+        ASSERT_FLOAT_EQ(app.baseUnit, 32.4f);
         const std::vector<Object*> rows = rig.Rows();
         ASSERT_FALSE(rows.empty());
-        float openHeight = 0;
-        float lockedHeight = 0;
+        for (const Expect& e : table) {
+            if (e.screen.x != screen.x) {
+                continue;
+            }
+            int seen = 0;
+            const Object* found = nullptr;
+            for (const Object* row : rows) {
+                if (row->name() == e.row && seen++ == e.index) {
+                    found = row;
+                }
+            }
+            ASSERT_NE(found, nullptr) << e.row << " " << e.index;
+            EXPECT_NEAR(found->rectTransform().size().y, e.height, 0.01f)
+                << e.row << " " << e.index << " at " << screen.x << "x" << screen.y;
+        }
+        float tallestAppText = -1;
         for (Object* row : rows) {
             const platform::Rect box = row->rectTransform().CanvasBounds();
+            const bool app = row->name() == "Button_app";
             std::function<void(const Object&)> visit = [&](const Object& object) {
                 if (!object.activeSelf()) {
                     return;
@@ -309,24 +341,30 @@ TEST(PartListRows, EveryRowHoldsItsTextsAndNoRowsOverlap)
                 const auto* text = object.GetComponent<platform::Text>();
                 if (text && !text->text().empty()) {
                     const platform::Rect inner = object.rectTransform().CanvasBounds();
-                    EXPECT_GE(inner.y, box.y - 1)
-                        << row->name() << " \"" << text->text() << "\" at " << screen.x;
-                    EXPECT_LE(inner.yMax(), box.yMax() + 1) << row->name() << " \"" << text->text() << "\"";
+                    if (app) {
+                        const platform::Rect icon = row->Child("Icon")->rectTransform().CanvasBounds();
+                        EXPECT_NEAR(inner.y + inner.height / 2, icon.y + icon.height / 2, 0.01f)
+                            << "\"" << text->text() << "\" is centred on its icon";
+                        tallestAppText = std::max(tallestAppText, inner.height - icon.height);
+                    } else {
+                        EXPECT_GE(inner.y, box.y - 1) << row->name() << " \"" << text->text() << "\"";
+                        EXPECT_LE(inner.yMax(), box.yMax() + 1) << row->name() << " \"" << text->text() << "\"";
+                    }
+                    for (Object* other : rows) {
+                        const platform::Rect b = other->rectTransform().CanvasBounds();
+                        const float across = std::min(inner.xMax(), b.xMax()) - std::max(inner.x, b.x);
+                        const float down = std::min(inner.yMax(), b.yMax()) - std::max(inner.y, b.y);
+                        EXPECT_FALSE(other != row && across > 1 && down > 1)
+                            << "\"" << text->text() << "\" reaches " << other->name() << " at " << screen.x;
+                    }
                 }
                 for (const auto& child : object.children()) {
                     visit(*child);
                 }
             };
             visit(*row);
-            if (row->name() == "Button_part_0") {
-                openHeight = box.height;
-            }
-            if (row->name() == "Button_part_2") {
-                lockedHeight = box.height;
-            }
         }
-        EXPECT_GT(lockedHeight, 0);
-        EXPECT_LT(lockedHeight, openHeight - app.baseUnit) << "a locked row keeps no empty line";
+        EXPECT_GT(tallestAppText, 0) << "a sibling app's text of three lines is taller than its icon";
         for (size_t i = 0; i < rows.size(); ++i) {
             for (size_t j = i + 1; j < rows.size(); ++j) {
                 const platform::Rect a = rows[i]->rectTransform().CanvasBounds();

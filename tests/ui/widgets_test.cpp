@@ -325,9 +325,9 @@ TEST_F(Selector, KeepsOneWidthAcrossOptionsAndColoursItsEndArrows)
     EXPECT_FLOAT_EQ(selector->rectTransform().size().y, selector->Child("Title")->rectTransform().size().y);
 }
 
-// Two selectors of one menu with options of different lengths take one width, so their arrows
-// stand in columns; a label too long for the panel wraps and the selector stays inside.
-TEST_F(Selector, SelectorsOfOneMenuShareOneWidthAndFitThePanel)
+// Each selector of a menu is as wide as its own widest option: a selector of short options beside
+// one of long options stays narrow.
+TEST_F(Selector, EachSelectorOfAMenuTakesItsOwnWidestOption)
 {
     app.phrasesInterface[23] = "A";
     app.phrasesInterface[24] = "B";
@@ -339,14 +339,21 @@ TEST_F(Selector, SelectorsOfOneMenuShareOneWidthAndFitThePanel)
     Object* second = app.ItemSelectCreate(*content, kSelectTitleStyle, other, 0, 0);
     ASSERT_NE(second, nullptr);
     const float first = app.ItemSelectAction(id, 0)->size().x;
-    EXPECT_FLOAT_EQ(app.ItemSelectAction(other, 0)->size().x, first);
+    const float narrow = app.ItemSelectAction(other, 0)->size().x;
 
-    app.phrasesInterface[24] = "An option label far longer than any menu panel of this screen is wide, so long "
-                               "that it cannot stand on one line beside its arrows";
-    const float panel = app.screenAreasMenu[6].z;
-    platform::RectTransform* rect = app.ItemSelectAction(other, 0);
-    EXPECT_LE(rect->size().x, panel + 0.5f);
-    EXPECT_GT(rect->size().y, 1.5f * u) << "the long label wraps";
+    Text* title = second->Find("Title/Text")->GetComponent<Text>();
+    title->SetText("B");
+    const float widestShort = title->preferredWidth();
+    float widestLong = 0;
+    for (const char* label : {"Short", "Medium length", "Longest option"}) {
+        title->SetText(label);
+        widestLong = std::max(widestLong, title->preferredWidth());
+    }
+    title->SetText("A");
+    const float arrows = 2 * second->Child("Right")->rectTransform().size().x;
+    EXPECT_NEAR(narrow, std::max(widestShort, title->preferredWidth()) + 0.5f * u + arrows, 0.01f);
+    EXPECT_NEAR(first, widestLong + 0.5f * u + arrows, 0.01f);
+    EXPECT_LT(narrow, first);
 }
 
 TEST_F(Selector, ArrowsAndTitleStepTheValueAndStopAtTheEnds)
