@@ -206,6 +206,11 @@ bool ScrollReading(ScrollView& view, FocusManager::Command command)
 
 std::vector<Object*> FocusManager::Controls(const Scene& scene)
 {
+    return ControlLines(scene, nullptr);
+}
+
+std::vector<Object*> FocusManager::ControlLines(const Scene& scene, std::vector<int>* lines)
+{
     std::vector<Taker> takers;
     std::vector<Candidate> candidates;
     std::vector<const Object*> arrows;
@@ -267,6 +272,7 @@ std::vector<Object*> FocusManager::Controls(const Scene& scene)
         [](const Candidate& a, const Candidate& b) { return a.bounds.yMax() > b.bounds.yMax(); });
     std::vector<Object*> ordered;
     size_t start = 0;
+    int line = 0;
     while (start < reachable.size()) {
         const Rect& head = reachable[start].bounds;
         size_t end = start + 1;
@@ -278,7 +284,11 @@ std::vector<Object*> FocusManager::Controls(const Scene& scene)
             [](const Candidate& a, const Candidate& b) { return a.bounds.x < b.bounds.x; });
         for (size_t i = start; i < end; ++i) {
             ordered.push_back(reachable[i].object);
+            if (lines) {
+                lines->push_back(line);
+            }
         }
+        ++line;
         start = end;
     }
     return ordered;
@@ -301,7 +311,12 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
 {
     *taken = false;
     scene.RefreshLayout();
-    std::vector<Object*> controls = Controls(scene);
+    std::vector<int> lines;
+    std::vector<Object*> controls = ControlLines(scene, &lines);
+    // Up and Down keep the column they started from over short lines (a full-width row between
+    // two half-width ones); any other move forgets it.
+    std::optional<float> goal = command == Command::Up || command == Command::Down ? verticalGoal_ : std::nullopt;
+    verticalGoal_.reset();
     if (!ring_) {
         Object& ring = scene.CreateRoot("FocusRing");
         BuildBand(ring, "Outer", outer_);
@@ -381,11 +396,26 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
         target = controls[static_cast<size_t>((index + count - 1) % count)];
         break;
     case Command::Down:
-        target = controls[static_cast<size_t>(std::min(index + 1, count - 1))];
+    case Command::Up: {
+        // The control of the next (previous) line nearest below (above) the column: Left and
+        // Right move within a line.
+        const int from = lines[static_cast<size_t>(index)];
+        const int to = command == Command::Down ? from + 1 : from - 1;
+        const float column = goal ? *goal : here.center().x;
+        float best = 0;
+        for (long i = 0; i < count; ++i) {
+            if (lines[static_cast<size_t>(i)] != to) {
+                continue;
+            }
+            const float distance = std::fabs(Bounds(*controls[static_cast<size_t>(i)]).center().x - column);
+            if (target == current || distance < best) {
+                target = controls[static_cast<size_t>(i)];
+                best = distance;
+            }
+        }
+        verticalGoal_ = column;
         break;
-    case Command::Up:
-        target = controls[static_cast<size_t>(std::max(index - 1, 0L))];
-        break;
+    }
     case Command::First:
         target = controls.front();
         break;

@@ -6,6 +6,7 @@
 #include "platform/scene.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ public:
     void Refresh(Scene& scene);
 
 private:
+    // Controls as above; `lines` (when given) gets each one's line number, from 0 at the top.
+    static std::vector<Object*> ControlLines(const Scene& scene, std::vector<int>* lines);
     void SetFocus(Scene& scene, Object* control);
     Object* FirstFocus(const std::vector<Object*>& controls) const;
     // The newest covered control reachable again among these (dropping it and the newer ones).
@@ -67,6 +70,8 @@ private:
     void PlaceRing(Scene& scene, bool shown = true);
 
     bool inUse_ = false;
+    // The column Up and Down keep while they move the focus.
+    std::optional<float> verticalGoal_;
     // A navigation key asked for the ring; digits and letters alone do not.
     bool ringWanted_ = false;
     // The ring is on screen (not while a sliding layer holds the keyboard).

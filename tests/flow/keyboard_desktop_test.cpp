@@ -168,4 +168,49 @@ TEST(FlowDesktopKeys, GoingBackPutsTheFocusOnTheRowOneCameFrom)
     EXPECT_EQ(Focus(app), row);
 }
 
+TEST(FlowDesktopKeys, TheQuestionMenuMovesByLinesAndOkNeverLeadsToExclude)
+{
+    FlowService service;
+    FlowApp app(service.base);
+    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    for (int screen : {115, 125}) {
+        app.driver->PressKey(Key::Enter);
+        ASSERT_TRUE(app.UntilState(screen)) << app.app->state;
+        app.Settle();
+        CloseMessages(app);
+    }
+    app.driver->PressKey(Key::Enter);
+    ASSERT_TRUE(app.StepUntil(
+        [&] {
+            CloseMessages(app);
+            return app.app->state == 135 && app.app->questionState >= 1 && app.app->stateMessage == 0;
+        },
+        3000))
+        << app.app->state;
+    app.driver->PressKey(Key::QuestionMenu);
+    app.Settle(30);
+    ASSERT_NE(app.app->stateMessage, 0) << "no question menu";
+    platform::Object* favourite = app.ButtonWithText("Canvas/Message", app.app->InterfaceText(174));
+    platform::Object* exclude = app.ButtonWithText("Canvas/Message", app.app->InterfaceText(67));
+    platform::Object* ok = app.ButtonWithText("Canvas/Message", app.app->InterfaceText(54));
+    ASSERT_TRUE(favourite && exclude && ok);
+    auto& focus = app.driver->runtime().input().focus();
+    auto name = [&](platform::Object* object) {
+        return object == favourite ? "favourite" : object == exclude ? "exclude" : object == ok ? "OK" : "other";
+    };
+    ASSERT_STREQ(name(focus.focused()), "OK") << "the menu starts on its way out";
+    struct Move {
+        Key key;
+        const char* expected;
+    };
+    for (const Move& move : {Move {Key::Up, "favourite"}, Move {Key::Down, "OK"}, Move {Key::Up, "favourite"},
+             Move {Key::Up, "favourite"}, Move {Key::Down, "OK"}, Move {Key::Left, "exclude"},
+             Move {Key::Right, "OK"}, Move {Key::Left, "exclude"}, Move {Key::Up, "favourite"},
+             Move {Key::Down, "exclude"}}) {
+        app.driver->PressKey(move.key);
+        EXPECT_STREQ(name(focus.focused()), move.expected) << "after key " << static_cast<int>(move.key);
+    }
+    EXPECT_NE(app.app->stateMessage, 0) << "a move pressed something";
+}
+
 } // namespace wordvane::testing
