@@ -24,6 +24,15 @@ TEST(Install, TheInstalledAppRunsFromAnotherFolderWithoutSettings)
         EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
     }
 
+    wordvane::testing::AppProcess version;
+    ASSERT_TRUE(version.Start(prefix + "/bin/wordvane", {"--version"}, root.File("version.err")));
+    version.CloseInput();
+    std::optional<std::string> printed = version.ReadLine(10s);
+    EXPECT_EQ(version.Wait(10s), 0);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->rfind("wordvane ", 0), 0u) << *printed;
+    EXPECT_NE(printed->find('.'), std::string::npos) << "no version number: " << *printed;
+
     // Nothing points it at the source tree: no variable, and another current folder.
     unsetenv("WORDVANE_RESOURCES");
     fs::create_directories(root.File("elsewhere"));
