@@ -62,7 +62,8 @@ void MoveEarlierData(const std::string& dataFolder)
     for (const fs::path& from : earlier) {
         fs::rename(from, fs::path(dataFolder) / from.filename(), ec);
         if (ec) {
-            std::fprintf(stderr, "wordvane: %s could not be moved into %s\n", from.c_str(), dataFolder.c_str());
+            std::fprintf(
+                stderr, "wordvane: %s could not be moved into %s\n", from.c_str(), dataFolder.c_str());
         }
     }
     std::fprintf(stderr, "wordvane: the data kept in %s moved to %s\n", parent.c_str(), dataFolder.c_str());

@@ -24,7 +24,8 @@ std::string DefaultCacheFolder();
 
 // Uses an override where one is given (--data-dir, --cache-dir), else the defaults, and creates
 // the folders. Without an override, data an earlier version kept in $XDG_DATA_HOME/wordvane itself
-// moves into the data folder the first time. A folder that cannot be created is still returned; the failure is told on stderr.
+// moves into the data folder the first time. A folder that cannot be created is still returned; the failure
+// is told on stderr.
 AppFolders ResolveAppFolders(std::string_view dataOverride = {}, std::string_view cacheOverride = {});
 
 namespace files {

@@ -315,7 +315,8 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
     std::vector<Object*> controls = ControlLines(scene, &lines);
     // Up and Down keep the column they started from over short lines (a full-width row between
     // two half-width ones); any other move forgets it.
-    std::optional<float> goal = command == Command::Up || command == Command::Down ? verticalGoal_ : std::nullopt;
+    std::optional<float> goal
+        = command == Command::Up || command == Command::Down ? verticalGoal_ : std::nullopt;
     verticalGoal_.reset();
     if (!ring_) {
         Object& ring = scene.CreateRoot("FocusRing");
@@ -573,10 +574,12 @@ void FocusManager::Refresh(Scene& scene)
                 covered_.erase(covered_.begin());
             }
         } else if (focusedInList_ && !focusedPath_.empty()
-            && std::none_of(covered_.begin(), covered_.end(), [&](const Covered& c) { return c.path == focusedPath_; })) {
+            && std::none_of(
+                covered_.begin(), covered_.end(), [&](const Covered& c) { return c.path == focusedPath_; })) {
             // A list row whose screen went away or was hidden (a part opened its levels): going back
             // shows the list again, and the row (or the row built anew at its path) takes the focus.
-            covered_.push_back({current && !current->beingDestroyed() ? current->ref() : ObjectRef(), focusedPath_});
+            covered_.push_back(
+                {current && !current->beingDestroyed() ? current->ref() : ObjectRef(), focusedPath_});
             if (covered_.size() > kCoveredKept) {
                 covered_.erase(covered_.begin());
             }

@@ -72,8 +72,8 @@ std::unique_ptr<InstanceLock> InstanceLock::Take(const std::string& dataFolder, 
     } while (taken != 0 && errno == EINTR);
     if (taken != 0) {
         *outcome = errno == EWOULDBLOCK && AskToRaise(folder + kSocketName) ? Outcome::HeldRaised
-            : errno == EWOULDBLOCK                                         ? Outcome::Held
-                                                                           : Outcome::Unavailable;
+            : errno == EWOULDBLOCK                                          ? Outcome::Held
+                                                                            : Outcome::Unavailable;
         return nullptr;
     }
     *outcome = Outcome::Acquired;
@@ -118,7 +118,8 @@ bool InstanceLock::RaiseRequested()
         // Only this user's processes may ask; the folder is the user's own anyway.
         ucred peer {};
         socklen_t size = sizeof peer;
-        bool sameUser = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+        bool sameUser
+            = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
         // The message is written before the connection is made known, or follows within a moment.
         pollfd p {fd, POLLIN, 0};
         char message[sizeof kRaiseMessage] = {};

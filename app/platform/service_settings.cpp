@@ -81,7 +81,8 @@ std::optional<ServiceSettings> ReadServiceSettings(const std::string& path, std:
         const std::string where = "line " + std::to_string(number);
         bool* seen = key == "site" ? &seenSite : key == "dictionary" ? &seenDictionary : nullptr;
         if (!seen) {
-            return refuse(where + ": unknown setting \"" + key.substr(0, 20) + "\" (known: site, dictionary)");
+            return refuse(
+                where + ": unknown setting \"" + key.substr(0, 20) + "\" (known: site, dictionary)");
         }
         if (*seen) {
             return refuse(where + ": \"" + key + "\" is set twice");

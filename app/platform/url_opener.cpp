@@ -36,7 +36,8 @@ public:
         if (url.empty())
             return false;
         if (!DesktopOpenerExists()) {
-            std::fprintf(stderr, "wordvane: cannot open %s: no xdg-open to hand it to a browser\n", url.c_str());
+            std::fprintf(
+                stderr, "wordvane: cannot open %s: no xdg-open to hand it to a browser\n", url.c_str());
             return false;
         }
         if (SDL_OpenURL(url.c_str()) != 0) {

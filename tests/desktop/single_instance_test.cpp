@@ -57,7 +57,8 @@ std::string Read(const std::string& path)
 
 TEST(SingleInstance, ASecondStartOnTheSameDataFolderIsRefusedAndRaisesTheFirst)
 {
-    if (!wordvane::desktop_test::ProgramExists("Xvfb") || !wordvane::desktop_test::ProgramExists("xwininfo")) {
+    if (!wordvane::desktop_test::ProgramExists("Xvfb")
+        || !wordvane::desktop_test::ProgramExists("xwininfo")) {
         GTEST_SKIP() << "Xvfb or xwininfo is not installed (scripts/install-deps.sh installs them)";
     }
     wordvane::desktop_test::XvfbDisplay display(1024, 768);
@@ -65,7 +66,8 @@ TEST(SingleInstance, ASecondStartOnTheSameDataFolderIsRefusedAndRaisesTheFirst)
     wordvane::test::TempDir root;
     setenv("XDG_CONFIG_HOME", root.File("config").c_str(), 1);
     const std::string program = std::string(WORDVANE_BINARY_DIR) + "/bin/wordvane";
-    const std::vector<std::string> folders = {"--data-dir", root.File("data"), "--cache-dir", root.File("cache")};
+    const std::vector<std::string> folders
+        = {"--data-dir", root.File("data"), "--cache-dir", root.File("cache")};
 
     wordvane::testing::AppProcess first;
     ASSERT_TRUE(first.Start(program, folders, root.File("first.err")));
@@ -91,8 +93,8 @@ TEST(SingleInstance, ASecondStartOnTheSameDataFolderIsRefusedAndRaisesTheFirst)
     EXPECT_TRUE(first.WaitForEnd(10s));
     ASSERT_TRUE(WaitForAppWindows(0, 10s));
     wordvane::testing::AppProcess after;
-    ASSERT_TRUE(after.Start(program, {"--frames", "5", "--data-dir", root.File("data"), "--cache-dir",
-                                         root.File("cache")},
+    ASSERT_TRUE(after.Start(program,
+        {"--frames", "5", "--data-dir", root.File("data"), "--cache-dir", root.File("cache")},
         root.File("after.err")));
     after.CloseInput();
     EXPECT_EQ(after.Wait(30s), 0);

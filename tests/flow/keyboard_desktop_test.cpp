@@ -48,7 +48,8 @@ TEST(FlowDesktopKeys, TheInformationPageIsReadWithTheNavigationKeys)
     app.app->MenuOpen(160, 1);
     app.Settle();
     ASSERT_EQ(app.app->stateMenu, 160);
-    auto* view = app.scene().Find("Canvas/Menu/Menu_160/Area/ItemsArea")->GetComponent<platform::ScrollView>();
+    auto* view
+        = app.scene().Find("Canvas/Menu/Menu_160/Area/ItemsArea")->GetComponent<platform::ScrollView>();
     ASSERT_NE(view, nullptr);
     ASSERT_GT(view->scrollRange(), 0) << "the page fits the screen: nothing to scroll";
     ASSERT_FLOAT_EQ(view->verticalNormalizedPosition(), 1);
@@ -196,7 +197,10 @@ TEST(FlowDesktopKeys, TheQuestionMenuMovesByLinesAndOkNeverLeadsToExclude)
     ASSERT_TRUE(favourite && exclude && ok);
     auto& focus = app.driver->runtime().input().focus();
     auto name = [&](platform::Object* object) {
-        return object == favourite ? "favourite" : object == exclude ? "exclude" : object == ok ? "OK" : "other";
+        return object == favourite ? "favourite"
+            : object == exclude    ? "exclude"
+            : object == ok         ? "OK"
+                                   : "other";
     };
     ASSERT_STREQ(name(focus.focused()), "OK") << "the menu starts on its way out";
     struct Move {

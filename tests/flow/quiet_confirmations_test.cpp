@@ -45,19 +45,25 @@ TEST(QuietConfirmations, TheQuestionMenuTellsThatThePhraseIsAlreadyAFavourite)
     app.driver->PressKey(Key::Down);
     app.driver->PressKey(Key::Enter);
     ASSERT_TRUE(app.UntilState(105, 3000));
-    for (const auto& [row, next] : {std::pair {"Button_part_0", 115}, std::pair {"Button_level_0", 125}, std::pair {"Button_mode_1", 135}}) {
+    for (const auto& [row, next] : {std::pair {"Button_part_0", 115}, std::pair {"Button_level_0", 125},
+             std::pair {"Button_mode_1", 135}}) {
         app.Settle();
         CloseMessages(app);
         ASSERT_TRUE(app.Click(kRows + row)) << row;
-        ASSERT_TRUE(app.StepUntil([&] {
-            CloseMessages(app);
-            return app.app->state == next;
-        }, 3000)) << row;
+        ASSERT_TRUE(app.StepUntil(
+            [&] {
+                CloseMessages(app);
+                return app.app->state == next;
+            },
+            3000))
+            << row;
     }
-    ASSERT_TRUE(app.StepUntil([&] {
-        CloseMessages(app);
-        return app.app->questionState >= 1 && app.app->stateMessage == 0;
-    }, 600));
+    ASSERT_TRUE(app.StepUntil(
+        [&] {
+            CloseMessages(app);
+            return app.app->questionState >= 1 && app.app->stateMessage == 0;
+        },
+        600));
     const std::string add = app.app->InterfaceText(174);
     const std::string already = app.app->InterfaceText(192);
     app.driver->PressKey(Key::QuestionMenu);

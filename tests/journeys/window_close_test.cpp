@@ -29,38 +29,38 @@ void PushClose(Close how = Close::Button)
 
 TEST_F(JourneyTest, ClosingTheWindowDuringALessonAsksFirst)
 {
-  for (Close how : {Close::Button, Close::ControlQ}) {
-    SCOPED_TRACE(how == Close::Button ? "close button" : "Ctrl+Q");
-    Launch(how == Close::Button ? "device" : "device-q");
-    FirstStartToPartList();
-    JourneyApp& a = *app_;
-    ConnectWindowClose(a.driver().runtime(), a.app());
-    OpenLesson(0, 0, 1);
-    ExpectAsked();
-    const int state = a.app().state;
-    const int question = a.app().gameQuestion;
-    const auto storedBefore = a.store().All();
+    for (Close how : {Close::Button, Close::ControlQ}) {
+        SCOPED_TRACE(how == Close::Button ? "close button" : "Ctrl+Q");
+        Launch(how == Close::Button ? "device" : "device-q");
+        FirstStartToPartList();
+        JourneyApp& a = *app_;
+        ConnectWindowClose(a.driver().runtime(), a.app());
+        OpenLesson(0, 0, 1);
+        ExpectAsked();
+        const int state = a.app().state;
+        const int question = a.app().gameQuestion;
+        const auto storedBefore = a.store().All();
 
-    PushClose(how);
-    a.Step(30);
-    EXPECT_FALSE(a.driver().runtime().quitRequested());
-    ASSERT_NE(a.app().stateMessage, 0) << "no confirmation was shown";
-    EXPECT_NE(a.MessageText().find(a.app().LessonDialogText(190)), std::string::npos) << a.MessageText();
+        PushClose(how);
+        a.Step(30);
+        EXPECT_FALSE(a.driver().runtime().quitRequested());
+        ASSERT_NE(a.app().stateMessage, 0) << "no confirmation was shown";
+        EXPECT_NE(a.MessageText().find(a.app().LessonDialogText(190)), std::string::npos) << a.MessageText();
 
-    ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(51)), "");
-    ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
-    EXPECT_FALSE(a.driver().runtime().quitRequested());
-    EXPECT_EQ(a.app().state, state) << "cancelling goes on with the lesson";
-    EXPECT_EQ(a.app().gameQuestion, question);
-    EXPECT_EQ(a.store().All(), storedBefore);
+        ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(51)), "");
+        ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
+        EXPECT_FALSE(a.driver().runtime().quitRequested());
+        EXPECT_EQ(a.app().state, state) << "cancelling goes on with the lesson";
+        EXPECT_EQ(a.app().gameQuestion, question);
+        EXPECT_EQ(a.store().All(), storedBefore);
 
-    PushClose(how);
-    a.Step(30);
-    ASSERT_NE(a.app().stateMessage, 0);
-    ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(191)), "");
-    EXPECT_TRUE(a.driver().runtime().quitRequested()) << "confirming quits";
-    EXPECT_EQ(a.store().All(), storedBefore) << "the close itself stores nothing";
-  }
+        PushClose(how);
+        a.Step(30);
+        ASSERT_NE(a.app().stateMessage, 0);
+        ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(191)), "");
+        EXPECT_TRUE(a.driver().runtime().quitRequested()) << "confirming quits";
+        EXPECT_EQ(a.store().All(), storedBefore) << "the close itself stores nothing";
+    }
 }
 
 TEST_F(JourneyTest, ClosingTheWindowOutsideALessonQuitsAtOnce)

@@ -203,7 +203,8 @@ TEST_F(ClickFixture, AButtonUnderTheMouseShowsALighterTintOfItsColour)
 
     move({120, 100});
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {0, 0}), plain)) << "the tint stayed behind";
-    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {120, 100}), plain)) << "a button that does nothing lit up";
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {120, 100}), plain))
+        << "a button that does nothing lit up";
 
     move({10, 5});
     driver.Click("Canvas/Button");

@@ -1,5 +1,4 @@
 #include "platform/instance_lock.h"
-
 #include "support/headless_app.h"
 
 #include <atomic>

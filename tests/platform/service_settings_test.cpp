@@ -1,6 +1,5 @@
-#include "platform/service_settings.h"
-
 #include "platform/files.h"
+#include "platform/service_settings.h"
 #include "support/headless_app.h"
 
 #include <gtest/gtest.h>
