@@ -16,7 +16,7 @@ if [ -e "$marker" ] && [ -e "$service_dir/accounts.db" ]; then
 fi
 
 # tr keeps only bytes of the alphabet, each equally likely, so every letter is uniform.
-password="$(LC_ALL=C tr -dc 'a-z0-9' </dev/urandom | head -c 12 || true)"
+password="$(LC_ALL=C tr -dc 'a-z0-9' </dev/urandom 2>/dev/null | head -c 12 || true)"
 if [ "${#password}" -ne 12 ]; then
   echo "could not make a demo password" >&2
   exit 1

@@ -105,7 +105,13 @@ int Account(const std::string& command, const std::string& login, const std::str
         }
         std::optional<std::string> password = ReadPassword();
         if (!password || password->empty()) {
-            std::cerr << "no password given\n";
+            // The error and how to give a password, each on a line of its own: without a terminal
+            // no prompt ended the line before them.
+            std::cerr << "no password given\n"
+                         "usage: wordvane-service account "
+                      << command
+                      << " LOGIN --data DIR [--database URL], the password on standard input (one line) or,"
+                         " on a terminal, at the prompt\n";
             return 2;
         }
         // The app sends the password's MD5 hex as its token, so that is what is hashed and stored.

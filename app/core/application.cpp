@@ -9,9 +9,11 @@
 #include "platform/files.h"
 #include "platform/headless_driver.h"
 #include "platform/http_client.h"
+#include "platform/instance_lock.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
+#include "platform/service_settings.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 
@@ -107,8 +109,10 @@ void ConnectWindowClose(platform::Runtime& host, main& controller)
 std::string AppUsage()
 {
     return "Usage: wordvane [options]\n"
-           "  --site-url URL        base address of the web service (the app's paths go below it)\n"
-           "  --dictionary-url URL  address of the translation requests\n"
+           "  --site-url URL        base address of the web service (the app's paths go below it;\n"
+           "                        default: \"site URL\" in $XDG_CONFIG_HOME/wordvane/service)\n"
+           "  --dictionary-url URL  address of the translation requests (default: \"dictionary URL\"\n"
+           "                        there, else below the site)\n"
            "  --data-dir DIR        folder for the settings store and the level packs\n"
            "  --cache-dir DIR       folder for temporary files\n"
            "  --size WxH            window size in pixels (default: fits the screen, then as last time)\n"
@@ -119,6 +123,7 @@ std::string AppUsage()
            "  --control             headless, driven by commands on standard input (see the README)\n"
            "  --frame-step SECONDS  length of a headless frame, \"0.05\" or \"1/61\" (default 1/61)\n"
            "  --seed N              seed of the random generator\n"
+           "  --version             print the version\n"
            "  --help                show this text\n";
 }
 
@@ -135,6 +140,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& argume
         const std::string& name = arguments[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options.version = true;
             continue;
         }
         if (name == "--headless") {
@@ -205,6 +214,10 @@ int RunApp(int argc, char** argv)
         std::fputs(AppUsage().c_str(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::printf("wordvane %s\n", WORDVANE_VERSION);
+        return 0;
+    }
 
     // Standard output carries only the answers of a control session: whatever else would write to
     // it, libraries included, writes to standard error instead.
@@ -225,6 +238,20 @@ int RunApp(int argc, char** argv)
     }
 
     platform::AppFolders folders = platform::ResolveAppFolders(options->dataDir, options->cacheDir);
+    // Two apps on one settings store would each overwrite what the other saved.
+    platform::InstanceLock::Outcome locked = platform::InstanceLock::Outcome::Unavailable;
+    std::unique_ptr<platform::InstanceLock> instance = platform::InstanceLock::Take(folders.dataPath, &locked);
+    if (locked == platform::InstanceLock::Outcome::HeldRaised || locked == platform::InstanceLock::Outcome::Held) {
+        std::fprintf(stderr, "wordvane: the app is already running on the data folder %s%s\n",
+            folders.dataPath.c_str(),
+            locked == platform::InstanceLock::Outcome::HeldRaised ? "; its window was brought forward" : "");
+        return 0;
+    }
+    if (!instance) {
+        std::fprintf(stderr, "wordvane: no lock can be kept in the data folder %s; another start could overwrite "
+                             "this one's settings\n",
+            folders.dataPath.c_str());
+    }
     platform::Resources resources = platform::Resources::Find();
     // Without its texts the app would show empty screens.
     if (!resources.Exists("Languages/0/interface")) {
@@ -297,6 +324,20 @@ int RunApp(int argc, char** argv)
 
     BuildCanvas(host->scene());
     main& controller = AddController(host->scene(), services);
+    // The options win over the settings file; a site given on the command line also sets the
+    // dictionary below it, whatever the file says.
+    std::string problem;
+    std::optional<platform::ServiceSettings> chosen
+        = platform::ReadServiceSettings(platform::ServiceSettingsPath(), &problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "wordvane: service settings ignored: %s\n", problem.c_str());
+    }
+    if (chosen && options->siteUrl.empty()) {
+        options->siteUrl = chosen->siteUrl;
+        if (options->dictionaryUrl.empty()) {
+            options->dictionaryUrl = chosen->dictionaryUrl;
+        }
+    }
     if (!options->siteUrl.empty()) {
         std::string base = WithoutTrailingSlash(options->siteUrl);
         controller.siteUrl = base + "/wordvanemulti/";
@@ -308,7 +349,13 @@ int RunApp(int argc, char** argv)
         controller.dictionaryUrl = options->dictionaryUrl;
     }
 
-    host->onFrame = [&http] { http.Poll(); };
+    platform::InstanceLock* lock = instance.get();
+    host->onFrame = [&http, lock, runtime] {
+        http.Poll();
+        if (lock && lock->RaiseRequested()) {
+            runtime->BringToFront();
+        }
+    };
     host->onFocus = [&controller] { controller.OnApplicationFocus(true); };
     ConnectWindowClose(*host, controller);
     // The requests and the scene's objects go first, while every service they borrow still

@@ -37,6 +37,7 @@ struct AppOptions {
     // The shared random generator's seed; none seeds it from the system.
     std::optional<uint64_t> seed;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the command line; none (with the reason in error) for an unknown option or a bad value.

@@ -390,6 +390,8 @@ public:
     int syncStorageFaults = 0;
     // The HTTP status of the last sync request that failed with one, else 0.
     long syncFailedStatus = 0;
+    // When a sync that ended well goes on to loading: its panel says "synchronised" till then.
+    float syncDoneUntil = 0;
 
     // --- Scene-supplied handles ---
     // Templates and images are given by the scene set-up; the controller only reads them.

@@ -178,7 +178,19 @@ void main::QuestionMenu()
         messageItems.push_back(std::move(row));
     };
     if (gameLevel != kFavouritesLevel) {
-        button(0, 1, 174, [this] { PlayActionFav(); });
+        if (gameQuestion >= 0 && static_cast<size_t>(gameQuestion) < phrasesLoc.size()
+            && FavContains(phrasesLoc[static_cast<size_t>(gameQuestion)])) {
+            // Already added: the row says so instead of offering to add it again.
+            menuItem row;
+            row.type = 1;
+            row.width = 1;
+            row.text = InterfaceText(194);
+            row.padding = skin.messageMargin;
+            row.style = skin.dictionaryStyle;
+            messageItems.push_back(std::move(row));
+        } else {
+            button(0, 1, 174, [this] { PlayActionFav(); });
+        }
     }
     button(1, 1, 67, [this] { PlayActionExclude(); });
     button(3, 0, 54, [this] { MessageOff(); });

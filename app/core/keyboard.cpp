@@ -81,6 +81,7 @@ void main::KeyboardFrame()
             = [this](const std::vector<Object*>& controls) { return KeyboardFirstFocus(controls); };
         focus.chooseDefault
             = [this](const std::vector<Object*>& controls) { return KeyboardDefault(controls); };
+        focus.holdActivation = [this] { return LessonAnswersArriving(); };
         keyboardHooked = true;
     }
     if (keyboardSkin != gameSkin && !screenSkins.empty()) {
@@ -90,13 +91,21 @@ void main::KeyboardFrame()
         keyboardSkin = gameSkin;
     }
     const bool lesson = InRange(state, 135, 139) && stateMenu == 0 && stateMessage == 0;
-    if (lesson) {
+    if (lesson && !LessonAnswersArriving()) {
         if (input->replayKeyPressed() || input->questionMenuKeyPressed()) {
             LessonShortcut(input->questionMenuKeyPressed());
         }
         LessonKeys(input->typedText());
     }
     AnswerKeyLabels(lesson && focus.keyboardInUse());
+}
+
+bool main::LessonAnswersArriving() const
+{
+    // A question acts on keys only once its answers are shown: a quick second key meant for the
+    // last answer must not answer the next question unread, nor reach the lesson's menu.
+    return stateMenu == 0 && stateMessage == 0
+        && (InRange(state, 130, 134) || (state == 135 && questionState == 0));
 }
 
 Object* main::MessageEscapeButton() const

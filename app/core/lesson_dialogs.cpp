@@ -53,8 +53,9 @@ bool main::CloseRequest()
     if (state < 135 || state > 139) {
         return true;
     }
+    // The box says that the app ends too, which leaving the lesson from its menu does not.
     Message(
-        LessonDialogText(48), InterfaceText(42),
+        LessonDialogText(192), InterfaceText(193),
         [this] {
             GameBreakOk();
             if (services.quit) {

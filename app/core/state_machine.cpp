@@ -68,6 +68,7 @@ void main::RunHandler()
         break;
     case 65:
     case 66:
+    case 67:
         GameSync();
         break;
     case 105:

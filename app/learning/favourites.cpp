@@ -27,6 +27,16 @@ void main::FavLoad()
         SavesLoadString(storage::FavouritesName(gameLangDest), true), favLevels, favStates);
 }
 
+bool main::FavContains(int pid) const
+{
+    const int level = (pid / 1000) % 1000;
+    if (level < 0 || static_cast<size_t>(level) >= favLevels.size()) {
+        return false;
+    }
+    const std::vector<int>& indices = favLevels[static_cast<size_t>(level)];
+    return std::find(indices.begin(), indices.end(), pid % 1000) != indices.end();
+}
+
 void main::FavUpdateList(int pid, int act)
 {
     const int level = (pid / 1000) % 1000;

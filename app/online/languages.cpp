@@ -176,9 +176,8 @@ int main::MenuLanguagesLearn(int act)
 
 void main::GameUpdateApp()
 {
-    if (services.urls != nullptr) {
-        services.urls->Open("market://details?id=" + std::string(platform::kDefaultApplicationId));
-    }
+    // Through the menus' link opener, which says so when nothing can open it.
+    MenuOpenUrl("market://details?id=" + std::string(platform::kDefaultApplicationId));
 }
 
 } // namespace wordvane

@@ -69,12 +69,22 @@ void main::GameSync()
         }
         return;
     }
+    if (state == 67) {
+        if (gameTime >= syncDoneUntil) {
+            state = 50;
+        }
+        return;
+    }
     if (state != 65) {
         return;
     }
     const int result = Sync();
     if (result == 1) {
-        state = 50;
+        // A quiet word that it worked, for a moment, on the full bar; then on as before.
+        constexpr float kSyncDoneShown = 0.8f;
+        SyncShowDone();
+        syncDoneUntil = gameTime + kSyncDoneShown;
+        state = 67;
     } else if (result < 0) {
         state = 69;
         // An item refused because the store did not keep it is a local fault, not the account's.

@@ -161,6 +161,16 @@ void main::DownloadShow(bool)
     panel->rectTransform().SetAnchoredPosition({w / 2, -h / 2});
 }
 
+void main::SyncShowDone()
+{
+    SyncProgress(1);
+    Object* title = listButtonsObj != nullptr ? listButtonsObj->Find("Button_download/Title") : nullptr;
+    if (auto* text = title ? title->GetComponent<platform::Text>() : nullptr) {
+        text->SetText(InterfaceText(196));
+        DownloadShow(false);
+    }
+}
+
 void main::SyncProgress(float value)
 {
     if (downloadprogressscript != nullptr) {

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kAppFolderName = "wordvane";
+// The user's own data sits in a folder of its own under the app's, so that an installed app's
+// resources beside it (share/wordvane/resources) survive deleting it to start over.
+constexpr const char* kUserDataFolderName = "data";
 
 std::string HomeFolder()
 {
@@ -35,6 +38,35 @@ std::string XdgFolder(const char* variable, const char* homeRelative)
     if (value && value[0] == '/')
         return std::string(value) + "/" + kAppFolderName;
     return HomeFolder() + "/" + homeRelative + "/" + kAppFolderName;
+}
+
+// Earlier versions kept the data straight in the app's folder: its files (the settings store,
+// packs) and its screenshots move into the data folder once, before anything opens them.
+void MoveEarlierData(const std::string& dataFolder)
+{
+    std::error_code ec;
+    if (fs::exists(dataFolder, ec)) {
+        return;
+    }
+    const fs::path parent = fs::path(dataFolder).parent_path();
+    std::vector<fs::path> earlier;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(ec) || (name == "screenshots" && entry.is_directory(ec))) {
+            earlier.push_back(entry.path());
+        }
+    }
+    if (earlier.empty() || !files::CreateFolders(dataFolder)) {
+        return;
+    }
+    for (const fs::path& from : earlier) {
+        fs::rename(from, fs::path(dataFolder) / from.filename(), ec);
+        if (ec) {
+            std::fprintf(
+                stderr, "wordvane: %s could not be moved into %s\n", from.c_str(), dataFolder.c_str());
+        }
+    }
+    std::fprintf(stderr, "wordvane: the data kept in %s moved to %s\n", parent.c_str(), dataFolder.c_str());
 }
 
 std::string PrepareFolder(std::string_view override, const std::string& fallback, const char* role)
@@ -72,7 +104,7 @@ template <typename Container> std::optional<Container> ReadWhole(const std::stri
 
 std::string DefaultDataFolder()
 {
-    return XdgFolder("XDG_DATA_HOME", ".local/share");
+    return XdgFolder("XDG_DATA_HOME", ".local/share") + "/" + kUserDataFolderName;
 }
 std::string DefaultCacheFolder()
 {
@@ -82,6 +114,9 @@ std::string DefaultCacheFolder()
 AppFolders ResolveAppFolders(std::string_view dataOverride, std::string_view cacheOverride)
 {
     AppFolders folders;
+    if (dataOverride.empty()) {
+        MoveEarlierData(DefaultDataFolder());
+    }
     folders.dataPath = PrepareFolder(dataOverride, DefaultDataFolder(), "data");
     folders.cachePath = PrepareFolder(cacheOverride, DefaultCacheFolder(), "cache");
     return folders;

@@ -17,13 +17,15 @@ struct AppFolders {
     std::string cachePath;
 };
 
-// $XDG_DATA_HOME/wordvane (else ~/.local/share/wordvane) and $XDG_CACHE_HOME/wordvane
+// $XDG_DATA_HOME/wordvane/data (else ~/.local/share/wordvane/data) and $XDG_CACHE_HOME/wordvane
 // (else ~/.cache/wordvane), without a trailing "/".
 std::string DefaultDataFolder();
 std::string DefaultCacheFolder();
 
 // Uses an override where one is given (--data-dir, --cache-dir), else the defaults, and creates
-// the folders. A folder that cannot be created is still returned; the failure is told on stderr.
+// the folders. Without an override, data an earlier version kept in $XDG_DATA_HOME/wordvane itself
+// moves into the data folder the first time. A folder that cannot be created is still returned; the failure
+// is told on stderr.
 AppFolders ResolveAppFolders(std::string_view dataOverride = {}, std::string_view cacheOverride = {});
 
 namespace files {

@@ -147,9 +147,69 @@ private:
     FocusManager& manager_;
 };
 
+// The topmost scroll view with something to scroll whose visible middle no other layer covers and
+// that holds none of the controls: a page of text, which the navigation keys then scroll.
+ScrollView* ReadingView(const Scene& scene, const std::vector<Object*>& controls)
+{
+    std::vector<ScrollView*> views;
+    scene.VisitDrawOrder([&](Object& object, const Rect*) {
+        ScrollView* view = object.GetComponent<ScrollView>();
+        if (view && view->viewport && view->content && view->scrollRange() > 0.5f) {
+            views.push_back(view);
+        }
+    });
+    for (auto view = views.rbegin(); view != views.rend(); ++view) {
+        const Vec2 middle = Bounds(*(*view)->viewport).center();
+        const Object* hit = Input::HitTest(scene, middle);
+        if (!hit || !IsAncestorOrSelf(&(*view)->object(), hit)) {
+            continue;
+        }
+        bool holdsControl = std::any_of(controls.begin(), controls.end(),
+            [&](const Object* control) { return IsAncestorOrSelf((*view)->content, control); });
+        return holdsControl ? nullptr : *view;
+    }
+    return nullptr;
+}
+
+// Content moves up (the text further down shows) by a positive step.
+bool ScrollReading(ScrollView& view, FocusManager::Command command)
+{
+    using Command = FocusManager::Command;
+    const float page = 0.9f * Bounds(*view.viewport).height;
+    const float line = view.scrollSensitivity;
+    switch (command) {
+    case Command::Down:
+        view.ScrollBy(line);
+        break;
+    case Command::Up:
+        view.ScrollBy(-line);
+        break;
+    case Command::PageDown:
+        view.ScrollBy(page);
+        break;
+    case Command::PageUp:
+        view.ScrollBy(-page);
+        break;
+    case Command::Last:
+        view.SetVerticalNormalizedPosition(0);
+        break;
+    case Command::First:
+        view.SetVerticalNormalizedPosition(1);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<Object*> FocusManager::Controls(const Scene& scene)
+{
+    return ControlLines(scene, nullptr);
+}
+
+std::vector<Object*> FocusManager::ControlLines(const Scene& scene, std::vector<int>* lines)
 {
     std::vector<Taker> takers;
     std::vector<Candidate> candidates;
@@ -212,6 +272,7 @@ std::vector<Object*> FocusManager::Controls(const Scene& scene)
         [](const Candidate& a, const Candidate& b) { return a.bounds.yMax() > b.bounds.yMax(); });
     std::vector<Object*> ordered;
     size_t start = 0;
+    int line = 0;
     while (start < reachable.size()) {
         const Rect& head = reachable[start].bounds;
         size_t end = start + 1;
@@ -223,7 +284,11 @@ std::vector<Object*> FocusManager::Controls(const Scene& scene)
             [](const Candidate& a, const Candidate& b) { return a.bounds.x < b.bounds.x; });
         for (size_t i = start; i < end; ++i) {
             ordered.push_back(reachable[i].object);
+            if (lines) {
+                lines->push_back(line);
+            }
         }
+        ++line;
         start = end;
     }
     return ordered;
@@ -246,7 +311,13 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
 {
     *taken = false;
     scene.RefreshLayout();
-    std::vector<Object*> controls = Controls(scene);
+    std::vector<int> lines;
+    std::vector<Object*> controls = ControlLines(scene, &lines);
+    // Up and Down keep the column they started from over short lines (a full-width row between
+    // two half-width ones); any other move forgets it.
+    std::optional<float> goal
+        = command == Command::Up || command == Command::Down ? verticalGoal_ : std::nullopt;
+    verticalGoal_.reset();
     if (!ring_) {
         Object& ring = scene.CreateRoot("FocusRing");
         BuildBand(ring, "Outer", outer_);
@@ -266,6 +337,10 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
     }
     InputField* field = current ? current->GetComponent<InputField>() : nullptr;
 
+    if (command == Command::Activate && holdActivation && holdActivation()) {
+        *taken = true;
+        return nullptr;
+    }
     if (command == Command::Activate) {
         if (field && (field->focused() || shown)) {
             // Enter in a field submits: the first button after it (the save or OK row).
@@ -286,6 +361,13 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
         if (Object* fallback = chooseDefault ? chooseDefault(controls) : nullptr) {
             *taken = true;
             return fallback;
+        }
+    }
+    if (command != Command::Activate && command != Command::Next && command != Command::Previous
+        && command != Command::Left && command != Command::Right) {
+        if (ScrollView* page = ReadingView(scene, controls); page && ScrollReading(*page, command)) {
+            *taken = true;
+            return nullptr;
         }
     }
     if (controls.empty()) {
@@ -315,11 +397,26 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
         target = controls[static_cast<size_t>((index + count - 1) % count)];
         break;
     case Command::Down:
-        target = controls[static_cast<size_t>(std::min(index + 1, count - 1))];
+    case Command::Up: {
+        // The control of the next (previous) line nearest below (above) the column: Left and
+        // Right move within a line.
+        const int from = lines[static_cast<size_t>(index)];
+        const int to = command == Command::Down ? from + 1 : from - 1;
+        const float column = goal ? *goal : here.center().x;
+        float best = 0;
+        for (long i = 0; i < count; ++i) {
+            if (lines[static_cast<size_t>(i)] != to) {
+                continue;
+            }
+            const float distance = std::fabs(Bounds(*controls[static_cast<size_t>(i)]).center().x - column);
+            if (target == current || distance < best) {
+                target = controls[static_cast<size_t>(i)];
+                best = distance;
+            }
+        }
+        verticalGoal_ = column;
         break;
-    case Command::Up:
-        target = controls[static_cast<size_t>(std::max(index - 1, 0L))];
-        break;
+    }
     case Command::First:
         target = controls.front();
         break;
@@ -396,6 +493,7 @@ void FocusManager::SetFocus(Scene& scene, Object* control)
     }
     focused_ = control ? control->ref() : ObjectRef();
     focusedPath_ = control ? control->Path() : std::string();
+    focusedInList_ = control && ScrollingParent(*control) != nullptr;
     if (!control) {
         return;
     }
@@ -434,6 +532,19 @@ void FocusManager::SetRingColors(Color outer, Color inner)
     inner_ = inner;
 }
 
+Object* FocusManager::TakeCovered(Scene& scene, const std::vector<Object*>& controls)
+{
+    for (size_t i = covered_.size(); i-- > 0;) {
+        // A covered row that was built anew meanwhile answers by its path.
+        Object* earlier = covered_[i].ref ? covered_[i].ref.get() : scene.Find(covered_[i].path);
+        if (std::find(controls.begin(), controls.end(), earlier) != controls.end()) {
+            covered_.resize(i);
+            return earlier;
+        }
+    }
+    return nullptr;
+}
+
 void FocusManager::Refresh(Scene& scene)
 {
     if (!ringWanted_ || !inUse_) {
@@ -462,16 +573,18 @@ void FocusManager::Refresh(Scene& scene)
             if (covered_.size() > kCoveredKept) {
                 covered_.erase(covered_.begin());
             }
-        }
-        Object* again = nullptr;
-        for (size_t i = covered_.size(); i-- > 0 && !again;) {
-            // A covered row that was built anew meanwhile answers by its path.
-            Object* earlier = covered_[i].ref ? covered_[i].ref.get() : scene.Find(covered_[i].path);
-            if (std::find(controls.begin(), controls.end(), earlier) != controls.end()) {
-                again = earlier;
-                covered_.resize(i);
+        } else if (focusedInList_ && !focusedPath_.empty()
+            && std::none_of(
+                covered_.begin(), covered_.end(), [&](const Covered& c) { return c.path == focusedPath_; })) {
+            // A list row whose screen went away or was hidden (a part opened its levels): going back
+            // shows the list again, and the row (or the row built anew at its path) takes the focus.
+            covered_.push_back(
+                {current && !current->beingDestroyed() ? current->ref() : ObjectRef(), focusedPath_});
+            if (covered_.size() > kCoveredKept) {
+                covered_.erase(covered_.begin());
             }
         }
+        Object* again = TakeCovered(scene, controls);
         if (!again && paths == layerPaths_) {
             // The same layer built anew (a value changed): the row of the same name keeps the focus.
             auto same = std::find(paths.begin(), paths.end(), focusedPath_);
@@ -480,8 +593,11 @@ void FocusManager::Refresh(Scene& scene)
         SetFocus(scene, again ? again : FirstFocus(controls));
         chosen_ = again != nullptr;
     } else if (!chosen_ && paths != layerPaths_) {
-        // Rows still arriving: until a key moves it, the focus follows the layer's first choice.
-        SetFocus(scene, FirstFocus(controls));
+        // Rows still arriving: until a key moves it, the focus follows the layer's first choice,
+        // unless the row it had before arrives.
+        Object* again = TakeCovered(scene, controls);
+        SetFocus(scene, again ? again : FirstFocus(controls));
+        chosen_ = again != nullptr;
     }
     layerPaths_ = std::move(paths);
     PlaceRing(scene, true);

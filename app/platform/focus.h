@@ -6,6 +6,7 @@
 #include "platform/scene.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     // The control Enter and Space press while no focus is shown (a message's OK, the next
     // button); empty or null: those keys only do nothing.
     std::function<Object*(const std::vector<Object*>& controls)> chooseDefault;
+    // While true, Enter and Space press nothing (a screen's controls are still arriving); empty:
+    // never.
+    std::function<bool()> holdActivation;
     void SetRingColors(Color outer, Color inner);
 
     // Keeps the focus on a reachable control (a rebuilt row keeps it, a new layer gets its first
@@ -56,12 +60,18 @@ public:
     void Refresh(Scene& scene);
 
 private:
+    // Controls as above; `lines` (when given) gets each one's line number, from 0 at the top.
+    static std::vector<Object*> ControlLines(const Scene& scene, std::vector<int>* lines);
     void SetFocus(Scene& scene, Object* control);
     Object* FirstFocus(const std::vector<Object*>& controls) const;
+    // The newest covered control reachable again among these (dropping it and the newer ones).
+    Object* TakeCovered(Scene& scene, const std::vector<Object*>& controls);
     void ScrollIntoView(Object& control);
     void PlaceRing(Scene& scene, bool shown = true);
 
     bool inUse_ = false;
+    // The column Up and Down keep while they move the focus.
+    std::optional<float> verticalGoal_;
     // A navigation key asked for the ring; digits and letters alone do not.
     bool ringWanted_ = false;
     // The ring is on screen (not while a sliding layer holds the keyboard).
@@ -70,6 +80,8 @@ private:
     // A key moved the focus on this layer (so arriving rows no longer take it).
     bool chosen_ = false;
     std::string focusedPath_;
+    // The focus is on a row of a scrolling list.
+    bool focusedInList_ = false;
     // The paths of the last controls seen: the same set again is the same layer rebuilt.
     std::vector<std::string> layerPaths_;
     // Controls a newer layer covered, oldest first.

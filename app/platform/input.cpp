@@ -134,6 +134,7 @@ void Input::ProcessFrame(Scene& scene)
 
 void Input::PointerDown(Scene& scene, Vec2 position)
 {
+    scene.SetHovered(nullptr);
     pressed_ = true;
     held_ = true;
     position_ = position;
@@ -165,10 +166,14 @@ void Input::PointerDown(Scene& scene, Vec2 position)
     }
 }
 
-void Input::PointerMove(Scene&, Vec2 position)
+void Input::PointerMove(Scene& scene, Vec2 position)
 {
     position_ = position;
     if (!held_) {
+        // Hovering: only a button that would take a click shows it.
+        Object* target = ClickTarget(HitTest(scene, position));
+        const Button* button = target ? target->GetComponent<Button>() : nullptr;
+        scene.SetHovered(button && button->interactable && button->listenerCount() > 0 ? target : nullptr);
         return;
     }
     Object* viewObject = dragView_.get();

@@ -418,7 +418,14 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
     }
     SetClip(clip);
     if (image) {
-        DrawImage(*image, clip);
+        // A button under the mouse shows a lighter tint of its own colour.
+        Color color = image->color();
+        if (&object == scene.hovered()) {
+            constexpr float kHoverLighten = 0.25f;
+            color = {color.r + (1 - color.r) * kHoverLighten, color.g + (1 - color.g) * kHoverLighten,
+                color.b + (1 - color.b) * kHoverLighten, color.a};
+        }
+        DrawImage(*image, clip, color);
     }
     if (text) {
         InputField* field = scene.focusedField();
@@ -440,9 +447,13 @@ void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
             SetClip(&visible);
             lineX = FieldLineX(scene, *owner, *text);
         }
+        // The selection lies behind the characters, which stay readable on it; the caret goes over.
+        if (caret) {
+            DrawCaret(scene, *field, lineX, FieldMark::Selection);
+        }
         DrawText(scene, *text, visible, lineX);
         if (caret) {
-            DrawCaret(scene, *field, lineX);
+            DrawCaret(scene, *field, lineX, FieldMark::Caret);
         }
     }
 }
@@ -468,7 +479,7 @@ std::optional<float> Renderer::FieldLineX(Scene& scene, const InputField& field,
     return r.x - shift;
 }
 
-void Renderer::DrawImage(const Image& image, const Rect*)
+void Renderer::DrawImage(const Image& image, const Rect*, Color drawnColor)
 {
     if (image.color().a <= 0) {
         return;
@@ -489,7 +500,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
               uv.height > 0 ? drawnHeight / uv.height : drawnHeight)
         : nullptr;
     SDL_Texture* texture = cachedPicture ? cachedPicture->texture : nullptr;
-    SDL_Color color = ToSdl(image.color());
+    SDL_Color color = ToSdl(drawnColor);
 
     auto vertex = [&](Vec2 local, float u, float v) {
         SDL_Vertex out;
@@ -709,7 +720,7 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
     }
 }
 
-void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX)
+void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX, FieldMark mark)
 {
     const Text& text = *field.textComponent();
     FontLibrary& fonts = scene.fonts();
@@ -741,9 +752,12 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<fl
         SDL_RenderGeometry(renderer_, nullptr, quad, 4, indices, 6);
     };
     int caret = field.caretPosition(), anchor = field.selectionAnchor();
-    if (caret != anchor) {
-        box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)),
-            field.selectionColor());
+    if (mark == FieldMark::Selection) {
+        if (caret != anchor) {
+            box(at.x + widthTo(std::min(caret, anchor)), at.x + widthTo(std::max(caret, anchor)),
+                field.selectionColor());
+        }
+        return;
     }
     float x = at.x + widthTo(caret);
     box(x, x + std::max(1.0f, field.caretWidth()), field.caretColor());

@@ -101,9 +101,10 @@ private:
         std::uint64_t lastUsed = 0;
     };
     void DrawObject(Scene& scene, Object& object, const Rect* clip);
-    void DrawImage(const Image& image, const Rect* clip);
+    void DrawImage(const Image& image, const Rect* clip, Color color);
     void DrawText(Scene& scene, const Text& text, const Rect& visible, std::optional<float> lineX = std::nullopt);
-    void DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX = std::nullopt);
+    enum class FieldMark { Selection, Caret };
+    void DrawCaret(Scene& scene, const InputField& field, std::optional<float> lineX, FieldMark mark);
     // Where the line of an edit field's text starts when it is wider than the field; none otherwise.
     std::optional<float> FieldLineX(Scene& scene, const InputField& field, const Text& text);
     // The picture's texture; a vector picture's is rasterised at the drawn size in pixels.

@@ -107,6 +107,7 @@ bool AppendObjectSignature(std::string& out, Scene& scene, Object& object, const
     }
     if (image) {
         w.PutColor(image->color());
+        w.Put(scene.hovered() == &object);
         // Pictures do not change once made, so their address stands for their pixels: the renderer
         // holds the pictures of the frame it compares against, so no other picture can have taken one.
         w.Put(image->picture().get());

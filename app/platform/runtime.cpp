@@ -115,6 +115,7 @@ bool Runtime::Open(std::string* error)
     }
     SDL_ShowWindow(window_);
     if (keptPosition) {
+        normalFrame_ = frame;
         // A window manager frames a new window in its own time, and a position set before that lands
         // shifted by the frame: the frame loop sets it (and then maximises) once the window settled.
         pendingPosition_ = frame;
@@ -131,6 +132,11 @@ bool Runtime::Open(std::string* error)
         *error = std::string("renderer: ") + SDL_GetError();
         return false;
     }
+    // An accelerated renderer may create the X window anew, without the minimum the window manager
+    // was told: it is told again on the window that stays (through another value first, as SDL
+    // passes on no value equal to the one it holds).
+    SDL_SetWindowMinimumSize(window_, kMinWindowWidth - 1, kMinWindowHeight - 1);
+    SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     renderer_ = std::make_unique<Renderer>(sdlRenderer_);
     ReadOutputSize();
     SDL_StartTextInput();
@@ -171,26 +177,33 @@ bool Runtime::PlaceWindow(ScreenRect& frame, bool& maximised) const
         return false;
     }
     std::vector<ScreenRect> displays;
+    std::vector<ScreenRect> usableAreas;
     for (int i = 0, count = SDL_GetNumVideoDisplays(); i < count; ++i) {
         SDL_Rect bounds;
         if (SDL_GetDisplayBounds(i, &bounds) == 0) {
             displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+            SDL_Rect room = bounds;
+            SDL_GetDisplayUsableBounds(i, &room);
+            usableAreas.push_back({room.x, room.y, room.w, room.h});
         }
     }
-    // A size kept from a larger screen is brought down to this one.
-    int w = std::max(kMinWindowWidth, std::min(kept->frame.w, usable.w));
-    int h = std::max(kMinWindowHeight, std::min(kept->frame.h, usable.h));
     maximised = kept->maximised;
     if (OnSomeDisplay(kept->frame, displays)) {
-        frame = {kept->frame.x, kept->frame.y, w, h};
+        // A size or place kept from a larger or other screen is brought onto this one.
+        frame = FitWindowRect(kept->frame, usableAreas);
         return true;
     }
-    frame = {usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+    ScreenRect sized = FitWindowRect({usable.x, usable.y, kept->frame.w, kept->frame.h}, {{usable.x, usable.y, usable.w, usable.h}});
+    frame = {usable.x + (usable.w - sized.w) / 2, usable.y + (usable.h - sized.h) / 2, sized.w, sized.h};
     return false;
 }
 
 void Runtime::RememberNormalFrame()
 {
+    // Until the kept position is reached, the window's place is the window manager's first guess.
+    if (pendingPosition_) {
+        return;
+    }
     Uint32 flags = SDL_GetWindowFlags(window_);
     if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
         return;
@@ -210,6 +223,9 @@ void Runtime::SettlePlacement()
     SDL_GetWindowPosition(window_, &x, &y);
     if ((x == pendingPosition_->x && y == pendingPosition_->y) || placementTries_ >= kTries) {
         pendingPosition_.reset();
+        // SDL reports no move to where it was asked to go, so the frame is read here: without it
+        // a window left unmoved would be kept where it was created.
+        RememberNormalFrame();
         if (pendingMaximise_) {
             SDL_MaximizeWindow(window_);
         }
@@ -283,6 +299,7 @@ Runtime::~Runtime()
         SDL_FreeSurface(surface_);
     }
     if (window_) {
+        RememberNormalFrame();
         SaveWindowPlacement();
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -324,9 +341,7 @@ void Runtime::PollEvents()
         InputEvent input(InputEvent::Kind::PointerMove);
         switch (event.type) {
         case SDL_QUIT:
-            if (!onCloseRequest || onCloseRequest()) {
-                quit_ = true;
-            }
+            CloseRequested();
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -343,6 +358,10 @@ void Runtime::PollEvents()
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 presentNeeded_ = true;
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                // The mouse left the window: nothing is under it any more.
+                scene_.SetHovered(nullptr);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 if (onFocus) {
@@ -398,6 +417,16 @@ void Runtime::PollEvents()
                 }
                 input.key = Key::Screenshot;
                 break;
+            case SDLK_F11:
+                if (!event.key.repeat) {
+                    ToggleFullScreen();
+                }
+                continue;
+            case SDLK_q:
+                if (control && !event.key.repeat) {
+                    CloseRequested();
+                }
+                continue;
             case SDLK_BACKSPACE:
                 input.key = Key::Backspace;
                 break;
@@ -524,6 +553,35 @@ bool Runtime::SaveKeyScreenshot(const std::string& name)
         std::fprintf(stderr, "wordvane: could not save a screenshot to %s\n", path.c_str());
     }
     return saved;
+}
+
+void Runtime::CloseRequested()
+{
+    if (!onCloseRequest || onCloseRequest()) {
+        quit_ = true;
+    }
+}
+
+void Runtime::BringToFront()
+{
+    ++frontRequests_;
+    if (!window_) {
+        return;
+    }
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) {
+        SDL_RestoreWindow(window_);
+    }
+    SDL_RaiseWindow(window_);
+}
+
+void Runtime::ToggleFullScreen()
+{
+    if (!window_) {
+        return;
+    }
+    const bool full = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    presentNeeded_ = true;
 }
 
 void Runtime::MoveToBackground()

@@ -93,6 +93,12 @@ public:
     // Called when the window gains focus.
     std::function<void()> onFocus;
 
+    // The window comes forward (restored when minimised) where the window manager allows it.
+    void BringToFront();
+    int frontRequests() const { return frontRequests_; }
+    // F11: the window fills its display, or leaves full screen again.
+    void ToggleFullScreen();
+
     // Moves the app to the background (minimises the window); headless only counts the calls.
     void MoveToBackground();
     int backgroundRequests() const { return backgroundRequests_; }
@@ -120,6 +126,8 @@ private:
     void SaveWindowPlacement() const;
     void ReadOutputSize();
     void SettlePlacement();
+    // The window's close button and Ctrl+Q: the app may ask first.
+    void CloseRequested();
 
     RuntimeOptions options_;
     Scene scene_;
@@ -135,6 +143,7 @@ private:
     bool quit_ = false;
     Orientations orientations_;
     int backgroundRequests_ = 0;
+    int frontRequests_ = 0;
     bool sdlStarted_ = false;
     // The window was exposed, resized or restored: its frame is shown again even if unchanged.
     bool presentNeeded_ = true;

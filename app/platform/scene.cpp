@@ -760,6 +760,15 @@ void Scene::ApplyDestroyQueue()
     }
 }
 
+void Scene::SetHovered(Object* object)
+{
+    if (hovered_.get() == object) {
+        return;
+    }
+    hovered_ = object ? object->ref() : ObjectRef();
+    ValuesChanged();
+}
+
 void Scene::SetFocusedField(InputField* field)
 {
     if (focused_ == field) {

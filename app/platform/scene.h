@@ -600,6 +600,9 @@ public:
     // The focused input field, if any.
     InputField* focusedField() const { return focused_; }
     void SetFocusedField(InputField* field);
+    // The button under the mouse (drawn lighter), if any.
+    Object* hovered() const { return hovered_.get(); }
+    void SetHovered(Object* object);
 
 private:
     friend class Object;
@@ -633,6 +636,7 @@ private:
     std::vector<ObjectRef> destroyQueue_;
     std::shared_ptr<FontLibrary> fonts_;
     InputField* focused_ = nullptr;
+    ObjectRef hovered_;
     Runtime* runtime_ = nullptr;
 
     std::uint64_t treeVersion_ = 1;

@@ -23,9 +23,11 @@ public:
     bool Open(const std::string& url) override
     {
         opened.push_back(url);
-        return !url.empty();
+        return !url.empty() && !refuse;
     }
     std::vector<std::string> opened;
+    // Plays a desktop with no browser: every link is refused.
+    bool refuse = false;
 };
 
 } // namespace wordvane::platform

@@ -11,9 +11,12 @@ namespace wordvane::platform {
 
 namespace {
 
-// Room left for the title bar and borders a window manager adds around the drawn area.
+// Room left for the title bar and borders a window manager adds around the drawn area: the
+// window's position is its drawn area's, so the title bar lies above it.
 constexpr int kFrameAllowanceX = 16;
 constexpr int kFrameAllowanceY = 64;
+constexpr int kBorderAllowance = kFrameAllowanceX / 2;
+constexpr int kTitleAllowance = kFrameAllowanceY - kBorderAllowance;
 // A window is reachable when this much of it (e.g. its title bar) is on a display.
 constexpr int kVisibleWidth = 64;
 constexpr int kVisibleHeight = 32;
@@ -36,6 +39,33 @@ ScreenRect FirstWindowRect(const ScreenRect& usable, int wide, int high)
     w = std::max(w, kMinWindowWidth);
     h = std::max(h, kMinWindowHeight);
     return {usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+}
+
+ScreenRect FitWindowRect(const ScreenRect& kept, const std::vector<ScreenRect>& usableAreas)
+{
+    if (usableAreas.empty()) {
+        return kept;
+    }
+    auto overlap = [&](const ScreenRect& area) {
+        long w = std::min(kept.x + kept.w, area.x + area.w) - std::max(kept.x, area.x);
+        long h = std::min(kept.y + kept.h, area.y + area.h) - std::max(kept.y, area.y);
+        return w > 0 && h > 0 ? w * h : 0L;
+    };
+    const ScreenRect* area = &usableAreas.front();
+    for (const ScreenRect& other : usableAreas) {
+        if (overlap(other) > overlap(*area)) {
+            area = &other;
+        }
+    }
+    ScreenRect fitted = kept;
+    fitted.w = std::clamp(kept.w, kMinWindowWidth, std::max(kMinWindowWidth, area->w - kFrameAllowanceX));
+    fitted.h = std::clamp(kept.h, kMinWindowHeight, std::max(kMinWindowHeight, area->h - kFrameAllowanceY));
+    // On an area too small for even the minimum, the top left (with the title bar) stays on it.
+    const int left = area->x + kBorderAllowance;
+    const int top = area->y + kTitleAllowance;
+    fitted.x = std::max(left, std::min(kept.x, area->x + area->w - kBorderAllowance - fitted.w));
+    fitted.y = std::max(top, std::min(kept.y, area->y + area->h - kBorderAllowance - fitted.h));
+    return fitted;
 }
 
 bool OnSomeDisplay(const ScreenRect& window, const std::vector<ScreenRect>& displays)

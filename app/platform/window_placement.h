@@ -31,6 +31,11 @@ ScreenRect FirstWindowRect(const ScreenRect& usable, int wide = 540, int high = 
 // Whether enough of the window lies on one of the displays to be seen and grabbed.
 bool OnSomeDisplay(const ScreenRect& window, const std::vector<ScreenRect>& displays);
 
+// A kept window brought into the usable area it is mostly on (the first when it is on none): no
+// larger than that area with room for the window's frame, and moved so that its frame, title bar
+// included, lies inside it.
+ScreenRect FitWindowRect(const ScreenRect& kept, const std::vector<ScreenRect>& usableAreas);
+
 // $XDG_CONFIG_HOME/wordvane/window, or ~/.config/wordvane/window; empty without either folder.
 std::string WindowSettingsPath();
 

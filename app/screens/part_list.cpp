@@ -84,6 +84,13 @@ float ProgressRowShow(main& app, Object& item, float width)
     const float inner = std::max(0.0f, s - 2 * style.progressBarSize * u);
     Resize(item, "Progress/Bar/Foreground", {inner, inner});
 
+    // A long title at the larger scales (the Spanish favourites at 120 % in a narrow column) would
+    // run under the ring: it is set smaller until it keeps clear of it.
+    const float room = cx - s / 2 - 1.25f * pad.x * u;
+    if (title.x > room) {
+        FitTextWithin(item, "Title", app.FontPixels(style.titleFontSize), room);
+    }
+
     Place(item, "Progress/Total", cx, h / 2);
     const int digitsFont = app.FontPixels(style.fontSize);
     const platform::Vec2 digits = FitText(item, "Progress/Total/Digits", digitsFont);

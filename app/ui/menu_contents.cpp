@@ -250,6 +250,10 @@ void main::MenuItemsProfileEdit(Object& content, bool newProfile)
     rows.Edit(gap(3.7f), password, skin.menuEditStyle, InterfaceText(155), 15, kEditPassword, 2);
     rows.Button(
         gap(5), InterfaceText(94), skin.resultButtonContinueStyle, [this] { UserSave(); }, 2);
+    // A quiet note under the form that the account's login is kept, which its fields alone do not tell.
+    if (!login.empty() && !password.empty()) {
+        rows.Label(gap(1.5f), InterfaceText(195), skin.menuTextStyle);
+    }
 }
 
 void main::MenuItemsLanguages(Object& content)
@@ -480,8 +484,16 @@ int main::MenuUsersName(int act)
 
 void main::MenuOpenUrl(const std::string& url)
 {
-    if (services.urls && !url.empty()) {
-        services.urls->Open(url);
+    if (services.urls && !url.empty() && !services.urls->Open(url)) {
+        // Nothing opened it: the user learns why nothing happened, and where the link goes.
+        std::string text = InterfaceText(197);
+        const size_t mark = text.find('#');
+        if (mark != std::string::npos) {
+            text.replace(mark, 1, url);
+        } else {
+            text += " " + url;
+        }
+        Message(text, InterfaceText(54), [this] { MessageOff(); }, "", nullptr);
     }
 }
 

@@ -9,6 +9,7 @@
 //   --- Selectors ---
 
 #include "core/controller.h"
+#include "platform/font_library.h"
 #include "platform/text_utils.h"
 
 #include <algorithm>
@@ -107,6 +108,26 @@ platform::RectTransform& main::UIButtonUpdate(Object& item, int style, float wid
     textRect.SetAnchorMin({0.5f, 0.5f});
     textRect.SetAnchorMax({0.5f, 0.5f});
     const float textWidth = width != 0 ? width - s.padding.x * baseUnit : label->preferredWidth();
+    if (width != 0) {
+        // Lines break between words: a word wider than the button (a long French verb on a
+        // half-width button at the larger scales) sets the label smaller instead of being cut.
+        platform::FontLibrary& fonts = item.scene().fonts();
+        auto widestWord = [&] {
+            const std::string_view text = label->text();
+            float widest = 0;
+            for (size_t start = 0; start <= text.size();) {
+                const size_t end = std::min(text.find_first_of(" \n", start), text.size());
+                widest = std::max(widest,
+                    fonts.Width(text.substr(start, end - start), label->fontStyle(), label->fontSize()));
+                start = end + 1;
+            }
+            return widest;
+        };
+        const int full = label->fontSize();
+        while (label->fontSize() > full / 2 && widestWord() > textWidth + 1) {
+            label->SetFontSize(label->fontSize() - 1);
+        }
+    }
     // The second read follows the wrapping at the new width.
     textRect.SetSize({textWidth, label->preferredHeight()});
     textRect.SetSize({textWidth, label->preferredHeight()});

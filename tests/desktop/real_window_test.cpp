@@ -196,3 +196,46 @@ TEST_F(RealWindow, TheWindowShowsTheAppsIcon)
     }
     EXPECT_NE(output.find("Icon (128 x 128)"), std::string::npos) << output.substr(0, 200);
 }
+
+// F11 fills the screen and gives the window back; Ctrl+Q closes it as its close button does.
+TEST_F(RealWindow, FullScreenByF11AndQuitByControlQ)
+{
+    XvfbDisplay display(1024, 768);
+    ASSERT_TRUE(display.ok()) << display.error();
+    ASSERT_TRUE(display.managed()) << "openbox did not start on " << display.name();
+    platform::RuntimeOptions options;
+    options.manualClock = true;
+    DesktopApp app(options);
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_TRUE(app.ReachLanguageMenu());
+    SDL_Window* window = app.runtime().window();
+    auto press = [&](SDL_Keycode key, Uint16 mod) {
+        SDL_Event event {};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = SDL_GetWindowID(window);
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    auto stepUntil = [&](const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            app.runtime().Step();
+        }
+        return done();
+    };
+    auto full = [&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP; };
+    press(SDLK_F11, KMOD_NONE);
+    ASSERT_TRUE(stepUntil([&] { return full() && app.runtime().screenWidth() == 1024; }))
+        << app.runtime().screenWidth() << "x" << app.runtime().screenHeight();
+    EXPECT_EQ(app.runtime().screenHeight(), 768);
+    press(SDLK_F11, KMOD_NONE);
+    ASSERT_TRUE(stepUntil([&] { return !full() && app.runtime().screenWidth() < 1024; }));
+
+    // Q alone is a letter; with Ctrl it closes.
+    press(SDLK_q, KMOD_NONE);
+    app.runtime().Step();
+    EXPECT_FALSE(app.runtime().quitRequested());
+    press(SDLK_q, KMOD_LCTRL);
+    EXPECT_FALSE(app.runtime().Step()) << "Ctrl+Q did not end the frame loop";
+}

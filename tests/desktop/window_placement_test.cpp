@@ -64,6 +64,31 @@ TEST(WindowPlacement, APositionOffEveryDisplayDoesNotCount)
     }
 }
 
+TEST(WindowPlacement, AKeptWindowIsFittedIntoTheUsableAreaItIsOn)
+{
+    const std::vector<ScreenRect> areas = {{0, 27, 1280, 773}, {1280, 0, 1920, 1080}};
+    struct Case {
+        ScreenRect kept;
+        ScreenRect fitted;
+    };
+    const Case cases[] = {
+        {{300, 150, 600, 500}, {300, 150, 600, 500}}, // inside: as it was
+        {{100, 60, 900, 1000}, {100, 83, 900, 709}}, // taller than the screen: fitted, title bar below the panel
+        {{900, 500, 540, 700}, {732, 92, 540, 700}}, // hanging off the bottom right: moved in
+        {{1100, 100, 540, 700}, {1288, 100, 540, 700}}, // mostly on the second display: wholly onto it
+        {{2900, 300, 2000, 1400}, {1288, 56, 1904, 1016}}, // on the second, larger than it
+        {{-200, 200, 500, 600}, {8, 192, 500, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kept.x) + "," + std::to_string(c.kept.y));
+        ScreenRect got = FitWindowRect(c.kept, areas);
+        EXPECT_EQ(got.x, c.fitted.x);
+        EXPECT_EQ(got.y, c.fitted.y);
+        EXPECT_EQ(got.w, c.fitted.w);
+        EXPECT_EQ(got.h, c.fitted.h);
+    }
+}
+
 TEST(WindowPlacement, WrittenAndReadBackAndDamagedFilesIgnored)
 {
     wordvane::test::TempDir dir;
@@ -125,6 +150,21 @@ std::unique_ptr<Runtime> OpenWindow(const std::string& settings)
     return runtime;
 }
 
+// The size hints the window manager reads from the app's window.
+std::string WindowHints()
+{
+    std::FILE* out = popen("xprop -name 'Wordvane Multi' WM_NORMAL_HINTS 2>&1", "r");
+    std::string text;
+    if (out) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, out)) {
+            text += buffer;
+        }
+        pclose(out);
+    }
+    return text;
+}
+
 // Frames until the window manager has done what was asked.
 bool StepUntil(Runtime& runtime, const std::function<bool()>& done)
 {
@@ -164,6 +204,8 @@ TEST(WindowPlacement, ARealWindowOpensFittedThenAsItWasLeft)
         SDL_GetWindowMinimumSize(window, &minW, &minH);
         EXPECT_EQ(minW, kMinWindowWidth);
         EXPECT_EQ(minH, kMinWindowHeight);
+        // The window manager is told, or a drag shrinks the window below it.
+        EXPECT_NE(WindowHints().find("minimum size: 320 by 480"), std::string::npos) << WindowHints();
 
         SDL_SetWindowSize(window, 600, 500);
         SDL_SetWindowPosition(window, 300, 150);
@@ -210,6 +252,58 @@ TEST(WindowPlacement, ARealWindowOpensFittedThenAsItWasLeft)
         EXPECT_EQ(y, 150);
         EXPECT_EQ(w, 600);
         EXPECT_EQ(h, 500);
+    }
+
+    // Kept over any number of starts that do not move it.
+    ASSERT_TRUE(WriteWindowPlacement(settings, {{280, 120, 560, 520}, false}));
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        {
+            std::unique_ptr<Runtime> again = OpenWindow(settings);
+            ASSERT_TRUE(again);
+            int x = 0, y = 0;
+            EXPECT_TRUE(StepUntil(*again, [&] {
+                SDL_GetWindowPosition(again->window(), &x, &y);
+                return x == 280 && y == 120;
+            })) << x << "," << y;
+        }
+        std::optional<WindowPlacement> left = ReadWindowPlacement(settings);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->frame.x, 280);
+        EXPECT_EQ(left->frame.y, 120);
+        EXPECT_EQ(left->frame.w, 560);
+        EXPECT_EQ(left->frame.h, 520);
+    }
+    // Closed before the window manager placed it: still kept where it was.
+    {
+        RuntimeOptions options;
+        options.manualClock = true;
+        options.fitToDisplay = true;
+        options.windowSettingsPath = settings;
+        std::unique_ptr<Runtime> quick = Runtime::Create(options);
+        ASSERT_TRUE(quick);
+    }
+    std::optional<WindowPlacement> quick = ReadWindowPlacement(settings);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->frame.x, 280);
+    EXPECT_EQ(quick->frame.y, 120);
+
+    // Kept from a larger screen: the whole window, title bar and bottom, on this one.
+    ASSERT_TRUE(WriteWindowPlacement(settings, {{200, 40, 700, 1000}, false}));
+    {
+        std::unique_ptr<Runtime> large = OpenWindow(settings);
+        ASSERT_TRUE(large);
+        SDL_Rect usable;
+        ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+        int x = 0, y = 0, w = 0, h = 0, top = 0;
+        StepUntil(*large, [&] {
+            SDL_GetWindowPosition(large->window(), &x, &y);
+            return y > 40;
+        });
+        SDL_GetWindowSize(large->window(), &w, &h);
+        SDL_GetWindowBordersSize(large->window(), &top, nullptr, nullptr, nullptr);
+        EXPECT_LE(y + h, usable.y + usable.h) << "the bottom is off the screen";
+        EXPECT_GE(y - top, usable.y) << "the title bar is off the screen";
     }
 
     // A position left on a display that is gone: the kept size, centred on this one.

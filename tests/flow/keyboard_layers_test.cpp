@@ -125,11 +125,21 @@ TEST(FlowKeyboard, EscapeClosesExactlyOneLayerAndFocusStaysOnTop)
             [&](FlowApp& a) {
                 a.driver->Resize(960, 540);
                 a.Settle();
-                press(Key::Down, 1)(a);
-                press(Key::Down, 1)(a);
                 auto& focus = a.driver->runtime().input().focus();
+                for (int i = 0; i < 20; ++i) {
+                    platform::Object* now = focus.focused();
+                    if (now && now->name() == "Button_part_0") {
+                        break;
+                    }
+                    press(Key::Tab, 1)(a);
+                }
+                ASSERT_NE(focus.focused(), nullptr);
+                ASSERT_EQ(focus.focused()->name(), "Button_part_0");
+                // It is in the right column: Left reaches the row beside it.
+                press(Key::Left, 1)(a);
                 platform::Object* before = focus.focused();
                 ASSERT_NE(before, nullptr);
+                ASSERT_NE(before->name(), "Button_part_0") << "nothing beside the first part";
                 press(Key::Right, 1)(a);
                 platform::Object* after = focus.focused();
                 ASSERT_NE(after, nullptr);

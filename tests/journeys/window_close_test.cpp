@@ -1,5 +1,6 @@
-// Closing the window: during a lesson the app asks first with the leave-lesson confirmation;
-// cancelling goes on with the lesson, confirming quits. The close itself stores nothing.
+// Closing the window (its close button or Ctrl+Q): during a lesson the app asks first whether to
+// leave the lesson and quit; cancelling goes on with the lesson, confirming quits. The close itself
+// stores nothing.
 #include "core/application.h"
 #include "journeys/journey_fixture.h"
 
@@ -9,10 +10,18 @@ namespace wordvane::journeys {
 
 namespace {
 
-void PushClose()
+enum class Close { Button, ControlQ };
+
+void PushClose(Close how = Close::Button)
 {
     SDL_Event event {};
-    event.type = SDL_QUIT;
+    if (how == Close::Button) {
+        event.type = SDL_QUIT;
+    } else {
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_q;
+        event.key.keysym.mod = KMOD_LCTRL;
+    }
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
@@ -20,35 +29,38 @@ void PushClose()
 
 TEST_F(JourneyTest, ClosingTheWindowDuringALessonAsksFirst)
 {
-    Launch();
-    FirstStartToPartList();
-    JourneyApp& a = *app_;
-    ConnectWindowClose(a.driver().runtime(), a.app());
-    OpenLesson(0, 0, 1);
-    ExpectAsked();
-    const int state = a.app().state;
-    const int question = a.app().gameQuestion;
-    const auto storedBefore = a.store().All();
+    for (Close how : {Close::Button, Close::ControlQ}) {
+        SCOPED_TRACE(how == Close::Button ? "close button" : "Ctrl+Q");
+        Launch(how == Close::Button ? "device" : "device-q");
+        FirstStartToPartList();
+        JourneyApp& a = *app_;
+        ConnectWindowClose(a.driver().runtime(), a.app());
+        OpenLesson(0, 0, 1);
+        ExpectAsked();
+        const int state = a.app().state;
+        const int question = a.app().gameQuestion;
+        const auto storedBefore = a.store().All();
 
-    PushClose();
-    a.Step(30);
-    EXPECT_FALSE(a.driver().runtime().quitRequested());
-    ASSERT_NE(a.app().stateMessage, 0) << "no confirmation was shown";
-    EXPECT_NE(a.MessageText().find(a.app().LessonDialogText(48)), std::string::npos) << a.MessageText();
+        PushClose(how);
+        a.Step(30);
+        EXPECT_FALSE(a.driver().runtime().quitRequested());
+        ASSERT_NE(a.app().stateMessage, 0) << "no confirmation was shown";
+        EXPECT_NE(a.MessageText().find(a.app().LessonDialogText(192)), std::string::npos) << a.MessageText();
 
-    ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(51)), "");
-    ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
-    EXPECT_FALSE(a.driver().runtime().quitRequested());
-    EXPECT_EQ(a.app().state, state) << "cancelling goes on with the lesson";
-    EXPECT_EQ(a.app().gameQuestion, question);
-    EXPECT_EQ(a.store().All(), storedBefore);
+        ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(51)), "");
+        ASSERT_TRUE(a.StepUntil([&a] { return a.app().stateMessage == 0; }, 120)) << a.MessageText();
+        EXPECT_FALSE(a.driver().runtime().quitRequested());
+        EXPECT_EQ(a.app().state, state) << "cancelling goes on with the lesson";
+        EXPECT_EQ(a.app().gameQuestion, question);
+        EXPECT_EQ(a.store().All(), storedBefore);
 
-    PushClose();
-    a.Step(30);
-    ASSERT_NE(a.app().stateMessage, 0);
-    ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(42)), "");
-    EXPECT_TRUE(a.driver().runtime().quitRequested()) << "confirming quits";
-    EXPECT_EQ(a.store().All(), storedBefore) << "the close itself stores nothing";
+        PushClose(how);
+        a.Step(30);
+        ASSERT_NE(a.app().stateMessage, 0);
+        ASSERT_EQ(a.PressMessageButton(a.app().InterfaceText(193)), "");
+        EXPECT_TRUE(a.driver().runtime().quitRequested()) << "confirming quits";
+        EXPECT_EQ(a.store().All(), storedBefore) << "the close itself stores nothing";
+    }
 }
 
 TEST_F(JourneyTest, ClosingTheWindowOutsideALessonQuitsAtOnce)

@@ -106,8 +106,18 @@ TEST_F(SyncPanel, BarFillsAsItemsMoveAndEndsFullWithNothingToMove)
     for (int frame = 0; frame < 5 && app.state == 65; ++frame) {
         app.GameSync();
     }
-    EXPECT_EQ(app.state, 50);
+    // It worked: the full bar says so for a moment, then loading goes on.
+    EXPECT_EQ(app.state, 67);
     EXPECT_FLOAT_EQ(Remaining(), 0);
+    platform::Object* title = app.listButtonsObj->Find("Button_download/Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetComponent<platform::Text>()->text(), app.InterfaceText(196));
+    app.GameSync();
+    EXPECT_EQ(app.state, 67) << "gone on at once";
+    // This rig's frames take no time: the moment is passed by the clock of the lesson.
+    app.gameTime = app.syncDoneUntil;
+    app.GameSync();
+    EXPECT_EQ(app.state, 50);
 }
 
 TEST_F(SyncPanel, WithoutCredentialsTheMessageComesAtOnce)

@@ -323,7 +323,11 @@ TEST_F(SyncService, TheSyncScreenStampsTheStartAndEndsInTheOverviewPass)
     EXPECT_EQ(device->state, 69);
     EXPECT_EQ(device->syncData.state, -11);
     device->GameSyncAdd();
-    for (int frame = 0; frame < 5000 && device->state == 65; ++frame) {
+    for (int frame = 0; frame < 5000 && (device->state == 65 || device->state == 67); ++frame) {
+        if (device->state == 67) {
+            // The "synchronised" moment, passed at once: these frames take no time.
+            device->gameTime = device->syncDoneUntil;
+        }
         device.http.Poll();
         device->GameSync();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

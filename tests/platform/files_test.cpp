@@ -56,23 +56,52 @@ TEST_F(FilesTest, FoldersFollowXdgThenHomeAndOverridesWin)
     environment.Set("HOME", (folder_ + "home").c_str());
     environment.Set("XDG_DATA_HOME", (folder_ + "xdg-data").c_str());
     environment.Set("XDG_CACHE_HOME", nullptr);
-    EXPECT_EQ(DefaultDataFolder(), folder_ + "xdg-data/wordvane");
+    EXPECT_EQ(DefaultDataFolder(), folder_ + "xdg-data/wordvane/data");
     EXPECT_EQ(DefaultCacheFolder(), folder_ + "home/.cache/wordvane");
 
     AppFolders folders = ResolveAppFolders();
-    EXPECT_EQ(folders.dataPath, folder_ + "xdg-data/wordvane/");
+    EXPECT_EQ(folders.dataPath, folder_ + "xdg-data/wordvane/data/");
     EXPECT_EQ(folders.cachePath, folder_ + "home/.cache/wordvane/");
     EXPECT_TRUE(files::IsFolder(folders.dataPath));
     EXPECT_TRUE(files::IsFolder(folders.cachePath));
 
     // A relative XDG value is not a base directory; the home fallback applies.
     environment.Set("XDG_DATA_HOME", "relative/data");
-    EXPECT_EQ(DefaultDataFolder(), folder_ + "home/.local/share/wordvane");
+    EXPECT_EQ(DefaultDataFolder(), folder_ + "home/.local/share/wordvane/data");
 
     AppFolders overridden = ResolveAppFolders(folder_ + "mine/data", folder_ + "mine/cache/");
     EXPECT_EQ(overridden.dataPath, folder_ + "mine/data/");
     EXPECT_EQ(overridden.cachePath, folder_ + "mine/cache/");
     EXPECT_TRUE(files::IsFolder(overridden.cachePath));
+}
+
+TEST_F(FilesTest, DataKeptBesideTheResourcesMovesIntoItsOwnFolderOnce)
+{
+    ScopedEnvironment environment;
+    environment.Set("XDG_DATA_HOME", (folder_ + "share").c_str());
+    const std::string app = folder_ + "share/wordvane/";
+    ASSERT_TRUE(files::CreateFolders(app + "resources/Languages"));
+    ASSERT_TRUE(files::CreateFolders(app + "screenshots"));
+    ASSERT_TRUE(files::Write(app + "settings.db", std::string_view("store")));
+    ASSERT_TRUE(files::Write(app + "settings.db-wal", std::string_view("log")));
+    ASSERT_TRUE(files::Write(app + "pack_1.dat", std::string_view("pack")));
+    ASSERT_TRUE(files::Write(app + "screenshots/a.png", std::string_view("png")));
+    ASSERT_TRUE(files::Write(app + "resources/Languages/name", std::string_view("en")));
+
+    AppFolders folders = ResolveAppFolders();
+    ASSERT_EQ(folders.dataPath, app + "data/");
+    EXPECT_EQ(files::List(folders.dataPath),
+        (std::vector<std::string> {"pack_1.dat", "settings.db", "settings.db-wal"}));
+    EXPECT_EQ(files::ReadText(folders.dataPath + "settings.db"), "store");
+    EXPECT_EQ(files::ReadText(folders.dataPath + "screenshots/a.png"), "png");
+    EXPECT_TRUE(files::List(app).empty()) << "files left beside the resources";
+    EXPECT_EQ(files::ReadText(app + "resources/Languages/name"), "en") << "the resources stay";
+
+    // Once the data folder exists, nothing beside it is taken in again.
+    ASSERT_TRUE(files::Write(app + "other.txt", std::string_view("x")));
+    ResolveAppFolders();
+    EXPECT_TRUE(files::Exists(app + "other.txt"));
+    EXPECT_FALSE(files::Exists(folders.dataPath + "other.txt"));
 }
 
 TEST_F(FilesTest, WriteReadListAndDelete)

@@ -125,12 +125,15 @@ TEST(Focus, KeysMoveThroughAScrolledGridAndPressLikeAClick)
         const char* expected;
     };
     const Move moves[] = {
-        {Key::Down, false, "Row_1"},
-        {Key::Left, false, "Row_0"},
-        {Key::Left, false, "Row_0"},
-        {Key::Right, false, "Row_1"},
-        {Key::Tab, false, "Row_2"},
-        {Key::Tab, true, "Row_1"},
+        // Down and Up move between lines in the same column, Left and Right within a line.
+        {Key::Down, false, "Row_2"},
+        {Key::Right, false, "Row_3"},
+        {Key::Right, false, "Row_3"},
+        {Key::Down, false, "Row_5"},
+        {Key::Left, false, "Row_4"},
+        {Key::Tab, false, "Row_5"},
+        {Key::Tab, true, "Row_4"},
+        {Key::Up, false, "Row_2"},
         {Key::Up, false, "Row_0"},
         {Key::Up, false, "Row_0"},
         {Key::Tab, true, "Row_19"},
@@ -163,7 +166,7 @@ TEST(Focus, KeysMoveThroughAScrolledGridAndPressLikeAClick)
     EXPECT_EQ(clicks[13], 2) << "Enter without a shown focus presses nothing here";
     EXPECT_EQ(Focused(driver), "Row_13") << "it shows where the focus is instead";
     driver.PressKey(Key::Down);
-    EXPECT_EQ(Focused(driver), "Row_14");
+    EXPECT_EQ(Focused(driver), "Row_15") << "the next line, in the same column";
 }
 
 TEST(Focus, ValueRowsStepAndFieldsSubmit)

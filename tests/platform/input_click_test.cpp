@@ -182,3 +182,31 @@ TEST_F(ClickFixture, ButtonsScrolledOutOfTheViewportCannotBeClicked)
     EXPECT_TRUE(driver.Click("Canvas/List/Viewport/Content/Row").accepted());
     EXPECT_EQ(rowClicks, 1);
 }
+
+TEST_F(ClickFixture, AButtonUnderTheMouseShowsALighterTintOfItsColour)
+{
+    button->GetComponent<Image>()->SetColor({0.2f, 0.4f, 0.6f, 1});
+    Object& label = AddBox(*canvas, "Label", {120, 100}, {60, 40});
+    label.AddComponent<Image>().SetColor({0.2f, 0.4f, 0.6f, 1});
+    label.AddComponent<Button>(); // no listener: takes no click, shows no hover
+    auto move = [&](Vec2 at) {
+        driver.runtime().input().Queue(InputEvent(InputEvent::Kind::PointerMove, at));
+        driver.Step();
+    };
+    driver.Step();
+    const Rgba plain = ReadCanvasPixel(driver.runtime(), {0, 0});
+    ASSERT_TRUE(Near(plain, {51, 102, 153, 255})) << Describe(plain);
+
+    move({10, 5});
+    const Rgba hovered = ReadCanvasPixel(driver.runtime(), {0, 0});
+    EXPECT_TRUE(Near(hovered, {102, 140, 178, 255})) << Describe(hovered);
+
+    move({120, 100});
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {0, 0}), plain)) << "the tint stayed behind";
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {120, 100}), plain))
+        << "a button that does nothing lit up";
+
+    move({10, 5});
+    driver.Click("Canvas/Button");
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {0, 0}), plain)) << "a press keeps the tint";
+}

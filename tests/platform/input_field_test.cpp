@@ -137,3 +137,23 @@ TEST(InputField, OnlyTheFocusedFieldTakesText)
     rig.field->SetText("Ёжик");
     EXPECT_EQ(rig.field->text(), "Ёж");
 }
+
+TEST(InputField, SelectedTextIsDrawnOverItsSelectionInItsOwnColour)
+{
+    FieldRig rig;
+    rig.field->textComponent()->SetColor({0, 0, 0, 1});
+    rig.field->textComponent()->SetFontSize(28);
+    rig.field->SetSelectionColor({0.2f, 0.4f, 1, 1});
+    rig.field->object().GetComponent<Image>()->SetColor({1, 1, 1, 1});
+    rig.field->Focus();
+    rig.driver.Type("WWWWWW");
+    rig.field->SelectAll();
+    rig.driver.Step();
+    auto selection = [](Rgba c) { return Near(c, {51, 102, 255, 255}, 12); };
+    auto ink = [](Rgba c) { return c.r < 40 && c.g < 40 && c.b < 80; };
+    // Across the selected text: the selection colour shows, and the letters on it.
+    const int selected = CountCanvasPixels(rig.driver.runtime(), selection, -150, -20, 150, 20);
+    const int letters = CountCanvasPixels(rig.driver.runtime(), ink, -150, -20, 150, 20);
+    EXPECT_GT(selected, 500) << "no selection drawn";
+    EXPECT_GT(letters, 100) << "the selection covers the letters";
+}

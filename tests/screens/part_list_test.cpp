@@ -437,4 +437,42 @@ TEST(TextSuf, FormsByNumber)
 }
 
 } // namespace
+// A title beside its progress ring keeps clear of it, whatever the language and scale.
+TEST(PartListRows, ATitleNeverRunsUnderItsProgressRing)
+{
+    struct Case {
+        platform::Vec2 screen;
+        int scale;
+        const char* title;
+    };
+    for (const Case& c : {Case {{900, 600}, 5, "Favoritos"}, Case {{960, 540}, 5, "Избранное"},
+             Case {{540, 960}, 5, "Favoritos"}, Case {{900, 600}, 3, "Favoritos"}}) {
+        SCOPED_TRACE(std::string(c.title) + " at " + std::to_string(static_cast<int>(c.screen.x)) + "x"
+            + std::to_string(static_cast<int>(c.screen.y)) + ", scale " + std::to_string(c.scale));
+        ScreensRig rig(c.screen);
+        rig.store->SetInt("0_anim", 0);
+        rig.store->SetInt("0_scale", c.scale);
+        rig.Frame();
+        rig.Summaries(60);
+        main& app = rig.app();
+        rig.Open(100);
+        app.gameScale = c.scale;
+        app.phrasesInterface[167] = c.title;
+        app.state = 100;
+        rig.Frame();
+        Object* row = nullptr;
+        for (Object* candidate : rig.Rows()) {
+            if (candidate->name() == "Button_fav") {
+                row = candidate;
+            }
+        }
+        ASSERT_NE(row, nullptr);
+        const platform::Rect title = row->Find("Title")->rectTransform().CanvasBounds();
+        const platform::Rect ring = row->Find("Progress/Bar")->rectTransform().CanvasBounds();
+        const auto* text = row->Find("Title")->GetComponent<platform::Text>();
+        ASSERT_EQ(text->text(), c.title);
+        EXPECT_LE(title.x + text->preferredWidth(), ring.x) << "the title reaches the ring";
+    }
+}
+
 } // namespace wordvane::testing

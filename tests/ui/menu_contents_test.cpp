@@ -323,5 +323,27 @@ TEST(MenuContents, SkinChangeShowsTheSettingsMenuInTheNewSkinAtOnce)
     EXPECT_EQ(rig.RowText(130, 1), rig.Text(11));
 }
 
+TEST(MenuAbout, ALinkNoBrowserOpensSaysSoWithTheLink)
+{
+    MenuRig rig;
+    main& app = rig.Start();
+    rig.ForcePartList();
+    app.MenuOpen(140, 0);
+    rig.Settle();
+    app.MenuHomePage();
+    rig.Settle();
+    EXPECT_EQ(app.stateMessage, 0) << "a link that opened needs no word";
+    ASSERT_EQ(rig.urls.opened.size(), 1u);
+
+    rig.urls.refuse = true;
+    app.MenuHomePage();
+    rig.Settle();
+    ASSERT_NE(app.stateMessage, 0) << "nothing tells why nothing opened";
+    auto* text = app.interfaceMessageObj->Find("Area/Items/Item_0")->GetComponent<platform::Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->text().find(app.siteUrl), std::string::npos) << text->text();
+    EXPECT_EQ(app.stateMenu, 140) << "the menu stays under the message";
+}
+
 } // namespace
 } // namespace wordvane

@@ -1,3 +1,4 @@
+#include "platform/font_library.h"
 #include "ui/menu_rig.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,32 @@ TEST(MessageBox, TwoButtonsShareOneLine)
 
         ASSERT_TRUE(rig.driver.Click(*MessageRow(app, 2)).accepted());
         EXPECT_EQ(app.stateMessage, 0);
+    }
+}
+
+// A half-width button's word is never cut inside: the French "Recommencer" at the largest scale is
+// set smaller until it fits whole.
+TEST(MessageBox, AButtonWordWiderThanItsButtonIsSetSmallerNotBroken)
+{
+    for (const platform::Vec2 screen : {platform::Vec2 {540, 960}, platform::Vec2 {960, 540}}) {
+        SCOPED_TRACE(
+            std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y)));
+        MenuRig rig(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        rig.store->SetInt("0_scale", 5);
+        main& app = rig.Start();
+        rig.ShowPartList();
+        ASSERT_EQ(app.gameScale, 5);
+        app.Message(
+            "Recommencer la leçon ?", "Recommencer", [] {}, "Annuler", [&app] { app.MessageOff(); });
+        rig.driver.Step();
+        const platform::Text* label = MessageRow(app, 1)->Find("Text")->GetComponent<platform::Text>();
+        ASSERT_EQ(label->text(), "Recommencer");
+        const float word
+            = rig.driver.scene().fonts().Width("Recommencer", label->fontStyle(), label->fontSize());
+        EXPECT_LE(word, label->rectTransform().size().x + 1) << "the word is broken inside";
+        EXPECT_LT(label->preferredHeight(),
+            1.5f * rig.driver.scene().fonts().LineHeight(label->fontStyle(), label->fontSize()))
+            << "on more than one line";
     }
 }
 
