@@ -357,8 +357,31 @@ bool Renderer::Draw(Scene& scene)
         }
     });
     ++frame_;
-    Clear();
-    for (const Drawn& drawn : drawList_) {
+    // An opaque fill of the whole output (the canvas background) paints over everything before it:
+    // the output is cleared to its colour instead, and it and what lies under it are not drawn.
+    size_t first = 0;
+    std::optional<Color> cover;
+    if (foldCoveringFill_) {
+        for (size_t i = drawList_.size(); i-- > 0 && !cover;) {
+            cover = CoverColour(drawList_[i]);
+            first = i + 1;
+        }
+        if (!cover) {
+            first = 0;
+        }
+    }
+    if (cover) {
+        kept_ = false;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        const SDL_Color c = ToSdl(*cover);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(renderer_);
+        ++foldedFills_;
+    } else {
+        Clear();
+    }
+    for (size_t i = first; i < drawList_.size(); ++i) {
+        const Drawn& drawn = drawList_[i];
         DrawObject(scene, *drawn.object, drawn.clipped ? &drawn.clip : nullptr);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -376,6 +399,41 @@ bool Renderer::Draw(Scene& scene)
         EvictUnused();
     }
     return true;
+}
+
+std::optional<Color> Renderer::CoverColour(const Drawn& drawn)
+{
+    // Only what DrawImage paints as one opaque, untextured upright rectangle, with nothing else on it.
+    if (drawn.clipped) {
+        return std::nullopt;
+    }
+    const Image* image = drawn.object->GetComponent<Image>();
+    if (!image || !image->enabled() || image->picture() || image->color().a < 1) {
+        return std::nullopt;
+    }
+    if (image->fillMethod() == FillMethod::Radial360 && image->fillAmount() < 1) {
+        return std::nullopt;
+    }
+    const Text* text = drawn.object->GetComponent<Text>();
+    if (text && text->enabled()) {
+        return std::nullopt;
+    }
+    const RectTransform& rt = image->rectTransform();
+    const Affine2 toCanvas = rt.localToCanvas();
+    if (toCanvas.b != 0 || toCanvas.c != 0 || toCanvas.a <= 0 || toCanvas.d <= 0) {
+        return std::nullopt;
+    }
+    const Rect r = rt.rect();
+    const Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
+    const SDL_FPoint topLeft = canvas.ToScreen(toCanvas.Apply({r.x, r.yMax()}));
+    const SDL_FPoint bottomRight = canvas.ToScreen(toCanvas.Apply({r.xMax(), r.y}));
+    if (topLeft.x > 0 || topLeft.y > 0 || bottomRight.x < canvas.width || bottomRight.y < canvas.height) {
+        return std::nullopt;
+    }
+    if (ToSdl(image->color()).a != 255) {
+        return std::nullopt;
+    }
+    return image->color();
 }
 
 void Renderer::SetClip(const Rect* clip)

@@ -90,6 +90,11 @@ public:
     // Frames kept on the change counts alone, and frames kept after comparing object by object.
     std::uint64_t keptUnchanged() const { return keptUnchanged_; }
     std::uint64_t keptCompared() const { return keptCompared_; }
+    // Whether a drawn frame whose objects include an opaque fill of the whole output is cleared to
+    // that fill's colour instead of painting both (on unless turned off, for comparisons), and how
+    // many frames were.
+    void SetFoldCoveringFill(bool fold) { foldCoveringFill_ = fold; }
+    std::uint64_t foldedFills() const { return foldedFills_; }
     // Frames drawn since creation (kept frames do not count); textures not used for a while are released.
     std::uint64_t frame() const { return frame_; }
 
@@ -170,6 +175,10 @@ private:
         Rect clip;
     };
     std::vector<Drawn> drawList_;
+    // The colour of a drawn object that covers the whole output opaquely with one colour.
+    std::optional<Color> CoverColour(const Drawn& drawn);
+    bool foldCoveringFill_ = true;
+    std::uint64_t foldedFills_ = 0;
 };
 
 } // namespace wordvane::platform
