@@ -193,7 +193,7 @@ void BM_ProcessToFirstFrame(benchmark::State& state)
     std::error_code ignored;
     journeys::fs::remove_all(folder, ignored);
 }
-BENCHMARK(BM_ProcessToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_ProcessToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
 } // namespace
 
