@@ -1,5 +1,6 @@
 #include "platform/render.h"
 
+#include "platform/draw_log.h"
 #include "platform/font_library.h"
 #include "platform/render_signature.h"
 
@@ -221,6 +222,10 @@ void Renderer::Clear()
     SDL_Color c = ToSdl(clearColor);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
+    if (log_) {
+        log_->push_back({DrawCall::Kind::Clip});
+        log_->push_back({DrawCall::Kind::Clear, c});
+    }
 }
 
 void Renderer::Present()
@@ -377,6 +382,10 @@ bool Renderer::Draw(Scene& scene)
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         SDL_RenderClear(renderer_);
         ++foldedFills_;
+        if (log_) {
+            log_->push_back({DrawCall::Kind::Clip});
+            log_->push_back({DrawCall::Kind::Clear, c});
+        }
     } else {
         Clear();
     }
@@ -385,6 +394,9 @@ bool Renderer::Draw(Scene& scene)
         DrawObject(scene, *drawn.object, drawn.clipped ? &drawn.clip : nullptr);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (log_) {
+        log_->push_back({DrawCall::Kind::Clip});
+    }
     signature_.swap(nextSignature_);
     signaturePictures_.clear();
     for (const Drawn& drawn : drawList_) {
@@ -399,6 +411,20 @@ bool Renderer::Draw(Scene& scene)
         EvictUnused();
     }
     return true;
+}
+
+void Renderer::LogGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, size_t count, const int* indices, size_t indexCount)
+{
+    if (!log_) {
+        return;
+    }
+    DrawCall call {DrawCall::Kind::Geometry};
+    call.texture = texture;
+    call.vertices.assign(vertices, vertices + count);
+    if (indices) {
+        call.indices.assign(indices, indices + indexCount);
+    }
+    log_->push_back(std::move(call));
 }
 
 std::optional<Color> Renderer::CoverColour(const Drawn& drawn)
@@ -440,6 +466,9 @@ void Renderer::SetClip(const Rect* clip)
 {
     if (!clip) {
         SDL_RenderSetClipRect(renderer_, nullptr);
+        if (log_) {
+            log_->push_back({DrawCall::Kind::Clip});
+        }
         return;
     }
     float w = static_cast<float>(width()), h = static_cast<float>(height());
@@ -449,6 +478,12 @@ void Renderer::SetClip(const Rect* clip)
     int y1 = static_cast<int>(std::ceil(h / 2 - clip->y));
     SDL_Rect rect {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_RenderSetClipRect(renderer_, &rect);
+    if (log_) {
+        DrawCall call {DrawCall::Kind::Clip};
+        call.clipped = true;
+        call.clip = rect;
+        log_->push_back(call);
+    }
 }
 
 void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
@@ -614,6 +649,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         }
         SDL_RenderGeometry(
             renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+        LogGeometry(texture, vertices.data(), vertices.size(), nullptr, 0);
         return;
     }
 
@@ -629,6 +665,12 @@ void Renderer::DrawImage(const Image& image, const Rect*)
             SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(renderer_, &target);
+            if (log_) {
+                DrawCall call {DrawCall::Kind::Fill, color};
+                call.blend = color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+                call.target = target;
+                log_->push_back(call);
+            }
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             return;
         }
@@ -642,6 +684,14 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(texture, color.a);
         SDL_RenderCopyF(renderer_, texture, &source, &target);
+        if (log_) {
+            DrawCall call {DrawCall::Kind::Copy, color};
+            call.texture = texture;
+            call.sourced = true;
+            call.source = source;
+            call.target = target;
+            log_->push_back(call);
+        }
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
         return;
@@ -661,6 +711,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         }
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, texture, quad, 4, indices, 6);
+        LogGeometry(texture, quad, 4, indices, 6);
         return;
     }
     std::vector<SDL_Vertex> vertices;
@@ -679,6 +730,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         }
     }
     SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+    LogGeometry(texture, vertices.data(), vertices.size(), nullptr, 0);
 }
 
 namespace {
@@ -756,6 +808,12 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
             SDL_SetTextureColorMod(cached->texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(cached->texture, color.a);
             SDL_RenderCopyF(renderer_, cached->texture, nullptr, &target);
+            if (log_) {
+                DrawCall call {DrawCall::Kind::Copy, color};
+                call.texture = cached->texture;
+                call.target = target;
+                log_->push_back(call);
+            }
             continue;
         }
         SDL_SetTextureColorMod(cached->texture, 255, 255, 255);
@@ -764,6 +822,7 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
             {corners[2], color, {1, 0}}, {corners[3], color, {1, 1}}};
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, cached->texture, quad, 4, indices, 6);
+        LogGeometry(cached->texture, quad, 4, indices, 6);
     }
 }
 
@@ -797,6 +856,7 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<fl
             {canvas.ToScreen(toCanvas.Apply({x1, at.top - lineHeight})), c, {0, 0}}};
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, nullptr, quad, 4, indices, 6);
+        LogGeometry(nullptr, quad, 4, indices, 6);
     };
     int caret = field.caretPosition(), anchor = field.selectionAnchor();
     if (caret != anchor) {
