@@ -31,6 +31,14 @@ struct DrawCall {
 
 using DrawLog = std::vector<DrawCall>;
 
+inline DrawCall MakeDrawCall(DrawCall::Kind kind, SDL_Color color = {})
+{
+    DrawCall call;
+    call.kind = kind;
+    call.color = color;
+    return call;
+}
+
 // Issues the logged calls on renderer; their textures must still exist.
 inline void ReplayDrawLog(SDL_Renderer* renderer, const DrawLog& log)
 {

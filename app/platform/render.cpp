@@ -223,8 +223,8 @@ void Renderer::Clear()
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
     if (log_) {
-        log_->push_back({DrawCall::Kind::Clip});
-        log_->push_back({DrawCall::Kind::Clear, c});
+        log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
+        log_->push_back(MakeDrawCall(DrawCall::Kind::Clear, c));
     }
 }
 
@@ -383,8 +383,8 @@ bool Renderer::Draw(Scene& scene)
         SDL_RenderClear(renderer_);
         ++foldedFills_;
         if (log_) {
-            log_->push_back({DrawCall::Kind::Clip});
-            log_->push_back({DrawCall::Kind::Clear, c});
+            log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
+            log_->push_back(MakeDrawCall(DrawCall::Kind::Clear, c));
         }
     } else {
         Clear();
@@ -395,7 +395,7 @@ bool Renderer::Draw(Scene& scene)
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (log_) {
-        log_->push_back({DrawCall::Kind::Clip});
+        log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
     }
     signature_.swap(nextSignature_);
     signaturePictures_.clear();
@@ -418,7 +418,7 @@ void Renderer::LogGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, siz
     if (!log_) {
         return;
     }
-    DrawCall call {DrawCall::Kind::Geometry};
+    DrawCall call = MakeDrawCall(DrawCall::Kind::Geometry);
     call.texture = texture;
     call.vertices.assign(vertices, vertices + count);
     if (indices) {
@@ -467,7 +467,7 @@ void Renderer::SetClip(const Rect* clip)
     if (!clip) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         if (log_) {
-            log_->push_back({DrawCall::Kind::Clip});
+            log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
         }
         return;
     }
@@ -479,7 +479,7 @@ void Renderer::SetClip(const Rect* clip)
     SDL_Rect rect {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_RenderSetClipRect(renderer_, &rect);
     if (log_) {
-        DrawCall call {DrawCall::Kind::Clip};
+        DrawCall call = MakeDrawCall(DrawCall::Kind::Clip);
         call.clipped = true;
         call.clip = rect;
         log_->push_back(call);
@@ -666,7 +666,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
             SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(renderer_, &target);
             if (log_) {
-                DrawCall call {DrawCall::Kind::Fill, color};
+                DrawCall call = MakeDrawCall(DrawCall::Kind::Fill, color);
                 call.blend = color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
                 call.target = target;
                 log_->push_back(call);
@@ -685,7 +685,7 @@ void Renderer::DrawImage(const Image& image, const Rect*)
         SDL_SetTextureAlphaMod(texture, color.a);
         SDL_RenderCopyF(renderer_, texture, &source, &target);
         if (log_) {
-            DrawCall call {DrawCall::Kind::Copy, color};
+            DrawCall call = MakeDrawCall(DrawCall::Kind::Copy, color);
             call.texture = texture;
             call.sourced = true;
             call.source = source;
@@ -809,7 +809,7 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
             SDL_SetTextureAlphaMod(cached->texture, color.a);
             SDL_RenderCopyF(renderer_, cached->texture, nullptr, &target);
             if (log_) {
-                DrawCall call {DrawCall::Kind::Copy, color};
+                DrawCall call = MakeDrawCall(DrawCall::Kind::Copy, color);
                 call.texture = cached->texture;
                 call.target = target;
                 log_->push_back(call);
