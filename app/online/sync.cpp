@@ -162,8 +162,8 @@ int main::Sync()
     std::optional<platform::SettingsBatch> downloaded;
     const int iterBefore = gameIter;
     const int faultsBefore = storageFaults;
-    // From the state answer on: the first levels may come in the frame the answer does.
-    if (syncData.state >= 2 && syncData.state <= 7) {
+    // Up to the downloads' end: against a nearby service the first frame may get that far.
+    if (syncData.state >= 0 && syncData.state <= 7) {
         downloaded.emplace(services.store);
     }
     for (int step = 0; step < kStepsPerFrame && result == 0; ++step) {
