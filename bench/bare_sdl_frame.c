@@ -1,8 +1,9 @@
 /* The least a headless SDL program does to show one frame: start SDL's video without a display,
- * make a 540 x 960 software renderer, clear and present once, and quit. The baseline of the
- * whole-process start-up figure. */
+ * make a 540 x 960 software renderer, clear and present once, say so on standard output, and quit.
+ * The baseline of the whole-process start-up figure, which is timed to that line. */
 
 #include <SDL2/SDL.h>
+#include <stdio.h>
 
 int main(int argc, char** argv)
 {
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
+    fputs("presented\n", stdout);
+    fflush(stdout);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
     SDL_Quit();

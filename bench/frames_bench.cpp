@@ -1,8 +1,13 @@
-// Frame costs beside an empty frame: a lesson frame in which the answer buttons move, and an idle
-// part list frame (kept: its real cost is the window's, measured under a real window elsewhere).
-// The app runs as RunApp assembles it against a small course on loopback.
+// Frame costs of the app as RunApp assembles it against a small course on loopback: a lesson frame
+// in which the answer buttons move, and an idle part list frame (kept: its real cost is the
+// window's, measured under a real window elsewhere). Baselines, on the same 540 x 960 software
+// output: an empty canvas frame of the app, a bare SDL clear and present, and, for the lesson, a
+// bare program issuing only the SDL calls the same frame drew (its textures made already), timed
+// right after each app frame. The lesson frame's drawing alone is also timed with the opaque
+// background folded into the clear and painted over it.
 
 #include "journeys/journey_app.h"
+#include "platform/draw_log.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -31,19 +36,30 @@ double EmptyFrameSeconds(int width, int height, int frames = 300)
     return Since(start) / frames;
 }
 
-// The same empty canvas cleared and presented every frame, as a host without kept frames would:
-// what "doing nothing" costs when the picture is put on screen anew.
-double ClearedFrameSeconds(int width, int height, int frames = 300)
+// A bare SDL frame on the output of renderer: cleared and presented, nothing else. Seconds, mean of
+// `frames`.
+double BareClearSeconds(SDL_Renderer* renderer, int frames = 300)
 {
-    platform::HeadlessDriver driver(width, height, journeys::kFrameStep);
-    BuildCanvas(driver.scene());
-    driver.Step(10);
     auto start = Clock::now();
     for (int i = 0; i < frames; ++i) {
-        driver.runtime().renderer().Invalidate();
-        driver.Step(1);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
     }
     return Since(start) / frames;
+}
+
+// The same as a fresh bare program's: a 540 x 960 software renderer of its own.
+double BareClearSeconds(int width, int height)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    const double seconds = renderer ? BareClearSeconds(renderer) : -1;
+    if (renderer) {
+        SDL_DestroyRenderer(renderer);
+    }
+    SDL_FreeSurface(surface);
+    return seconds;
 }
 
 struct Session {
@@ -124,12 +140,12 @@ void BM_IdleListFrame(benchmark::State& state)
         return;
     }
     const double empty = EmptyFrameSeconds(540, 960);
-    const double cleared = ClearedFrameSeconds(540, 960);
+    const double bare = BareClearSeconds(540, 960);
     const double idle = TimeIdleFrames(state, *a, false);
     state.counters["empty_frame_ms"] = empty * 1000;
     state.counters["ratio_to_empty"] = idle / empty;
-    state.counters["cleared_frame_ms"] = cleared * 1000;
-    state.counters["ratio_to_cleared"] = idle / cleared;
+    state.counters["bare_clear_ms"] = bare * 1000;
+    state.counters["ratio_to_bare_clear"] = idle / bare;
 }
 BENCHMARK(BM_IdleListFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(600);
 
@@ -143,15 +159,15 @@ void BM_IdleListFrameCold(benchmark::State& state)
         return;
     }
     platform::Renderer& renderer = a->driver().runtime().renderer();
-    const double cleared = ClearedFrameSeconds(540, 960);
+    const double bare = BareClearSeconds(540, 960);
     const std::uint64_t drawn = renderer.frame();
     const double idle = TimeIdleFrames(state, *a, true);
     if (renderer.frame() != drawn) {
         state.SkipWithError("an idle frame drew");
         return;
     }
-    state.counters["cleared_frame_ms"] = cleared * 1000;
-    state.counters["ratio_to_cleared"] = idle / cleared;
+    state.counters["bare_clear_ms"] = bare * 1000;
+    state.counters["ratio_to_bare_clear"] = idle / bare;
 }
 BENCHMARK(BM_IdleListFrameCold)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 
@@ -199,13 +215,29 @@ void BM_LessonFrameButtonsSliding(benchmark::State& state)
     journeys::JourneyApp& a = *session.app;
     main& app = a.app();
     platform::Renderer& renderer = a.driver().runtime().renderer();
+    SDL_Renderer* output = renderer.sdl();
     const double empty = EmptyFrameSeconds(540, 960);
-    const double cleared = ClearedFrameSeconds(540, 960);
     constexpr int kMovingFrames = 240;
     int timed = 0;
     int undrawn = 0;
     int questions = 0;
+    int replayedDiffering = 0;
     double total = 0;
+    double bareClear = 0;
+    double bareSame = 0;
+    double drawFolded = 0;
+    double drawUnfolded = 0;
+    platform::DrawLog log;
+    std::vector<std::uint32_t> drawnPixels(540 * 960);
+    std::vector<std::uint32_t> replayedPixels(540 * 960);
+    auto timeDraw = [&](bool fold) {
+        renderer.SetFoldCoveringFill(fold);
+        renderer.Invalidate();
+        const auto start = Clock::now();
+        renderer.Draw(a.driver().scene());
+        renderer.Present();
+        return Since(start);
+    };
     for (auto _ : state) {
         for (int guard = 0; timed < kMovingFrames && guard < 40000; ++guard) {
             if (app.state == 135 && app.questionState < 2 && app.stateMessage == 0) {
@@ -219,6 +251,32 @@ void BM_LessonFrameButtonsSliding(benchmark::State& state)
                     total += seconds;
                     ++timed;
                     undrawn += renderer.frame() == drawnBefore ? 1 : 0;
+                    // The same frame once more: its drawing alone, with and without the fold (in
+                    // turns), then its SDL calls from a bare program, then a bare clear.
+                    if (timed % 2 == 0) {
+                        drawFolded += timeDraw(true);
+                        drawUnfolded += timeDraw(false);
+                    } else {
+                        drawUnfolded += timeDraw(false);
+                        drawFolded += timeDraw(true);
+                    }
+                    log.clear();
+                    renderer.SetDrawLog(&log);
+                    renderer.Invalidate();
+                    renderer.Draw(a.driver().scene());
+                    renderer.SetDrawLog(nullptr);
+                    SDL_RenderReadPixels(output, nullptr, SDL_PIXELFORMAT_ARGB8888, drawnPixels.data(), 540 * 4);
+                    SDL_SetRenderDrawColor(output, 255, 0, 255, 255);
+                    SDL_RenderClear(output);
+                    const auto bareStart = Clock::now();
+                    platform::ReplayDrawLog(output, log);
+                    SDL_RenderPresent(output);
+                    bareSame += Since(bareStart);
+                    SDL_RenderReadPixels(output, nullptr, SDL_PIXELFORMAT_ARGB8888, replayedPixels.data(), 540 * 4);
+                    replayedDiffering += drawnPixels != replayedPixels ? 1 : 0;
+                    bareClear += BareClearSeconds(output, 1);
+                    // The output no longer holds the app's frame.
+                    renderer.Invalidate();
                 }
             } else if (app.state == 135 && app.questionState == 2 && app.stateMessage == 0) {
                 // The question waits: answer it, so the next one slides in.
@@ -246,13 +304,21 @@ void BM_LessonFrameButtonsSliding(benchmark::State& state)
         state.SkipWithError((std::to_string(undrawn) + " timed frames kept the frame before").c_str());
         return;
     }
+    if (replayedDiffering != 0) {
+        state.SkipWithError((std::to_string(replayedDiffering) + " replayed frames differ from the app's").c_str());
+        return;
+    }
     const double frame = total / timed;
     state.counters["moving_frames"] = timed;
     state.counters["questions"] = questions;
     state.counters["empty_frame_ms"] = empty * 1000;
     state.counters["ratio_to_empty"] = frame / empty;
-    state.counters["cleared_frame_ms"] = cleared * 1000;
-    state.counters["ratio_to_cleared"] = frame / cleared;
+    state.counters["bare_clear_ms"] = bareClear / timed * 1000;
+    state.counters["ratio_to_bare_clear"] = frame / (bareClear / timed);
+    state.counters["bare_same_content_ms"] = bareSame / timed * 1000;
+    state.counters["ratio_to_bare_same_content"] = frame / (bareSame / timed);
+    state.counters["draw_folded_ms"] = drawFolded / timed * 1000;
+    state.counters["draw_unfolded_ms"] = drawUnfolded / timed * 1000;
 }
 BENCHMARK(BM_LessonFrameButtonsSliding)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
 

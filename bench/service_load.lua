@@ -8,6 +8,8 @@ local route = os.getenv("WORDVANE_LOAD_ROUTE") or "mix"
 local accounts = tonumber(os.getenv("WORDVANE_LOAD_ACCOUNTS") or "10000")
 local app = os.getenv("WORDVANE_LOAD_APP") or "com.FernquillGames.WordvaneMulti"
 local token = os.getenv("WORDVANE_LOAD_TOKEN")
+-- The logins are this prefix and a number from 1 to WORDVANE_LOAD_ACCOUNTS.
+local login = os.getenv("WORDVANE_LOAD_LOGIN") or "user"
 local languages = os.getenv("WORDVANE_LOAD_LANGUAGES") or "en/es"
 local phrases = os.getenv("WORDVANE_LOAD_PHRASES") or "Hello,Thank you"
 local packs = {}
@@ -46,7 +48,7 @@ function init(args)
 end
 
 local function credentials(account)
-  return "login=user" .. account .. "&token=" .. token
+  return "login=" .. login .. account .. "&token=" .. token
 end
 
 local function build(kind)
@@ -61,14 +63,14 @@ local function build(kind)
     return "state", wrk.format("POST", "/wordvanemulti/user/state", form, credentials(account))
   elseif kind == "wrong" then
     return "wrong", wrk.format("POST", "/wordvanemulti/user/state", form,
-      "login=user" .. account .. "&token=" .. string.rep("0", 32))
+      "login=" .. login .. account .. "&token=" .. string.rep("0", 32))
   elseif kind == "load" then
     local item = (math.random(3) - 1) * 100
     return "load", wrk.format("POST", "/wordvanemulti/user/load", form, credentials(account) .. "&level=" .. item)
   else
     counter = counter + 1
     local item = (math.random(3) - 1) * 100
-    local body = field("login", "user" .. account) .. field("token", token) .. field("level", tostring(item))
+    local body = field("login", login .. account) .. field("token", token) .. field("level", tostring(item))
       .. field("iter", tostring(counter)) .. field("data", payload, true) .. "--" .. boundary .. "--\r\n"
     return "save", wrk.format("POST", "/wordvanemulti/user/save", multipart, body)
   end

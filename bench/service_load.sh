@@ -2,7 +2,9 @@
 # Load benchmark of the service (a benchmark, never a test). wrk drives, at 1, 16, 64 and 256
 # connections:
 #   1. each content and sync route of one node (SQLite) beside a minimal server on the same HTTP
-#      library answering the same bytes, both pinned to the same two cores;
+#      library answering the same bytes, both pinned to the same two cores, the two interleaved,
+#      three runs a cell and their medians; the state route for accounts of 3, 186 (one learner
+#      with every level) and 1000 items;
 #   2. the realistic mix (info, translations, pack downloads, state, load, save over 10 000
 #      accounts) against (a) one node on SQLite, (b) one node on PostgreSQL, (c) three nodes behind
 #      HAProxy on PostgreSQL, each node pinned to its own two cores, the database, the front door
@@ -14,8 +16,9 @@
 #
 #   bash bench/service_load.sh [--seconds N] [--accounts N] [--only compare|mix|kill|abuse]
 #
-# WORDVANE_LOAD_ROUTES narrows compare's routes, WORDVANE_LOAD_CONNECTIONS the connection counts
-# of compare and mix.
+# WORDVANE_LOAD_ROUTES narrows compare's routes (info dictionary load state),
+# WORDVANE_LOAD_CONNECTIONS the connection counts of compare and mix, WORDVANE_LOAD_RUNS the runs a
+# compare cell (3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -161,34 +164,72 @@ require_clean() {
 
 echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
 
-if [ -z "$only" ] || [ "$only" = compare ]; then
-  echo "== one node (SQLite) beside a minimal server on the same library, both on cores 0-1"
-  start_stack --sqlite
-  node_url="http://127.0.0.1:${node_ports[0]}/"
-  baseline_out=$(mktemp)
-  taskset -c 0-1 build/bin/service_load_helper baseline "$node_url" >"$baseline_out" &
+# The median of the numbers given.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Starts the minimal server answering what the node answers for the accounts of login prefix $1.
+start_baseline() {
+  local out
+  out=$(mktemp)
+  WORDVANE_LOAD_LOGIN=$1 taskset -c 0-1 build/bin/service_load_helper baseline "$node_url" >"$out" &
   baseline_pid=$!
-  for _ in $(seq 1 50); do grep -q '^http' "$baseline_out" && break; sleep 0.1; done
-  baseline_url=$(head -n1 "$baseline_out")
-  rm -f "$baseline_out"
+  for _ in $(seq 1 50); do grep -q '^http' "$out" && break; sleep 0.1; done
+  baseline_url=$(head -n1 "$out")
+  rm -f "$out"
   if [ -z "$baseline_url" ]; then
     echo "FAILED: the minimal server did not start" >&2
     exit 1
   fi
-  for route in ${WORDVANE_LOAD_ROUTES:-info dictionary state load}; do
-    for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
-      run_wrk "service $route" "$node_url" "$connections" "$route"
-      require_clean "service $route"
-      service_rate=$last_rate
-      run_wrk "baseline $route" "$baseline_url" "$connections" "$route"
-      require_clean "baseline $route"
-      awk -v s="$service_rate" -v b="$last_rate" -v r="$route" -v c="$connections" \
-        'BEGIN { printf "ratio %-10s at %3d: %.2f\n", r, c, s / b }'
-    done
-  done
+}
+
+stop_baseline() {
   kill "$baseline_pid"
   wait "$baseline_pid" 2>/dev/null || true
   baseline_pid=""
+}
+
+if [ -z "$only" ] || [ "$only" = compare ]; then
+  echo "== one node (SQLite) beside a minimal server on the same library, both on cores 0-1;"
+  echo "   the two interleaved, ${WORDVANE_LOAD_RUNS:-3} runs a cell, medians"
+  start_stack --sqlite
+  node_url="http://127.0.0.1:${node_ports[0]}/"
+  # Besides the 3-item accounts: one learner with every level (186 items) and a larger account.
+  for size in "186 100" "1000 20"; do
+    read -r items count <<<"$size"
+    WORDVANE_LOAD_LOGIN="items${items}_" build/bin/service_load_helper seed "$database" "$count" "$items" >/dev/null
+  done
+  python3 -c 'import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute("ANALYZE")' "$database"
+  WORDVANE_LOAD_LOGIN=items186_ build/bin/service_load_helper warm "$node_url" 100
+  WORDVANE_LOAD_LOGIN=items1000_ build/bin/service_load_helper warm "$node_url" 20
+  for cell in "info|user|3|$accounts" "dictionary|user|3|$accounts" "load|user|3|$accounts" \
+    "state|user|3|$accounts" "state|items186_|186|100" "state|items1000_|1000|20"; do
+    IFS='|' read -r route login items count <<<"$cell"
+    case " ${WORDVANE_LOAD_ROUTES:-info dictionary load state} " in *" $route "*) ;; *) continue ;; esac
+    label=$route
+    [ "$route" = state ] && label="state $items"
+    start_baseline "$login"
+    for connections in ${WORDVANE_LOAD_CONNECTIONS:-1 16 64 256}; do
+      service_rates=()
+      baseline_rates=()
+      for _ in $(seq 1 "${WORDVANE_LOAD_RUNS:-3}"); do
+        WORDVANE_LOAD_LOGIN=$login WORDVANE_LOAD_ACCOUNTS=$count \
+          run_wrk "service $label" "$node_url" "$connections" "$route"
+        require_clean "service $label"
+        service_rates+=("$last_rate")
+        WORDVANE_LOAD_LOGIN=$login WORDVANE_LOAD_ACCOUNTS=$count \
+          run_wrk "baseline $label" "$baseline_url" "$connections" "$route"
+        require_clean "baseline $label"
+        baseline_rates+=("$last_rate")
+      done
+      service_rate=$(median "${service_rates[@]}")
+      baseline_rate=$(median "${baseline_rates[@]}")
+      awk -v s="$service_rate" -v b="$baseline_rate" -v r="$label" -v c="$connections" \
+        'BEGIN { printf "median %-11s at %3d: service %10.0f req/s  baseline %10.0f req/s  ratio %.2f\n", r, c, s, b, s / b }'
+    done
+    stop_baseline
+  done
   stop_stack
 fi
 

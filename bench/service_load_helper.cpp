@@ -1,11 +1,16 @@
 // Helper of the service load benchmark (bench/service_load.sh), not a benchmark by itself:
-//   service_load_helper seed DATABASE ACCOUNTS   accounts user1..userN, one app, three items each
-//   service_load_helper warm URL ACCOUNTS        one verified request per account, so the node
-//                                                has checked every token before it is measured
-//   service_load_helper baseline URL             a minimal server on the same HTTP library (and the
-//                                                service's 64 workers) answering each route with
-//                                                the bytes the service at URL answers to the
-//                                                benchmark's requests (asked once at start)
+//   service_load_helper seed DATABASE ACCOUNTS [ITEMS]
+//                                  accounts user1..userN, one app, ITEMS items each (3 unless
+//                                  given: items 0, 100 and 200, then on by hundreds)
+//   service_load_helper warm URL ACCOUNTS
+//                                  one verified request per account, so the node has checked
+//                                  every token before it is measured
+//   service_load_helper baseline URL
+//                                  a minimal server on the same HTTP library (and the service's 64
+//                                  workers) answering each route with the bytes the service at URL
+//                                  answers to the benchmark's requests (asked once at start)
+// WORDVANE_LOAD_LOGIN replaces the logins' "user" prefix, so accounts of several sizes can share
+// one database.
 // The seeded accounts share one token whose stored hash uses the smallest hash cost, so the run
 // measures serving, not the once-per-account slow check (which has its own limits and figures).
 
@@ -30,10 +35,17 @@ using namespace wordvane;
 namespace {
 
 const std::string kToken = platform::Md5Hex("bench password");
-constexpr int kItemsPerAccount = 3;
 const std::string kPayload(600, 'p');
 
-int Seed(const std::string& location, int accounts)
+std::string Environment(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+const std::string kLogin = Environment("WORDVANE_LOAD_LOGIN", "user");
+
+int Seed(const std::string& location, int accounts, int items)
 {
     if (sodium_init() < 0)
         return 1;
@@ -54,7 +66,7 @@ int Seed(const std::string& location, int accounts)
                 return;
             }
             for (int index = next++; index <= accounts; index = next++) {
-                std::string login = "user" + std::to_string(index);
+                std::string login = kLogin + std::to_string(index);
                 service::AccountDatabase::Account account;
                 if (db->FindAccount(login, {}, account) != service::AccountDatabase::Lookup::Found) {
                     if (db->InsertAccount(login, hash) != service::AccountDatabase::Change::Done
@@ -64,7 +76,7 @@ int Seed(const std::string& location, int accounts)
                     }
                 }
                 db->AddApp(account.id, platform::kDefaultApplicationId);
-                for (int item = 0; item < kItemsPerAccount; ++item)
+                for (int item = 0; item < items; ++item)
                     db->SaveItem(account.id, item * 100, 1, kPayload, int64_t {1} << 40);
             }
         });
@@ -88,7 +100,7 @@ int Warm(const std::string& url, int accounts)
             client.set_keep_alive(true);
             client.set_read_timeout(30);
             for (int index = next++; index <= accounts; index = next++) {
-                httplib::Params form {{"login", "user" + std::to_string(index)}, {"token", kToken}};
+                httplib::Params form {{"login", kLogin + std::to_string(index)}, {"token", kToken}};
                 // A node short of hash workers answers 503: try again a little later.
                 bool done = false;
                 for (int attempt = 0; attempt < 50 && !done; ++attempt) {
@@ -118,12 +130,6 @@ std::optional<std::string> AnswerOf(httplib::Client& client, const std::string& 
     return result->body;
 }
 
-std::string Environment(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
-
 int Baseline(const std::string& serviceUrl)
 {
     sigset_t stop;
@@ -135,7 +141,7 @@ int Baseline(const std::string& serviceUrl)
     // The same requests as bench/service_load.lua sends, for a seeded account.
     std::string host = serviceUrl.substr(serviceUrl.find("//") + 2);
     httplib::Client service("127.0.0.1", std::stoi(host.substr(host.find(':') + 1)));
-    const std::string credentials = "login=user1&token=" + kToken;
+    const std::string credentials = "login=" + kLogin + "1&token=" + kToken;
     std::optional<std::string> info = AnswerOf(service, "/wordvanemulti/info/0", "");
     std::optional<std::string> dictionary = AnswerOf(service,
         "/dictionary/info/" + Environment("WORDVANE_LOAD_LANGUAGES", "en/es"),
@@ -178,12 +184,12 @@ int Baseline(const std::string& serviceUrl)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "seed")
-        return Seed(args[1], std::stoi(args[2]));
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "seed")
+        return Seed(args[1], std::stoi(args[2]), args.size() == 4 ? std::stoi(args[3]) : 3);
     if (args.size() == 3 && args[0] == "warm")
         return Warm(args[1], std::stoi(args[2]));
     if (args.size() == 2 && args[0] == "baseline")
         return Baseline(args[1]);
-    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS | warm URL ACCOUNTS | baseline URL\n";
+    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS [ITEMS] | warm URL ACCOUNTS | baseline URL\n";
     return 2;
 }

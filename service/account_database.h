@@ -34,8 +34,10 @@ public:
         std::string tokenHash;
         // Whether the application asked about has been added to the account.
         bool hasApp = false;
-        // Also::Counters: every stored item with its counter, by item id.
-        std::vector<std::pair<int64_t, int64_t>> counters;
+        // Also::Counters: every stored item with its counter as "item=counter" joined by '&', by
+        // item id, formatted by the database in the one read (empty for none). Holds only digits,
+        // '=' and '&'; anything else is refused where it is read.
+        std::string counterList;
         // Also::Item: whether the item is stored, and its payload.
         bool itemFound = false;
         std::string payload;
@@ -86,6 +88,16 @@ public:
     virtual bool Ping() = 0;
 
 protected:
+    // Whether a counter list formatted by the database holds nothing but its own characters, so
+    // that a stored value of another type can never change the answer's shape.
+    static bool IsCounterList(std::string_view list)
+    {
+        for (char c : list) {
+            if ((c < '0' || c > '9') && c != '=' && c != '&')
+                return false;
+        }
+        return true;
+    }
     // Why a save that stored nothing was refused, from the item's counter as stored now.
     static Save Refusal(std::optional<int64_t> storedCounter, int64_t counter)
     {

@@ -170,7 +170,7 @@ AccountStore::Verification AccountStore::Check(std::string_view login, std::stri
     }
     const bool found = lookup == AccountDatabase::Lookup::Found;
     auto accepted = [&account] {
-        return Verification {Outcome::Accepted, account.id, account.hasApp, std::move(account.counters),
+        return Verification {Outcome::Accepted, account.id, account.hasApp, std::move(account.counterList),
             account.itemFound, std::move(account.payload)};
     };
     std::array<uint8_t, 32> mac = TokenMac(token);

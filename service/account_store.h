@@ -54,7 +54,7 @@ public:
         // Whether applicationId has been added to the accepted account.
         bool hasApp = false;
         // What was asked for with also, for an accepted account only.
-        std::vector<std::pair<int64_t, int64_t>> counters;
+        std::string counterList;
         bool itemFound = false;
         std::string payload;
     };

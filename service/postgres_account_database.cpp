@@ -55,12 +55,11 @@ constexpr StatementText kStatements[kStatementCount] = {
     {"SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = $2) "
      "FROM accounts WHERE login = $1",
         2},
-    // The same with the account's item counters, one row per item (a single row of NULLs for none)...
-    // (The app is joined, not asked in a subquery, which would run once per item row.)
-    {"SELECT accounts.id, accounts.token_hash, apps.account IS NOT NULL, items.item, items.iter "
-     "FROM accounts LEFT JOIN account_apps apps ON apps.account = accounts.id AND apps.app = $2 "
-     "LEFT JOIN items ON items.account = accounts.id WHERE accounts.login = $1 "
-     "ORDER BY items.item",
+    // The same with the account's item counters as one text, in item order...
+    {"SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = $2), "
+     "(SELECT string_agg(item::text || '=' || iter::text, '&' ORDER BY item) FROM items "
+     "WHERE account = accounts.id) "
+     "FROM accounts WHERE login = $1",
         2},
     // ...or with one item's payload, NULL when it is not stored (a stored one never is NULL). Its
     // answer comes in binary form, so the payload needs no unescaping.
@@ -214,7 +213,7 @@ public:
     Lookup FindAccount(std::string_view login, std::string_view applicationId, Account& account, Also also) override
     {
         Lease lease = Acquire();
-        account.counters.clear();
+        account.counterList.clear();
         account.itemFound = false;
         account.payload.clear();
         if (also.kind == Also::Kind::Item) {
@@ -253,17 +252,11 @@ public:
         account.id = *id;
         account.tokenHash = PQgetvalue(result.get(), 0, 1);
         account.hasApp = std::string_view(PQgetvalue(result.get(), 0, 2)) == "t";
-        if (counters) {
-            account.counters.reserve(static_cast<size_t>(rows));
-            for (int row = 0; row < rows; ++row) {
-                if (PQgetisnull(result.get(), row, 3))
-                    continue;
-                std::optional<int64_t> item = Integer(result.get(), row, 3);
-                std::optional<int64_t> counter = Integer(result.get(), row, 4);
-                if (!item || !counter)
-                    return Lookup::Failed;
-                account.counters.emplace_back(*item, *counter);
-            }
+        if (counters && !PQgetisnull(result.get(), 0, 3)) {
+            account.counterList.assign(
+                PQgetvalue(result.get(), 0, 3), static_cast<size_t>(PQgetlength(result.get(), 0, 3)));
+            if (!IsCounterList(account.counterList))
+                return Lookup::Failed;
         }
         return Lookup::Found;
     }

@@ -329,18 +329,9 @@ void Service::RegisterRoutes()
             // The counters came with the account in one read, so a failed read never passes for
             // an empty list (which would tell the app the service holds nothing).
             std::string text;
-            text.reserve(3 + verification.counters.size() * 16);
+            text.reserve(3 + verification.counterList.size());
             text += "ok|";
-            char number[24];
-            bool first = true;
-            for (const auto& [item, counter] : verification.counters) {
-                if (!first)
-                    text += '&';
-                first = false;
-                text.append(number, std::to_chars(number, number + sizeof number, item).ptr);
-                text += '=';
-                text.append(number, std::to_chars(number, number + sizeof number, counter).ptr);
-            }
+            text += verification.counterList;
             Answer(response, std::move(text));
         }));
 

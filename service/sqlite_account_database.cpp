@@ -26,17 +26,25 @@ CREATE TABLE IF NOT EXISTS account_apps(account INTEGER NOT NULL REFERENCES acco
 CREATE TABLE IF NOT EXISTS items(account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     item INTEGER NOT NULL, iter INTEGER NOT NULL, payload BLOB NOT NULL, PRIMARY KEY(account, item));
 )sql",
+    // A state read is the account's "item=counter" pairs joined: each pair is kept as text beside
+    // its item and read from an index alone, so a read neither formats numbers nor visits the rows
+    // that carry the payloads.
+    R"sql(
+ALTER TABLE items ADD COLUMN pair TEXT NOT NULL DEFAULT '';
+UPDATE items SET pair = item || '=' || iter;
+CREATE INDEX items_pairs ON items(account, item, pair);
+)sql",
 };
 
 constexpr const char* kFindAccount
     = "SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = ?2) "
       "FROM accounts WHERE login = ?1";
-// The same with the account's item counters, one row per item (a single row of NULLs for none)...
+// The same with the account's item counters as one text, read from the index of pairs alone (whose
+// order is item order, as the app needs none)...
 constexpr const char* kFindAccountCounters
-    = "SELECT accounts.id, accounts.token_hash, "
-      "EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = ?2), items.item, items.iter "
-      "FROM accounts LEFT JOIN items ON items.account = accounts.id WHERE accounts.login = ?1 "
-      "ORDER BY items.item";
+    = "SELECT id, token_hash, EXISTS(SELECT 1 FROM account_apps WHERE account = accounts.id AND app = ?2), "
+      "(SELECT group_concat(pair, '&') FROM items INDEXED BY items_pairs WHERE account = accounts.id) "
+      "FROM accounts WHERE login = ?1";
 // ...or with one item's payload, NULL when it is not stored (a stored one never is NULL).
 constexpr const char* kFindAccountItem
     = "SELECT accounts.id, accounts.token_hash, "
@@ -52,21 +60,22 @@ constexpr const char* kItemCounters = "SELECT item, iter FROM items WHERE accoun
 constexpr const char* kLoadItem = "SELECT payload FROM items WHERE account = ?1 AND item = ?2";
 constexpr const char* kItemCounter = "SELECT iter FROM items WHERE account = ?1 AND item = ?2";
 // One statement decides and writes, so two savers can never both win nor the lower counter last.
+// The pair is written from the same bound numbers as the item and its counter.
 constexpr const char* kSaveItem
-    = "INSERT INTO items(account, item, iter, payload) SELECT ?1, ?2, ?3, ?4 "
+    = "INSERT INTO items(account, item, iter, payload, pair) SELECT ?1, ?2, ?3, ?4, ?2 || '=' || ?3 "
       "WHERE (SELECT coalesce(sum(length(payload)), 0) FROM items WHERE account = ?1 AND item <> ?2) "
       "+ length(?4) <= ?5 "
-      "ON CONFLICT(account, item) DO UPDATE SET iter = excluded.iter, payload = excluded.payload "
+      "ON CONFLICT(account, item) DO UPDATE SET iter = excluded.iter, payload = excluded.payload, pair = excluded.pair "
       "WHERE excluded.iter > items.iter";
 
 // The same with the device's credentials and the app checked in the same statement.
 constexpr const char* kSaveItemAs
-    = "INSERT INTO items(account, item, iter, payload) SELECT ?1, ?2, ?3, ?4 "
+    = "INSERT INTO items(account, item, iter, payload, pair) SELECT ?1, ?2, ?3, ?4, ?2 || '=' || ?3 "
       "WHERE EXISTS(SELECT 1 FROM accounts WHERE id = ?1 AND token_hash = ?6) "
       "AND EXISTS(SELECT 1 FROM account_apps WHERE account = ?1 AND app = ?7) "
       "AND (SELECT coalesce(sum(length(payload)), 0) FROM items WHERE account = ?1 AND item <> ?2) "
       "+ length(?4) <= ?5 "
-      "ON CONFLICT(account, item) DO UPDATE SET iter = excluded.iter, payload = excluded.payload "
+      "ON CONFLICT(account, item) DO UPDATE SET iter = excluded.iter, payload = excluded.payload, pair = excluded.pair "
       "WHERE excluded.iter > items.iter";
 // Why such a save stored nothing.
 constexpr const char* kSaveRefusal
@@ -159,19 +168,16 @@ public:
         account.id = query.Int(0);
         account.tokenHash = query.Text(1);
         account.hasApp = query.Int(2) != 0;
-        account.counters.clear();
+        account.counterList.clear();
         account.itemFound = false;
         account.payload.clear();
         if (also.kind == Also::Kind::Item && !query.IsNull(3)) {
             account.itemFound = true;
             account.payload = query.BlobText(3);
         }
-        if (also.kind == Also::Kind::Counters) {
-            for (; step == StepResult::Row; step = query.StepChecked()) {
-                if (!query.IsNull(3))
-                    account.counters.emplace_back(query.Int(3), query.Int(4));
-            }
-            if (step == StepResult::Failed)
+        if (also.kind == Also::Kind::Counters && !query.IsNull(3)) {
+            account.counterList = query.Text(3);
+            if (!IsCounterList(account.counterList))
                 return Lookup::Failed;
         }
         return Lookup::Found;

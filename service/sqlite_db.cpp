@@ -4,6 +4,11 @@ namespace wordvane::service {
 
 SqlitePtr OpenDatabase(const std::string& path, OpenMode mode, std::string* error)
 {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, which every
+    // worker's statements then queue on; nothing here reads them. Only possible before SQLite's first
+    // use in the process, so it is tried once, here, and may be refused harmlessly.
+    static const bool statisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)statisticsOff;
     // Each connection is used by one thread at a time (the account store keeps one per caller), so
     // SQLite's own per-call mutex would only cost time.
     int flags = SQLITE_OPEN_NOMUTEX

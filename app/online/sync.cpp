@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace wordvane {
@@ -166,6 +167,16 @@ int main::Sync()
     const auto start = std::chrono::steady_clock::now();
     const auto budget = std::chrono::microseconds(500000 / std::max(1, maxFrameRate));
     int result = 0;
+    // The levels a frame downloads are stored in one transaction, one write to disk for them all;
+    // each level's own writes nest in it, so a level is stored whole or not at all, and a kill
+    // loses at most this frame's levels, which the next sync fetches again.
+    std::optional<platform::SettingsBatch> downloaded;
+    const int iterBefore = gameIter;
+    const int faultsBefore = storageFaults;
+    // Up to the downloads' end: against a nearby service the first frame may get that far.
+    if (syncData.state >= 0 && syncData.state <= 7) {
+        downloaded.emplace(services.store);
+    }
     for (int step = 0; step < kStepsPerFrame && result == 0; ++step) {
         const int before = syncData.state;
         result = SyncStep();
@@ -189,6 +200,17 @@ int main::Sync()
         if (syncData.reqState == 0) {
             break;
         }
+    }
+    // A level that failed to store has ended the sync with the fault already; the frame's levels
+    // are then undone with it.
+    if (downloaded && downloaded->open()
+        && (storageFaults != faultsBefore || !SavesCommit(*downloaded))) {
+        downloaded.reset();
+        // None of this frame's levels is stored, whatever each one's own step said.
+        gameIter = iterBefore;
+        SyncReqDrop();
+        syncData.state = -7;
+        result = -7;
     }
     return result;
 }

@@ -3,8 +3,11 @@
 #include <SDL2/SDL_ttf.h>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace wordvane::platform {
 
@@ -13,6 +16,8 @@ namespace {
 const char* const kFileNames[4]
     = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"};
 const char* const kStyleNames[4] = {"Book", "Bold", "Oblique", "Bold Oblique"};
+// Where the distribution's DejaVu package puts the faces: found there, they need no fontconfig.
+const char* const kKnownFontDirectory = "/usr/share/fonts/truetype/dejavu";
 // A rectangle sized to a measured width comes back from float arithmetic a hair narrower; that
 // must not wrap the text it was sized for.
 constexpr float kFitTolerance = 0.05f;
@@ -27,35 +32,79 @@ bool Readable(const std::string& path)
     return true;
 }
 
-struct PatternFree {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
+// Fontconfig, loaded only when the faces are not where they are known to be: reading its
+// configuration and font lists costs a start-up more than the rest of finding the fonts.
+struct Fontconfig {
+    void* library = nullptr;
+    FcConfig* (*InitLoadConfigAndFonts)() = nullptr;
+    void (*ConfigDestroy)(FcConfig*) = nullptr;
+    FcPattern* (*PatternCreate)() = nullptr;
+    void (*PatternDestroy)(FcPattern*) = nullptr;
+    FcBool (*PatternAddString)(FcPattern*, const char*, const FcChar8*) = nullptr;
+    FcBool (*ConfigSubstitute)(FcConfig*, FcPattern*, FcMatchKind) = nullptr;
+    void (*DefaultSubstitute)(FcPattern*) = nullptr;
+    FcPattern* (*FontMatch)(FcConfig*, FcPattern*, FcResult*) = nullptr;
+    FcResult (*PatternGetString)(const FcPattern*, const char*, int, FcChar8**) = nullptr;
 
-struct ConfigFree {
-    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+    Fontconfig()
+    {
+        library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            return;
+        }
+        bool found = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            found = found && function != nullptr;
+        };
+        bind(InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts");
+        bind(ConfigDestroy, "FcConfigDestroy");
+        bind(PatternCreate, "FcPatternCreate");
+        bind(PatternDestroy, "FcPatternDestroy");
+        bind(PatternAddString, "FcPatternAddString");
+        bind(ConfigSubstitute, "FcConfigSubstitute");
+        bind(DefaultSubstitute, "FcDefaultSubstitute");
+        bind(FontMatch, "FcFontMatch");
+        bind(PatternGetString, "FcPatternGetString");
+        if (!found) {
+            dlclose(library);
+            library = nullptr;
+        }
+    }
+    // Kept loaded: fontconfig registers nothing that outlives its configuration, but unloading a
+    // library some other part may have loaded too gains nothing.
+    bool ok() const { return library != nullptr; }
 };
 
 // A private configuration, released afterwards, leaves no global fontconfig state behind.
-std::string FontconfigPath(FcConfig* config, const char* style)
+std::string FontconfigPath(const Fontconfig& fc, FcConfig* config, const char* style)
 {
-    std::unique_ptr<FcPattern, PatternFree> pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
-    FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style));
-    FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
+    auto freePattern = [&fc](FcPattern* pattern) {
+        if (pattern) {
+            fc.PatternDestroy(pattern);
+        }
+    };
+    std::unique_ptr<FcPattern, decltype(freePattern)> pattern(fc.PatternCreate(), freePattern);
+    if (!pattern) {
+        return {};
+    }
+    fc.PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    fc.PatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+    fc.PatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    fc.ConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    fc.DefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcPattern, PatternFree> match(FcFontMatch(config, pattern.get(), &result));
+    std::unique_ptr<FcPattern, decltype(freePattern)> match(fc.FontMatch(config, pattern.get(), &result), freePattern);
     if (!match) {
         return {};
     }
     FcChar8* file = nullptr;
     FcChar8* family = nullptr;
-    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+    if (fc.PatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
         return {};
     }
     // Another family would change every measured size; only DejaVu Sans is accepted.
-    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch
+    if (fc.PatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch
         || std::string(reinterpret_cast<const char*>(family)).rfind("DejaVu Sans", 0) != 0) {
         return {};
     }
@@ -92,17 +141,28 @@ FontLibrary::~FontLibrary()
 
 void FontLibrary::Locate(const std::string& directory)
 {
-    std::unique_ptr<FcConfig, ConfigFree> config(directory.empty() ? FcInitLoadConfigAndFonts() : nullptr);
+    const std::string known = directory.empty() && Readable(std::string(kKnownFontDirectory) + "/" + kFileNames[0])
+        ? kKnownFontDirectory
+        : directory;
+    std::optional<Fontconfig> fc;
+    FcConfig* config = nullptr;
+    if (known.empty()) {
+        fc.emplace();
+        config = fc->ok() ? fc->InitLoadConfigAndFonts() : nullptr;
+    }
     for (int style = 0; style < 4; ++style) {
         std::string path;
-        if (!directory.empty()) {
-            path = directory + "/" + kFileNames[style];
+        if (!known.empty()) {
+            path = known + "/" + kFileNames[style];
         } else if (config) {
-            path = FontconfigPath(config.get(), kStyleNames[style]);
+            path = FontconfigPath(*fc, config, kStyleNames[style]);
         }
         if (!path.empty() && Readable(path)) {
             paths_[style] = path;
         }
+    }
+    if (config) {
+        fc->ConfigDestroy(config);
     }
     if (paths_[0].empty()) {
         error_ = "DejaVu Sans not found"

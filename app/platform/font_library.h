@@ -15,7 +15,8 @@ namespace wordvane::platform {
 
 class FontLibrary {
 public:
-    // Fonts come from WORDVANE_FONT_DIR when set, else from fontconfig.
+    // Fonts come from WORDVANE_FONT_DIR when set, else from the distribution's DejaVu folder when
+    // it holds them, else from fontconfig (loaded only then).
     FontLibrary();
     explicit FontLibrary(std::string fontDirectory);
     ~FontLibrary();

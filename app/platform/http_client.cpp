@@ -6,36 +6,121 @@
 #include <cctype>
 #include <cstdio>
 #include <curl/curl.h>
-#include <mutex>
+#include <dlfcn.h>
+#include <type_traits>
 
 namespace wordvane::platform {
 namespace {
 
-struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MimeFree {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-struct ListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+// libcurl, loaded at the first request rather than with the program: the first frames need no
+// network, and the library with all it depends on is a large part of what a start would load.
+struct CurlApi {
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_escape) easy_escape = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_mime_addpart) mime_addpart = nullptr;
+    decltype(&curl_mime_data) mime_data = nullptr;
+    decltype(&curl_mime_filename) mime_filename = nullptr;
+    decltype(&curl_mime_free) mime_free = nullptr;
+    decltype(&curl_mime_init) mime_init = nullptr;
+    decltype(&curl_mime_name) mime_name = nullptr;
+    decltype(&curl_mime_type) mime_type = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+    bool loaded = false;
 };
 
-void InitCurlOnce()
+const CurlApi* LoadedCurl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CurlApi loaded = [] {
+        CurlApi api;
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return api;
+        bool found = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            found = found && function != nullptr;
+        };
+        bind(api.easy_cleanup, "curl_easy_cleanup");
+        bind(api.easy_escape, "curl_easy_escape");
+        bind(api.easy_getinfo, "curl_easy_getinfo");
+        bind(api.easy_init, "curl_easy_init");
+        bind(api.easy_setopt, "curl_easy_setopt");
+        bind(api.easy_strerror, "curl_easy_strerror");
+        bind(api.free, "curl_free");
+        bind(api.mime_addpart, "curl_mime_addpart");
+        bind(api.mime_data, "curl_mime_data");
+        bind(api.mime_filename, "curl_mime_filename");
+        bind(api.mime_free, "curl_mime_free");
+        bind(api.mime_init, "curl_mime_init");
+        bind(api.mime_name, "curl_mime_name");
+        bind(api.mime_type, "curl_mime_type");
+        bind(api.multi_add_handle, "curl_multi_add_handle");
+        bind(api.multi_cleanup, "curl_multi_cleanup");
+        bind(api.multi_info_read, "curl_multi_info_read");
+        bind(api.multi_init, "curl_multi_init");
+        bind(api.multi_perform, "curl_multi_perform");
+        bind(api.multi_poll, "curl_multi_poll");
+        bind(api.multi_remove_handle, "curl_multi_remove_handle");
+        bind(api.slist_append, "curl_slist_append");
+        bind(api.slist_free_all, "curl_slist_free_all");
+        bind(api.url, "curl_url");
+        bind(api.url_cleanup, "curl_url_cleanup");
+        bind(api.url_get, "curl_url_get");
+        bind(api.url_set, "curl_url_set");
+        decltype(&curl_global_init) globalInit = nullptr;
+        bind(globalInit, "curl_global_init");
+        // The library stays loaded for the rest of the process, as a linked one would.
+        if (!found || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return CurlApi {};
+        api.loaded = true;
+        return api;
+    }();
+    return loaded.loaded ? &loaded : nullptr;
 }
+
+// Only called where a request has already loaded the library.
+const CurlApi& Curl()
+{
+    return *LoadedCurl();
+}
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
+};
+struct MimeFree {
+    void operator()(curl_mime* mime) const { Curl().mime_free(mime); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
+};
+
 
 std::string Escape(CURL* easy, const std::string& text)
 {
     if (text.empty())
         return {};
-    char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
+    char* escaped = Curl().easy_escape(easy, text.data(), static_cast<int>(text.size()));
     if (!escaped)
         return {};
     std::string result = escaped;
-    curl_free(escaped);
+    Curl().free(escaped);
     return result;
 }
 
@@ -94,7 +179,7 @@ struct HttpRequest::Transfer {
     ~Transfer()
     {
         if (multi && easy)
-            curl_multi_remove_handle(multi, easy.get());
+            Curl().multi_remove_handle(multi, easy.get());
         // The easy handle goes before the form and headers it still points to.
         easy.reset();
     }
@@ -166,22 +251,18 @@ void HttpRequest::Abort()
 
 struct HttpClient::Multi {
     Multi()
-        : handle(curl_multi_init())
+        : handle(Curl().multi_init())
     {
     }
     ~Multi()
     {
         if (handle)
-            curl_multi_cleanup(handle);
+            Curl().multi_cleanup(handle);
     }
     CURLM* handle;
 };
 
-HttpClient::HttpClient()
-{
-    InitCurlOnce();
-    multi_ = std::make_unique<Multi>();
-}
+HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient()
 {
@@ -211,7 +292,13 @@ std::shared_ptr<HttpRequest> HttpClient::Post(HttpPost post)
     transfer.url = post.url;
     transfer.targetPath = post.targetPath;
 
-    transfer.easy.reset(curl_easy_init());
+    if (!LoadedCurl()) {
+        request->Finish(HttpResult::OtherFailure, "the HTTP library could not be loaded");
+        return request;
+    }
+    if (!multi_)
+        multi_ = std::make_unique<Multi>();
+    transfer.easy.reset(Curl().easy_init());
     CURL* easy = transfer.easy.get();
     if (!easy || !multi_->handle) {
         request->Finish(HttpResult::OtherFailure, "the HTTP library could not start a request");
@@ -226,50 +313,50 @@ std::shared_ptr<HttpRequest> HttpClient::Post(HttpPost post)
         }
     }
 
-    curl_easy_setopt(easy, CURLOPT_URL, post.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "WordvaneMulti/1.0");
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_URL, post.url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_USERAGENT, "WordvaneMulti/1.0");
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, not by the library, so that each one is checked against the
     // request's rules before anything is sent there.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, post.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, post.totalTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, post.connectTimeoutMs);
+    Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, post.totalTimeoutMs);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::OnData);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
     // Waiting for "100 Continue" would only add a round trip to every upload.
-    transfer.headers.reset(curl_slist_append(nullptr, "Expect:"));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
+    transfer.headers.reset(Curl().slist_append(nullptr, "Expect:"));
+    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
 
     if (post.file) {
-        transfer.mime.reset(curl_mime_init(easy));
+        transfer.mime.reset(Curl().mime_init(easy));
         curl_mime* mime = transfer.mime.get();
         for (const auto& [name, value] : post.fields) {
-            curl_mimepart* part = curl_mime_addpart(mime);
-            curl_mime_name(part, name.c_str());
-            curl_mime_data(part, value.data(), value.size());
+            curl_mimepart* part = Curl().mime_addpart(mime);
+            Curl().mime_name(part, name.c_str());
+            Curl().mime_data(part, value.data(), value.size());
         }
-        curl_mimepart* part = curl_mime_addpart(mime);
-        curl_mime_name(part, post.file->fieldName.c_str());
-        curl_mime_filename(part, post.file->fileName.c_str());
-        curl_mime_type(part, post.file->contentType.c_str());
-        curl_mime_data(part, reinterpret_cast<const char*>(post.file->bytes.data()), post.file->bytes.size());
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+        curl_mimepart* part = Curl().mime_addpart(mime);
+        Curl().mime_name(part, post.file->fieldName.c_str());
+        Curl().mime_filename(part, post.file->fileName.c_str());
+        Curl().mime_type(part, post.file->contentType.c_str());
+        Curl().mime_data(part, reinterpret_cast<const char*>(post.file->bytes.data()), post.file->bytes.size());
+        Curl().easy_setopt(easy, CURLOPT_MIMEPOST, mime);
     } else {
         transfer.postBody = UrlEncodedBody(easy, post.fields);
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(
+        Curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        Curl().easy_setopt(
             easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.postBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.postBody.c_str());
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.postBody.c_str());
     }
 
-    if (curl_multi_add_handle(multi_->handle, easy) != CURLM_OK) {
+    if (Curl().multi_add_handle(multi_->handle, easy) != CURLM_OK) {
         request->Finish(HttpResult::OtherFailure, "the HTTP library refused the request");
         return request;
     }
@@ -290,15 +377,15 @@ void HttpClient::Poll()
         return;
 
     int stillRunning = 0;
-    curl_multi_perform(multi_->handle, &stillRunning);
+    Curl().multi_perform(multi_->handle, &stillRunning);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_->handle, &queued)) {
+    while (CURLMsg* message = Curl().multi_info_read(multi_->handle, &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL* easy = message->easy_handle;
         int code = message->data.result;
         char* owner = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+        Curl().easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
         if (owner)
             Complete(*reinterpret_cast<HttpRequest*>(owner), code);
     }
@@ -311,7 +398,7 @@ void HttpClient::Wait(int timeoutMs)
     if (running_.empty() || timeoutMs <= 0)
         return;
     int ready = 0;
-    curl_multi_poll(multi_->handle, nullptr, 0, timeoutMs, &ready);
+    Curl().multi_poll(multi_->handle, nullptr, 0, timeoutMs, &ready);
     Poll();
 }
 
@@ -320,9 +407,9 @@ void HttpClient::Complete(HttpRequest& request, int curlCode)
     HttpRequest::Transfer& transfer = *request.transfer_;
     auto code = static_cast<CURLcode>(curlCode);
     long status = 0;
-    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     request.status_ = status;
-    std::string detail = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
+    std::string detail = transfer.errorBuffer[0] ? transfer.errorBuffer : Curl().easy_strerror(code);
 
     // An error status decides the outcome even when the error page itself could not be kept.
     if (status >= 400
@@ -364,7 +451,7 @@ void HttpClient::Complete(HttpRequest& request, int curlCode)
 namespace {
 
 struct UrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
 };
 
 struct UrlParts {
@@ -375,16 +462,16 @@ struct UrlParts {
 
 std::optional<UrlParts> SplitUrl(const std::string& text)
 {
-    std::unique_ptr<CURLU, UrlFree> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    std::unique_ptr<CURLU, UrlFree> url(Curl().url());
+    if (!url || Curl().url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
         return std::nullopt;
     UrlParts parts;
     auto get = [&url](CURLUPart part, std::string& into, unsigned flags) {
         char* value = nullptr;
-        if (curl_url_get(url.get(), part, &value, flags) != CURLUE_OK || !value)
+        if (Curl().url_get(url.get(), part, &value, flags) != CURLUE_OK || !value)
             return false;
         into = value;
-        curl_free(value);
+        Curl().free(value);
         return true;
     };
     if (!get(CURLUPART_SCHEME, parts.scheme, 0) || !get(CURLUPART_HOST, parts.host, 0)
@@ -417,7 +504,7 @@ bool HttpClient::FollowRedirect(HttpRequest& request, long status)
 {
     HttpRequest::Transfer& transfer = *request.transfer_;
     char* location = nullptr;
-    curl_easy_getinfo(transfer.easy.get(), CURLINFO_REDIRECT_URL, &location);
+    Curl().easy_getinfo(transfer.easy.get(), CURLINFO_REDIRECT_URL, &location);
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     if (!redirect || !location || transfer.redirects != Redirects::SameHost
         || request.redirects_ >= kMaxRedirects)
@@ -427,7 +514,7 @@ bool HttpClient::FollowRedirect(HttpRequest& request, long status)
         return false;
 
     // The same POST again, to the new place, with nothing kept of the redirect's own answer.
-    curl_multi_remove_handle(multi_->handle, transfer.easy.get());
+    Curl().multi_remove_handle(multi_->handle, transfer.easy.get());
     transfer.multi = nullptr;
     request.body_.clear();
     transfer.received = 0;
@@ -437,8 +524,8 @@ bool HttpClient::FollowRedirect(HttpRequest& request, long status)
             return false;
     }
     transfer.url = target;
-    curl_easy_setopt(transfer.easy.get(), CURLOPT_URL, transfer.url.c_str());
-    if (curl_multi_add_handle(multi_->handle, transfer.easy.get()) != CURLM_OK)
+    Curl().easy_setopt(transfer.easy.get(), CURLOPT_URL, transfer.url.c_str());
+    if (Curl().multi_add_handle(multi_->handle, transfer.easy.get()) != CURLM_OK)
         return false;
     transfer.multi = multi_->handle;
     ++request.redirects_;

@@ -1,5 +1,6 @@
 #include "platform/render.h"
 
+#include "platform/draw_log.h"
 #include "platform/font_library.h"
 #include "platform/render_signature.h"
 
@@ -221,6 +222,10 @@ void Renderer::Clear()
     SDL_Color c = ToSdl(clearColor);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
+    if (log_) {
+        log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
+        log_->push_back(MakeDrawCall(DrawCall::Kind::Clear, c));
+    }
 }
 
 void Renderer::Present()
@@ -357,11 +362,41 @@ bool Renderer::Draw(Scene& scene)
         }
     });
     ++frame_;
-    Clear();
-    for (const Drawn& drawn : drawList_) {
+    // An opaque fill of the whole output (the canvas background) paints over everything before it:
+    // the output is cleared to its colour instead, and it and what lies under it are not drawn.
+    size_t first = 0;
+    std::optional<Color> cover;
+    if (foldCoveringFill_) {
+        for (size_t i = drawList_.size(); i-- > 0 && !cover;) {
+            cover = CoverColour(drawList_[i]);
+            first = i + 1;
+        }
+        if (!cover) {
+            first = 0;
+        }
+    }
+    if (cover) {
+        kept_ = false;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        const SDL_Color c = ToSdl(*cover);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(renderer_);
+        ++foldedFills_;
+        if (log_) {
+            log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
+            log_->push_back(MakeDrawCall(DrawCall::Kind::Clear, c));
+        }
+    } else {
+        Clear();
+    }
+    for (size_t i = first; i < drawList_.size(); ++i) {
+        const Drawn& drawn = drawList_[i];
         DrawObject(scene, *drawn.object, drawn.clipped ? &drawn.clip : nullptr);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (log_) {
+        log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
+    }
     signature_.swap(nextSignature_);
     signaturePictures_.clear();
     for (const Drawn& drawn : drawList_) {
@@ -378,10 +413,62 @@ bool Renderer::Draw(Scene& scene)
     return true;
 }
 
+void Renderer::LogGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, size_t count, const int* indices, size_t indexCount)
+{
+    if (!log_) {
+        return;
+    }
+    DrawCall call = MakeDrawCall(DrawCall::Kind::Geometry);
+    call.texture = texture;
+    call.vertices.assign(vertices, vertices + count);
+    if (indices) {
+        call.indices.assign(indices, indices + indexCount);
+    }
+    log_->push_back(std::move(call));
+}
+
+std::optional<Color> Renderer::CoverColour(const Drawn& drawn)
+{
+    // Only what DrawImage paints as one opaque, untextured upright rectangle, with nothing else on it.
+    if (drawn.clipped) {
+        return std::nullopt;
+    }
+    const Image* image = drawn.object->GetComponent<Image>();
+    if (!image || !image->enabled() || image->picture() || image->color().a < 1) {
+        return std::nullopt;
+    }
+    if (image->fillMethod() == FillMethod::Radial360 && image->fillAmount() < 1) {
+        return std::nullopt;
+    }
+    const Text* text = drawn.object->GetComponent<Text>();
+    if (text && text->enabled()) {
+        return std::nullopt;
+    }
+    const RectTransform& rt = image->rectTransform();
+    const Affine2 toCanvas = rt.localToCanvas();
+    if (toCanvas.b != 0 || toCanvas.c != 0 || toCanvas.a <= 0 || toCanvas.d <= 0) {
+        return std::nullopt;
+    }
+    const Rect r = rt.rect();
+    const Canvas canvas {static_cast<float>(width()), static_cast<float>(height())};
+    const SDL_FPoint topLeft = canvas.ToScreen(toCanvas.Apply({r.x, r.yMax()}));
+    const SDL_FPoint bottomRight = canvas.ToScreen(toCanvas.Apply({r.xMax(), r.y}));
+    if (topLeft.x > 0 || topLeft.y > 0 || bottomRight.x < canvas.width || bottomRight.y < canvas.height) {
+        return std::nullopt;
+    }
+    if (ToSdl(image->color()).a != 255) {
+        return std::nullopt;
+    }
+    return image->color();
+}
+
 void Renderer::SetClip(const Rect* clip)
 {
     if (!clip) {
         SDL_RenderSetClipRect(renderer_, nullptr);
+        if (log_) {
+            log_->push_back(MakeDrawCall(DrawCall::Kind::Clip));
+        }
         return;
     }
     float w = static_cast<float>(width()), h = static_cast<float>(height());
@@ -391,6 +478,12 @@ void Renderer::SetClip(const Rect* clip)
     int y1 = static_cast<int>(std::ceil(h / 2 - clip->y));
     SDL_Rect rect {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_RenderSetClipRect(renderer_, &rect);
+    if (log_) {
+        DrawCall call = MakeDrawCall(DrawCall::Kind::Clip);
+        call.clipped = true;
+        call.clip = rect;
+        log_->push_back(call);
+    }
 }
 
 void Renderer::DrawObject(Scene& scene, Object& object, const Rect* clip)
@@ -567,6 +660,7 @@ void Renderer::DrawImage(const Image& image, const Rect*, Color drawnColor)
         }
         SDL_RenderGeometry(
             renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+        LogGeometry(texture, vertices.data(), vertices.size(), nullptr, 0);
         return;
     }
 
@@ -582,6 +676,12 @@ void Renderer::DrawImage(const Image& image, const Rect*, Color drawnColor)
             SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(renderer_, &target);
+            if (log_) {
+                DrawCall call = MakeDrawCall(DrawCall::Kind::Fill, color);
+                call.blend = color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+                call.target = target;
+                log_->push_back(call);
+            }
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             return;
         }
@@ -595,6 +695,14 @@ void Renderer::DrawImage(const Image& image, const Rect*, Color drawnColor)
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(texture, color.a);
         SDL_RenderCopyF(renderer_, texture, &source, &target);
+        if (log_) {
+            DrawCall call = MakeDrawCall(DrawCall::Kind::Copy, color);
+            call.texture = texture;
+            call.sourced = true;
+            call.source = source;
+            call.target = target;
+            log_->push_back(call);
+        }
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
         return;
@@ -614,6 +722,7 @@ void Renderer::DrawImage(const Image& image, const Rect*, Color drawnColor)
         }
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, texture, quad, 4, indices, 6);
+        LogGeometry(texture, quad, 4, indices, 6);
         return;
     }
     std::vector<SDL_Vertex> vertices;
@@ -632,6 +741,7 @@ void Renderer::DrawImage(const Image& image, const Rect*, Color drawnColor)
         }
     }
     SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+    LogGeometry(texture, vertices.data(), vertices.size(), nullptr, 0);
 }
 
 namespace {
@@ -709,6 +819,12 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
             SDL_SetTextureColorMod(cached->texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(cached->texture, color.a);
             SDL_RenderCopyF(renderer_, cached->texture, nullptr, &target);
+            if (log_) {
+                DrawCall call = MakeDrawCall(DrawCall::Kind::Copy, color);
+                call.texture = cached->texture;
+                call.target = target;
+                log_->push_back(call);
+            }
             continue;
         }
         SDL_SetTextureColorMod(cached->texture, 255, 255, 255);
@@ -717,6 +833,7 @@ void Renderer::DrawText(Scene& scene, const Text& text, const Rect& visible, std
             {corners[2], color, {1, 0}}, {corners[3], color, {1, 1}}};
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, cached->texture, quad, 4, indices, 6);
+        LogGeometry(cached->texture, quad, 4, indices, 6);
     }
 }
 
@@ -750,6 +867,7 @@ void Renderer::DrawCaret(Scene& scene, const InputField& field, std::optional<fl
             {canvas.ToScreen(toCanvas.Apply({x1, at.top - lineHeight})), c, {0, 0}}};
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, nullptr, quad, 4, indices, 6);
+        LogGeometry(nullptr, quad, 4, indices, 6);
     };
     int caret = field.caretPosition(), anchor = field.selectionAnchor();
     if (mark == FieldMark::Selection) {

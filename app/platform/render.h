@@ -14,9 +14,12 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Vertex;
 struct SDL_Window;
 
 namespace wordvane::platform {
+
+struct DrawCall;
 
 // A decoded picture (PNG, SVG, ...) shared by the images that show it.
 class Picture {
@@ -90,6 +93,13 @@ public:
     // Frames kept on the change counts alone, and frames kept after comparing object by object.
     std::uint64_t keptUnchanged() const { return keptUnchanged_; }
     std::uint64_t keptCompared() const { return keptCompared_; }
+    // Whether a drawn frame whose objects include an opaque fill of the whole output is cleared to
+    // that fill's colour instead of painting both (on unless turned off, for comparisons), and how
+    // many frames were.
+    void SetFoldCoveringFill(bool fold) { foldCoveringFill_ = fold; }
+    // Appends the SDL calls of every drawn frame to log until set back to null (benchmarks).
+    void SetDrawLog(std::vector<DrawCall>* log) { log_ = log; }
+    std::uint64_t foldedFills() const { return foldedFills_; }
     // Frames drawn since creation (kept frames do not count); textures not used for a while are released.
     std::uint64_t frame() const { return frame_; }
 
@@ -171,6 +181,12 @@ private:
         Rect clip;
     };
     std::vector<Drawn> drawList_;
+    // The colour of a drawn object that covers the whole output opaquely with one colour.
+    std::optional<Color> CoverColour(const Drawn& drawn);
+    bool foldCoveringFill_ = true;
+    std::vector<DrawCall>* log_ = nullptr;
+    void LogGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, size_t count, const int* indices, size_t indexCount);
+    std::uint64_t foldedFills_ = 0;
 };
 
 } // namespace wordvane::platform

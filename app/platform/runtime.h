@@ -27,7 +27,7 @@ struct RuntimeOptions {
     // window that must not take real seconds).
     bool manualClock = false;
     std::string title = "Wordvane Multi";
-    // Empty: WORDVANE_FONT_DIR, then fontconfig.
+    // Empty: WORDVANE_FONT_DIR, then the distribution's DejaVu folder, then fontconfig.
     std::string fontDirectory;
     // Where the screenshot key saves pictures; empty: the current folder.
     std::string screenshotDirectory;

@@ -91,6 +91,8 @@ public:
     }
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
+    // Whether the transaction began (and is not yet ended).
+    bool open() const { return open_; }
     // False when the batch did not reach the store as a whole.
     bool Commit()
     {

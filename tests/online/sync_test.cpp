@@ -20,6 +20,7 @@
 #include <httplib.h>
 #include <map>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
 
 namespace wordvane {
@@ -915,6 +916,32 @@ TEST_F(SyncDownloads, ALevelTheStoreCannotKeepIsAStorageFaultNotANetworkOne)
     EXPECT_TRUE(d->storageMessageOpen) << "the storage message, not the sync error, is shown";
     ASSERT_FALSE(d->messageItems.empty());
     EXPECT_NE(d->messageItems[0].text.find(d.store->Path()), std::string::npos) << d->messageItems[0].text;
+}
+
+// The levels one frame downloads are stored together: a level the store refuses (here by a
+// trigger in the file, refusing level 1's records only) undoes the level stored before it in the
+// same frame, and the counter raised for it, rather than leaving the download half kept.
+TEST_F(SyncDownloads, ALevelTheStoreRefusesUndoesTheLevelsOfItsFrame)
+{
+    Device& d = *device_;
+    // Half a frame at this rate is long enough for every answer of the loopback server, so the
+    // whole download falls in one frame.
+    d->maxFrameRate = 1;
+    const std::vector<std::string> before = Snapshot();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(d.store->Path().c_str(), &raw), SQLITE_OK);
+    const std::string refused = storage::ProfileKey(0, storage::LevelRecordsName(0, 1));
+    const std::string trigger = "CREATE TRIGGER refuse_level BEFORE INSERT ON settings WHEN NEW.key = '" + refused
+        + "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    ASSERT_EQ(sqlite3_exec(raw, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    testing::internal::CaptureStderr();
+    const int result = Download("0=61&100=61", Text(PackedLevel(1, Records({Record(60, 61, 0, {1, 1})}))));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, -7);
+    EXPECT_GT(d->storageFaults, 0);
+    EXPECT_EQ(Snapshot(), before) << "level 0 came down in the same frame and is undone with it";
+    EXPECT_EQ(d.Get(storage::LevelRecordsName(0, 1)), "");
 }
 
 } // namespace

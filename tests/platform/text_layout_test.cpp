@@ -2,6 +2,8 @@
 #include "platform/scene.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using namespace wordvane::platform;
@@ -126,6 +128,20 @@ TEST(TextLayout, AFontFolderSettingReplacesFontconfig)
     EXPECT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("/nonexistent-font-folder"), std::string::npos);
     EXPECT_EQ(missing.Width("text", FontStyle::Normal, 20), 0) << "measuring without fonts is harmless";
+}
+
+// The faces where the DejaVu package puts them (installed with the project's dependencies) are
+// taken from there: fontconfig, slow to read its configuration, is not even loaded.
+TEST(TextLayout, TheDistributionsFontFolderIsUsedWithoutFontconfig)
+{
+    if (std::getenv("WORDVANE_FONT_DIR")) {
+        GTEST_SKIP() << "WORDVANE_FONT_DIR chooses the folder";
+    }
+    FontLibrary fonts;
+    ASSERT_TRUE(fonts.ok()) << fonts.error();
+    EXPECT_EQ(fonts.path(FontStyle::Normal), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    EXPECT_EQ(fonts.path(FontStyle::BoldItalic), "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf");
+    EXPECT_EQ(dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST(TextLayout, ATextSizedToItsPreferredWidthStaysOnOneLine)

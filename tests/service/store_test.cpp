@@ -223,20 +223,19 @@ const StoreCase kStoreCases[] = {
             ASSERT_EQ(db->SaveItem(ivy, 0, 2147483647, "", kNoQuota), Database::Save::Saved);
             ASSERT_EQ(db->SaveItem(ivy, 100, 3, "hundred", kNoQuota), Database::Save::Saved);
             ASSERT_EQ(db->SaveItem(jack, 50, 9, "jack's", kNoQuota), Database::Save::Saved);
-            using Counters = std::vector<std::pair<int64_t, int64_t>>;
             using Kind = Database::Also::Kind;
             struct Read {
                 const char* login;
                 Database::Also also;
-                Counters counters;
+                std::string counterList;
                 // Null: not stored.
                 const std::string* payload;
             };
             const std::string empty;
             const std::string hundred = "hundred";
             const Read reads[] = {
-                {"ivy", {Kind::Counters}, {{0, 2147483647}, {100, 3}, {200, 7}}, nullptr},
-                {"jack", {Kind::Counters}, {{50, 9}}, nullptr},
+                {"ivy", {Kind::Counters}, "0=2147483647&100=3&200=7", nullptr},
+                {"jack", {Kind::Counters}, "50=9", nullptr},
                 {"ivy", {Kind::Item, 200}, {}, &binary},
                 {"ivy", {Kind::Item, 0}, {}, &empty},
                 {"ivy", {Kind::Item, 100}, {}, &hundred},
@@ -251,7 +250,7 @@ const StoreCase kStoreCases[] = {
                 EXPECT_EQ(account.id, std::string(read.login) == "ivy" ? ivy : jack);
                 EXPECT_EQ(account.tokenHash, "$hash$" + std::string(read.login));
                 EXPECT_EQ(account.hasApp, std::string(read.login) == "ivy");
-                EXPECT_EQ(account.counters, read.counters);
+                EXPECT_EQ(account.counterList, read.counterList);
                 EXPECT_EQ(account.itemFound, read.payload != nullptr);
                 EXPECT_EQ(account.payload, read.payload ? *read.payload : std::string());
             }
@@ -259,7 +258,7 @@ const StoreCase kStoreCases[] = {
             NewAccount(*db, "kim");
             Database::Account account;
             ASSERT_EQ(db->FindAccount("kim", {}, account, {Kind::Counters}), Database::Lookup::Found);
-            EXPECT_TRUE(account.counters.empty());
+            EXPECT_TRUE(account.counterList.empty());
             EXPECT_EQ(db->FindAccount("nobody", {}, account, {Kind::Counters}), Database::Lookup::Missing);
             EXPECT_EQ(db->FindAccount("nobody", {}, account, {Kind::Item, 200}), Database::Lookup::Missing);
         }},
@@ -333,6 +332,29 @@ TEST(SqliteStore, PassesTheSharedTable)
             return db;
         };
     });
+    fs::remove_all(folder);
+}
+
+// The state answer is the text the database keeps: a pair changed by something else into what no
+// counter list holds fails the read instead of reshaping the answer.
+TEST(SqliteStore, AStoredPairThatIsNotACounterFailsTheStateRead)
+{
+    fs::path folder = MakeTempFolder();
+    std::string path = (folder / "accounts.db").string();
+    std::string error;
+    auto db = OpenAccountDatabase(path, &error);
+    ASSERT_TRUE(db) << error;
+    int64_t id = NewAccount(*db, "mia");
+    ASSERT_EQ(db->SaveItem(id, 0, 4, "x", kNoQuota), Database::Save::Saved);
+    ASSERT_EQ(db->SaveItem(id, 100, 5, "y", kNoQuota), Database::Save::Saved);
+    Database::Account account;
+    ASSERT_EQ(db->FindAccount("mia", {}, account, {Database::Also::Kind::Counters}), Database::Lookup::Found);
+    EXPECT_EQ(account.counterList, "0=4&100=5");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ExecSql(raw, "UPDATE items SET pair = '100=5|x' WHERE item = 100");
+    sqlite3_close(raw);
+    EXPECT_EQ(db->FindAccount("mia", {}, account, {Database::Also::Kind::Counters}), Database::Lookup::Failed);
     fs::remove_all(folder);
 }
 
