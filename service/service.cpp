@@ -112,7 +112,6 @@ httplib::Server::HandlerWithContentReader ReadForm(httplib::Server::Handler hand
                 Malformed(response);
             return;
         }
-        GuardedServer::RequestRead();
         handler(form, response);
     };
 }
@@ -178,6 +177,7 @@ bool Service::Start(std::string* error)
     catalog_ = std::make_unique<Catalog>(options_.dataFolder);
     RegisterRoutes();
     server_.set_payload_max_length(options_.maxBodyBytes);
+    server_.SetMaxBodyBytes(options_.maxBodyBytes);
     // Idle connections are closed by time, not after a handful of requests.
     server_.set_keep_alive_max_count(10000);
     // Answers are small and written in pieces; waiting to coalesce them only adds latency.
