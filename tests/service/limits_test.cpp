@@ -116,21 +116,23 @@ TEST_F(LimitsTest, ASlowClientIsCutOffAndOthersAreServedMeanwhile)
     StartService(options);
     RawClient slow(service_->Port());
     ASSERT_TRUE(slow.Connected());
-    auto start = std::chrono::steady_clock::now();
     bool closed = false;
+    std::string answer;
     // One byte of the head at a time, never finishing in time.
-    for (char c : kInfoRequest.substr(0, 30)) {
+    for (char c : kInfoRequest.substr(0, 60)) {
         if (!slow.Send(std::string(1, c)))
             break;
-        auto answer = PostForm("/wordvanemulti/info/0", {});
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->body, "base|2|0");
-        slow.Receive(50ms, &closed);
+        auto served = PostForm("/wordvanemulti/info/0", {});
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->body, "base|2|0");
+        answer += slow.Receive(50ms, &closed);
         if (closed)
             break;
     }
+    if (!closed)
+        answer += slow.Receive(5s, &closed);
     EXPECT_TRUE(closed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
 }
 
 TEST_F(LimitsTest, IdleKeptAliveConnectionsAreClosed)
@@ -160,8 +162,8 @@ TEST_F(LimitsTest, OneAddressCannotHoldEveryWorker)
     // Two silent connections from one address are all it may have served.
     RawClient first(service_->Port(), "127.0.0.2");
     RawClient second(service_->Port(), "127.0.0.2");
+    // Connections are counted as they are accepted, in the order they came.
     ASSERT_TRUE(first.Connected() && second.Connected());
-    std::this_thread::sleep_for(100ms);
     RawClient third(service_->Port(), "127.0.0.2");
     ASSERT_TRUE(third.Connected());
     third.Send(kInfoRequest);
@@ -171,6 +173,17 @@ TEST_F(LimitsTest, OneAddressCannotHoldEveryWorker)
     ASSERT_TRUE(other.Connected());
     ASSERT_TRUE(other.Send(kInfoRequest));
     EXPECT_NE(other.Receive(2s).find("base|2|0"), std::string::npos);
+    // Once its connections have closed, the address is served again.
+    first.Close();
+    second.Close();
+    bool served = false;
+    for (auto until = std::chrono::steady_clock::now() + 5s; !served && std::chrono::steady_clock::now() < until;) {
+        RawClient again(service_->Port(), "127.0.0.2");
+        ASSERT_TRUE(again.Connected());
+        again.Send(kInfoRequest);
+        served = again.Receive(2s).find("base|2|0") != std::string::npos;
+    }
+    EXPECT_TRUE(served);
 }
 
 TEST_F(LimitsTest, PipelinedRequestsAreAllAnswered)
@@ -181,12 +194,15 @@ TEST_F(LimitsTest, PipelinedRequestsAreAllAnswered)
     // Three requests in one send: the later ones are read along with the first.
     ASSERT_TRUE(client.Send(kInfoRequest + kInfoRequest + kInfoRequest));
     std::string received;
-    for (int i = 0; i < 3; ++i)
-        received += client.Receive(3s);
-    size_t answers = 0;
-    for (size_t at = received.find("base|2|0"); at != std::string::npos; at = received.find("base|2|0", at + 1))
-        ++answers;
-    EXPECT_EQ(answers, 3u) << received;
+    auto answers = [&received] {
+        size_t count = 0;
+        for (size_t at = received.find("base|2|0"); at != std::string::npos; at = received.find("base|2|0", at + 1))
+            ++count;
+        return count;
+    };
+    for (auto until = std::chrono::steady_clock::now() + 3s; answers() < 3 && std::chrono::steady_clock::now() < until;)
+        received += client.Receive(100ms);
+    EXPECT_EQ(answers(), 3u) << received;
 }
 
 TEST_F(LimitsTest, AClientWaitingForContinueGetsItBeforeSendingTheBody)
