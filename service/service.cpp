@@ -389,8 +389,9 @@ void Service::RegisterRoutes()
             std::optional<int64_t> item = wellFormed ? ParseCount(levelText, kMaxInt32) : std::nullopt;
             std::optional<int64_t> counter = wellFormed ? ParseCount(counterText, kMaxInt32) : std::nullopt;
             const std::string* payload = item && counter ? &request.files.find("data")->second.content : nullptr;
-            // The app's own check of downloads: what it would refuse is never stored.
-            const bool storable = payload
+            // The app's own check of downloads: what it would refuse is never stored, nor an item
+            // no app of the served course writes.
+            const bool storable = payload && catalog_->ServesItem(*item)
                 && platform::IsValidSyncUpload(*item, *counter,
                     std::span(reinterpret_cast<const uint8_t*>(payload->data()), payload->size()));
             AccountDatabase::Save save = AccountDatabase::Save::Failed;
