@@ -318,7 +318,9 @@ private:
         connection->db = OpenDatabase(path_, OpenMode::ReadWriteCreate, error);
         if (!connection->db
             || !Execute(connection->db.get(), "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"
-                                               "PRAGMA synchronous = NORMAL;"
+                                               // An acknowledged save survives a power cut: each commit waits for its
+                                               // write-ahead log to reach the disk.
+                                               "PRAGMA synchronous = FULL;"
                                                // Every worker's connection reads the same pages:
                                                // mapped, they are shared and need no read call.
                                                "PRAGMA mmap_size = 1073741824;",
