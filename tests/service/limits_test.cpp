@@ -36,6 +36,17 @@ protected:
         AddAccount("bob", "bob password");
     }
 
+    // As sent through a front door that names the client's address.
+    std::string StateFrom(const std::string& address, const std::string& login, const std::string& password)
+    {
+        auto client = Client();
+        client->set_default_headers({{"X-Forwarded-For", address}});
+        auto result = client->Post("/wordvanemulti/user/state", httplib::Params {{"login", login}, {"token", Token(password)}});
+        if (!result)
+            return "<no answer: " + httplib::to_string(result.error()) + ">";
+        return result->status == 200 ? result->body : "<" + std::to_string(result->status) + ">";
+    }
+
     std::string State(const std::string& login, const std::string& password)
     {
         auto result = PostForm("/wordvanemulti/user/state", {{"login", login}, {"token", Token(password)}});
@@ -47,27 +58,82 @@ protected:
 
 } // namespace
 
-TEST_F(LimitsTest, RepeatedFailuresDelayEvenTheRightPasswordButNotAVerifiedDevice)
+TEST_F(LimitsTest, FailuresThrottleGuessesButNeitherTheUserNorTheirNeighbours)
 {
+    // The limits go by a clock the test moves; requests name their address as a front door would.
+    std::atomic<int64_t> elapsedMs {0};
+    const auto start = std::chrono::steady_clock::now();
     ServiceOptions options;
+    options.trustedProxy = "127.0.0.1";
     options.accounts.failureLimits.freeFailures = 3;
-    options.accounts.failureLimits.firstDelay = 400ms;
+    options.accounts.failureLimits.firstDelay = 60s;
+    options.accounts.loginLimits.freeFailures = 3;
+    options.accounts.loginLimits.spacing = 300ms;
+    options.accounts.clock = [&elapsedMs, start] { return start + std::chrono::milliseconds(elapsedMs.load()); };
     StartService(options);
+    AddAccount("carol", "carol password");
+    AddAccount("dave", "dave password");
+    const std::string attacker = "10.0.0.1";
     // Bob's device was verified before the attack.
-    ASSERT_EQ(State("bob", "bob password"), "none");
+    ASSERT_EQ(StateFrom("10.0.0.3", "bob", "bob password"), "none");
     for (int attempt = 0; attempt < 4; ++attempt)
-        EXPECT_EQ(State("alice", "guess " + std::to_string(attempt)), "denied");
-    // The right password is refused unchecked while the delay runs, with the usual answer.
-    EXPECT_EQ(State("alice", "alice password"), "denied");
-    // The address is delayed as well: another login from it is not even checked...
-    EXPECT_EQ(State("nobody", "anything"), "denied");
-    // ...but a device already verified keeps working.
-    EXPECT_EQ(State("bob", "bob password"), "none");
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(State("alice", "alice password"), "none");
-    // Now verified, Alice's device keeps working while further failures delay the address again.
-    EXPECT_EQ(State("alice", "wrong again"), "denied");
-    EXPECT_EQ(State("alice", "alice password"), "none");
+        EXPECT_EQ(StateFrom(attacker, "alice", "guess " + std::to_string(attempt)), "denied");
+    // The right password from the guessing address is refused unchecked until the login's next check...
+    EXPECT_EQ(StateFrom(attacker, "alice", "alice password"), "denied");
+    // ...but another user behind that address is checked as ever, and a verified device keeps working.
+    EXPECT_EQ(StateFrom(attacker, "carol", "carol password"), "none");
+    EXPECT_EQ(StateFrom(attacker, "bob", "bob password"), "none");
+    // Alice from her own address waits for the login's next check instead of being refused.
+    EXPECT_EQ(StateFrom("10.0.0.2", "alice", "alice password"), "none");
+    // Now verified, her device keeps working whatever the address tries.
+    EXPECT_EQ(StateFrom(attacker, "alice", "wrong again"), "denied");
+    EXPECT_EQ(StateFrom(attacker, "alice", "alice password"), "none");
+    // The guessing address has no free failures left on any login: after one failure, Dave is
+    // checked once a spacing from it.
+    EXPECT_EQ(StateFrom(attacker, "dave", "guess"), "denied");
+    elapsedMs += 200;
+    EXPECT_EQ(StateFrom(attacker, "dave", "dave password"), "denied");
+    elapsedMs += 100;
+    EXPECT_EQ(StateFrom(attacker, "dave", "dave password"), "none");
+}
+
+TEST(LoginThrottle, OneCheckASpacingAndACleanAddressWaitsForIt)
+{
+    LoginThrottleLimits limits;
+    limits.freeFailures = 2;
+    limits.spacing = 6s;
+    limits.maxWaiting = 1;
+    LoginThrottle throttle(limits);
+    using Decision = LoginThrottle::Decision;
+    auto now = LoginThrottle::Clock::now();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(throttle.Ask("victim", false, false, now).decision, Decision::Check);
+        throttle.Failed("victim", now);
+    }
+    // Guesses from failing addresses: one check every 6 s, ten a minute.
+    int checks = 0;
+    for (auto at = now + 200ms; at <= now + 60s; at += 200ms) {
+        if (throttle.Ask("victim", false, false, at).decision == Decision::Check) {
+            ++checks;
+            throttle.Failed("victim", at);
+        }
+    }
+    EXPECT_EQ(checks, 10);
+    // A clean address takes the next check, and only one waits for it.
+    const auto later = now + 61s;
+    LoginThrottle::Turn turn = throttle.Ask("victim", true, false, later);
+    EXPECT_EQ(turn.decision, Decision::Wait);
+    EXPECT_LE(turn.at - later, 6s);
+    EXPECT_EQ(throttle.Ask("victim", true, false, later).decision, Decision::Refuse);
+    EXPECT_EQ(throttle.Ask("victim", false, false, turn.at).decision, Decision::Refuse);
+    throttle.Waited("victim");
+    throttle.Succeeded("victim");
+    EXPECT_EQ(throttle.Ask("victim", false, false, turn.at).decision, Decision::Check);
+    // Other logins are not touched, unless the address fails across logins: then one failure counts.
+    EXPECT_EQ(throttle.Ask("other", false, false, later).decision, Decision::Check);
+    throttle.Failed("other", later);
+    EXPECT_EQ(throttle.Ask("other", false, true, later + 1s).decision, Decision::Refuse);
+    EXPECT_EQ(throttle.Ask("other", false, false, later + 1s).decision, Decision::Check);
 }
 
 TEST(FailureLimiter, EachFailureBeyondTheFreeOnesDoublesTheWait)
@@ -270,12 +336,13 @@ TEST_F(LimitsTest, AFullHashQueueAnswersBusyNeverAWrongPassword)
     options.accounts.hashThreads = 1;
     options.accounts.hashQueue = 1;
     options.accounts.failureLimits.freeFailures = 1000;
+    options.accounts.loginLimits.freeFailures = 1000;
     StartService(options);
     ASSERT_EQ(State("bob", "bob password"), "none");
     std::vector<std::string> answers(12);
     std::vector<std::thread> clients;
     for (size_t i = 0; i < answers.size(); ++i)
-        clients.emplace_back([this, &answers, i] { answers[i] = State("user" + std::to_string(i), "guess"); });
+        clients.emplace_back([this, &answers, i] { answers[i] = State("alice", "guess " + std::to_string(i)); });
     // A verified device is answered meanwhile without waiting for the queue.
     EXPECT_EQ(State("bob", "bob password"), "none");
     for (std::thread& client : clients)
