@@ -1,5 +1,7 @@
-// What keeps one node serving under abuse: growing delays after failed logins, bounded request
-// read time, idle connections closed, and a bound on the connections of one client address.
+// What keeps one node serving under abuse: throttled password checks after failed logins that
+// still let the user and their neighbours in, a bounded share of the hash threads for unknown
+// logins, bounded request read time, idle connections closed, and a bound on the connections of
+// one client address.
 
 #include "service_fixture.h"
 #include "support/raw_client.h"
@@ -354,4 +356,36 @@ TEST_F(LimitsTest, AFullHashQueueAnswersBusyNeverAWrongPassword)
     }
     // One hash runs and one waits; the other ten checks cannot all have come after them.
     EXPECT_GT(busy, 0);
+}
+
+TEST_F(LimitsTest, ASprayOfUnknownLoginsLeavesRoomForRealOnes)
+{
+    ServiceOptions options;
+    options.trustedProxy = "127.0.0.1";
+    options.accounts.hashThreads = 2;
+    options.accounts.hashQueue = 2;
+    StartService(options);
+    const std::vector<std::string> newDevices = {"carol", "dave", "erin"};
+    for (const std::string& login : newDevices)
+        AddAccount(login, login + " password");
+    std::atomic<bool> spraying {true};
+    std::atomic<int> sprayed {0};
+    std::vector<std::thread> sprayers;
+    for (int i = 0; i < 16; ++i) {
+        sprayers.emplace_back([&, i] {
+            for (int n = 0; spraying; ++n) {
+                const std::string id = std::to_string(i) + "." + std::to_string(n);
+                EXPECT_NE(StateFrom("10.1." + id, "nobody" + id, "guess"), "none");
+                ++sprayed;
+            }
+        });
+    }
+    // The spray is under way before the real logins come.
+    for (auto until = std::chrono::steady_clock::now() + 10s; sprayed < 32 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    for (const std::string& login : newDevices)
+        EXPECT_EQ(StateFrom("10.2.0.1", login, login + " password"), "none") << login;
+    spraying = false;
+    for (std::thread& sprayer : sprayers)
+        sprayer.join();
 }
