@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <sched.h>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -440,6 +442,8 @@ public:
         event.events = EPOLLIN;
         event.data.ptr = nullptr;
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+        for (size_t i = 0; i < LoopThreads(); ++i)
+            pollers_.emplace_back([this] { Poll(); });
         for (size_t i = 0; i < std::max<size_t>(1, limits_.workers); ++i)
             workers_.emplace_back([this] { Work(); });
         sweeper_ = std::thread([this] { Sweep(); });
@@ -468,8 +472,13 @@ public:
         uint64_t one = 1;
         ssize_t ignored = ::write(wake_, &one, sizeof one);
         (void)ignored;
+        for (std::thread& poller : pollers_)
+            poller.join();
+        queued_.notify_all();
         for (std::thread& worker : workers_)
             worker.join();
+        // Queued connections are still open ones, closed below.
+        queue_.clear();
         sweeper_.join();
         for (Connection* connection : open_) {
             ::close(connection->fd);
@@ -538,7 +547,41 @@ private:
         return old != Connection::kExpired;
     }
 
+    // One thread per usable core waits on the set, reads and frames, and answers the requests that
+    // never wait (content from memory and files); the rest go to the workers.
+    static size_t LoopThreads()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        size_t cores = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set)) : 2;
+        return std::clamp<size_t>(cores, 1, 8);
+    }
+
+    // Requests that may wait for the account database or a password hash.
+    static bool MayWait(std::string_view request)
+    {
+        std::string_view line = request.substr(0, request.find('\n'));
+        return line.find(" /wordvanemulti/user/") != std::string_view::npos
+            || line.find(" /health") != std::string_view::npos;
+    }
+
     void Work()
+    {
+        for (;;) {
+            std::pair<Connection*, bool> job;
+            {
+                std::unique_lock lock(mutex_);
+                queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                job = queue_.front();
+                queue_.pop_front();
+            }
+            Process(job.first, job.second, true);
+        }
+    }
+
+    void Poll()
     {
         for (;;) {
             epoll_event event {};
@@ -607,10 +650,10 @@ private:
             if (buffered_.load() > limits_.bufferBudget)
                 return Refuse(connection, 503);
         }
-        Process(connection, ended);
+        Process(connection, ended, false);
     }
 
-    void Process(Connection* connection, bool ended)
+    void Process(Connection* connection, bool ended, bool onWorker)
     {
         for (;;) {
             if (connection->in.empty()) {
@@ -639,8 +682,16 @@ private:
                 }
                 return Rearm(connection);
             }
-            // The request is whole: no read deadline while it is served.
+            // The request is whole: no read deadline while it waits or is served.
             const bool onTime = SetDeadline(connection, 0);
+            if (!onWorker && MayWait(connection->in)) {
+                {
+                    std::lock_guard lock(mutex_);
+                    queue_.emplace_back(connection, ended || !onTime);
+                }
+                queued_.notify_one();
+                return;
+            }
             const bool last = ended || !onTime || connection->answered + 1 >= server_.keep_alive_max_count_;
             bool closed = false;
             MemoryStream stream(std::string_view(connection->in).substr(0, frame.length), connection->fd, nullptr,
@@ -718,7 +769,10 @@ private:
     const ConnectionLimits limits_;
     int epoll_ = -1;
     int wake_ = -1;
+    std::vector<std::thread> pollers_;
     std::vector<std::thread> workers_;
+    std::condition_variable queued_;
+    std::deque<std::pair<Connection*, bool>> queue_;
     std::thread sweeper_;
     std::mutex mutex_;
     std::condition_variable stopped_;

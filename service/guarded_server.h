@@ -1,11 +1,13 @@
 #pragma once
 // The HTTP server in front of the request handlers. Connections are watched by one epoll set that
-// every worker waits on: a worker takes a connection only while it has bytes to read, reads what
-// is there without waiting and goes back, and runs the handlers only once a whole request (head
-// and body) has arrived. So slow, silent and idle kept-alive clients cost no worker, only their
-// bytes, and those are bounded: the head by its size and number of lines, the body however it
-// is framed (length or chunks), with no compressed bodies, and all buffered requests together
-// by one budget. The handlers are the library's routes, run over the request in memory.
+// a few loop threads (one per usable core) wait on: a loop thread takes a connection only while it
+// has bytes to read, reads what is there without waiting and goes back, and handles a request only
+// once all of it (head and body) has arrived: content requests at once, requests that may wait for
+// the account database or a password hash on one of the workers. So slow, silent and idle
+// kept-alive clients cost no worker, only their bytes, and those are bounded: the head by its size
+// and number of lines, the body however it is framed (length or chunks), with no compressed
+// bodies, and all buffered requests together by one budget. The handlers are the library's
+// routes, run over the request in memory.
 
 #include <httplib.h>
 
