@@ -191,7 +191,7 @@ AccountStore::Verification AccountStore::Check(std::string_view login, std::stri
     // logins has no free failures left on any login, but one whose login has none is checked as
     // ever (another user behind the same address). Unknown logins take the same turns, so the
     // answers do not tell which logins exist.
-    LoginThrottle::Turn turn = logins_.Ask(login, addressClean, addressFailing, now);
+    LoginThrottle::Turn turn = logins_.Ask(login, clientAddress, addressClean, addressFailing, now);
     if (turn.decision == LoginThrottle::Decision::Refuse)
         return Refusal(Outcome::Denied);
     if (turn.decision == LoginThrottle::Decision::Wait) {

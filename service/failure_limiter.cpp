@@ -77,8 +77,8 @@ LoginThrottle::LoginThrottle(LoginThrottleLimits limits)
 {
 }
 
-LoginThrottle::Turn LoginThrottle::Ask(
-    std::string_view login, bool cleanAddress, bool failingAddress, Clock::time_point now)
+LoginThrottle::Turn LoginThrottle::Ask(std::string_view login, std::string_view address, bool cleanAddress,
+    bool failingAddress, Clock::time_point now)
 {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(std::string(login));
@@ -91,6 +91,10 @@ LoginThrottle::Turn LoginThrottle::Ask(
     }
     Entry& entry = found->second;
     const Clock::time_point next = entry.lastCheck + limits_.spacing;
+    if (entry.tries.size() >= kMaxTries && entry.tries.count(std::string(address)) == 0)
+        cleanAddress = false;
+    else if (++entry.tries[std::string(address)] > 2)
+        cleanAddress = false;
     if (entry.reserved)
         return {Decision::Refuse, next};
     if (now >= next) {
@@ -126,8 +130,10 @@ void LoginThrottle::Failed(std::string_view login, Clock::time_point now)
             return;
     }
     Entry& entry = entries_[std::string(login)];
-    if (entry.failures > 0 && now - entry.lastFailure > limits_.forget)
+    if (entry.failures > 0 && now - entry.lastFailure > limits_.forget) {
         entry.failures = 0;
+        entry.tries.clear();
+    }
     entry.failures = std::min(entry.failures + 1, 1000);
     entry.lastFailure = now;
     if (entry.lastCheck == Clock::time_point {})
@@ -140,8 +146,10 @@ void LoginThrottle::Succeeded(std::string_view login)
     auto found = entries_.find(std::string(login));
     if (found != entries_.end() && !found->second.reserved)
         entries_.erase(found);
-    else if (found != entries_.end())
+    else if (found != entries_.end()) {
         found->second.failures = 0;
+        found->second.tries.clear();
+    }
 }
 
 } // namespace wordvane::service

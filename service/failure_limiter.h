@@ -72,9 +72,12 @@ public:
         // Wait: when the check may run; the caller waits until then and calls Waited.
         Clock::time_point at;
     };
-    // cleanAddress: the attempt comes from an address with no failures on record; failingAddress:
-    // from one its own limit delays, for which a login's first failure already counts.
-    Turn Ask(std::string_view login, bool cleanAddress, bool failingAddress, Clock::time_point now);
+    // address: where the attempt comes from; cleanAddress: that address has no failures on
+    // record; failingAddress: its own limit delays it, so a login's first failure already counts.
+    // While the login is throttled, an address stays clean for it for its first two attempts
+    // only, so guesses from a pool of addresses soon lose the right to wait for a check.
+    Turn Ask(std::string_view login, std::string_view address, bool cleanAddress, bool failingAddress,
+        Clock::time_point now);
     void Waited(std::string_view login);
     void Failed(std::string_view login, Clock::time_point now);
     void Succeeded(std::string_view login);
@@ -85,7 +88,10 @@ private:
         Clock::time_point lastFailure;
         Clock::time_point lastCheck;
         bool reserved = false;
+        // Attempts per address while throttled, up to kMaxTries addresses.
+        std::unordered_map<std::string, int> tries;
     };
+    static constexpr size_t kMaxTries = 4096;
 
     LoginThrottleLimits limits_;
     std::mutex mutex_;

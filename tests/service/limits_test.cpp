@@ -109,13 +109,13 @@ TEST(LoginThrottle, OneCheckASpacingAndACleanAddressWaitsForIt)
     using Decision = LoginThrottle::Decision;
     auto now = LoginThrottle::Clock::now();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(throttle.Ask("victim", false, false, now).decision, Decision::Check);
+        EXPECT_EQ(throttle.Ask("victim", "a", false, false, now).decision, Decision::Check);
         throttle.Failed("victim", now);
     }
     // Guesses from failing addresses: one check every 6 s, ten a minute.
     int checks = 0;
     for (auto at = now + 200ms; at <= now + 60s; at += 200ms) {
-        if (throttle.Ask("victim", false, false, at).decision == Decision::Check) {
+        if (throttle.Ask("victim", "a", false, false, at).decision == Decision::Check) {
             ++checks;
             throttle.Failed("victim", at);
         }
@@ -123,19 +123,23 @@ TEST(LoginThrottle, OneCheckASpacingAndACleanAddressWaitsForIt)
     EXPECT_EQ(checks, 10);
     // A clean address takes the next check, and only one waits for it.
     const auto later = now + 61s;
-    LoginThrottle::Turn turn = throttle.Ask("victim", true, false, later);
+    LoginThrottle::Turn turn = throttle.Ask("victim", "user", true, false, later);
     EXPECT_EQ(turn.decision, Decision::Wait);
     EXPECT_LE(turn.at - later, 6s);
-    EXPECT_EQ(throttle.Ask("victim", true, false, later).decision, Decision::Refuse);
-    EXPECT_EQ(throttle.Ask("victim", false, false, turn.at).decision, Decision::Refuse);
+    EXPECT_EQ(throttle.Ask("victim", "b", true, false, later).decision, Decision::Refuse);
+    EXPECT_EQ(throttle.Ask("victim", "a", false, false, turn.at).decision, Decision::Refuse);
     throttle.Waited("victim");
+    // A clean address that keeps trying loses its right to wait: its third attempt is refused.
+    EXPECT_EQ(throttle.Ask("victim", "b", true, false, turn.at + 1s).decision, Decision::Wait);
+    throttle.Waited("victim");
+    EXPECT_EQ(throttle.Ask("victim", "b", true, false, turn.at + 2s).decision, Decision::Refuse);
     throttle.Succeeded("victim");
-    EXPECT_EQ(throttle.Ask("victim", false, false, turn.at).decision, Decision::Check);
+    EXPECT_EQ(throttle.Ask("victim", "a", false, false, turn.at).decision, Decision::Check);
     // Other logins are not touched, unless the address fails across logins: then one failure counts.
-    EXPECT_EQ(throttle.Ask("other", false, false, later).decision, Decision::Check);
+    EXPECT_EQ(throttle.Ask("other", "a", false, false, later).decision, Decision::Check);
     throttle.Failed("other", later);
-    EXPECT_EQ(throttle.Ask("other", false, true, later + 1s).decision, Decision::Refuse);
-    EXPECT_EQ(throttle.Ask("other", false, false, later + 1s).decision, Decision::Check);
+    EXPECT_EQ(throttle.Ask("other", "a", false, true, later + 1s).decision, Decision::Refuse);
+    EXPECT_EQ(throttle.Ask("other", "a", false, false, later + 1s).decision, Decision::Check);
 }
 
 TEST(FailureLimiter, EachFailureBeyondTheFreeOnesDoublesTheWait)
