@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -184,7 +185,7 @@ public:
             return Change::Failed;
         Statement& insert = lease->Use(kInsertAccount);
         insert.Bind(1, login).Bind(2, tokenHash);
-        if (!insert.Run())
+        if (!RunWrite(insert))
             return sqlite3_extended_errcode(lease->db.get()) == SQLITE_CONSTRAINT_UNIQUE ? Change::Exists
                                                                                        : Change::Failed;
         return Change::Done;
@@ -217,7 +218,7 @@ public:
             return false;
         Statement& insert = lease->Use(kAddApp);
         insert.Bind(1, account).Bind(2, applicationId);
-        return insert.Run();
+        return RunWrite(insert);
     }
 
     std::optional<std::vector<std::pair<int64_t, int64_t>>> ItemCounters(int64_t account) override
@@ -263,7 +264,7 @@ public:
         Statement& upsert = lease->Use(kSaveItem);
         upsert.Bind(1, account).Bind(2, item).Bind(3, counter).BindBlob(4, payload.data(), payload.size());
         upsert.Bind(5, quotaBytes);
-        if (!upsert.Run())
+        if (!RunWrite(upsert))
             return Save::Failed;
         if (sqlite3_changes(lease->db.get()) == 1)
             return Save::Saved;
@@ -286,7 +287,7 @@ public:
         Statement& upsert = lease->Use(kSaveItemAs);
         upsert.Bind(1, account).Bind(2, item).Bind(3, counter).BindBlob(4, payload.data(), payload.size());
         upsert.Bind(5, quotaBytes).Bind(6, tokenHash).Bind(7, applicationId);
-        if (!upsert.Run())
+        if (!RunWrite(upsert))
             return outcome;
         if (sqlite3_changes(lease->db.get()) == 1)
             return {VerifiedSave::Credentials::Matched, true, Save::Saved};
@@ -309,6 +310,15 @@ public:
 
 private:
     using Lease = ConnectionPool<Connection>::Lease;
+
+    // Each commit waits for the disk; writers of this process take turns here rather than in
+    // SQLite's busy handler, which lets a writer lose the race again and again until its timeout.
+    static bool RunWrite(Statement& statement)
+    {
+        static std::mutex writes;
+        std::lock_guard lock(writes);
+        return statement.Run();
+    }
 
     Lease Acquire(std::string* error = nullptr) { return pool_.Acquire(error); }
 
@@ -346,7 +356,7 @@ private:
         statement.Bind(1, login);
         if (!value.empty())
             statement.Bind(2, value);
-        if (!statement.Run())
+        if (!RunWrite(statement))
             return Change::Failed;
         return sqlite3_changes(lease->db.get()) == 1 ? Change::Done : Change::Missing;
     }
