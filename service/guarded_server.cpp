@@ -583,14 +583,20 @@ private:
 
     void Poll()
     {
+        // What a loop thread handles never waits, so it takes several ready connections at once.
+        epoll_event events[32];
         for (;;) {
-            epoll_event event {};
-            int ready = ::epoll_wait(epoll_, &event, 1, -1);
+            int ready = ::epoll_wait(epoll_, events, 32, -1);
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready <= 0 || event.data.ptr == nullptr)
+            if (ready <= 0)
                 return;
-            Handle(static_cast<Connection*>(event.data.ptr));
+            for (int i = 0; i < ready; ++i) {
+                if (events[i].data.ptr == nullptr)
+                    return;
+            }
+            for (int i = 0; i < ready; ++i)
+                Handle(static_cast<Connection*>(events[i].data.ptr));
         }
     }
 
