@@ -18,7 +18,7 @@
 #
 # WORDVANE_LOAD_ROUTES narrows compare's routes (info dictionary load state),
 # WORDVANE_LOAD_CONNECTIONS the connection counts of compare and mix, WORDVANE_LOAD_RUNS the runs a
-# compare cell (3).
+# compare cell (3), WORDVANE_LOAD_SETUPS the setups of mix ("a", "b", "c").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -242,6 +242,9 @@ if [ -z "$only" ] || [ "$only" = mix ]; then
   for setup in "a one node SQLite|--sqlite|node" "b one node PostgreSQL|--nodes 1|node" \
     "c three nodes HAProxy|--nodes 3|front"; do
     IFS='|' read -r label options target <<<"$setup"
+    if [ -n "${WORDVANE_LOAD_SETUPS:-}" ] && [[ " $WORDVANE_LOAD_SETUPS " != *" ${label%% *} "* ]]; then
+      continue
+    fi
     echo "== mix: $label"
     # shellcheck disable=SC2086
     start_stack $options

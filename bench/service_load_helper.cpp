@@ -9,6 +9,9 @@
 //                                  a minimal server on the same HTTP library (and the service's 64
 //                                  workers) answering each route with the bytes the service at URL
 //                                  answers to the benchmark's requests (asked once at start)
+//   service_load_helper epoll URL
+//                                  the same answers from a minimal epoll server: one thread per
+//                                  usable core, each with its own epoll set, no library
 // WORDVANE_LOAD_LOGIN replaces the logins' "user" prefix, so accounts of several sizes can share
 // one database.
 // The seeded accounts share one token whose stored hash uses the smallest hash cost, so the run
@@ -18,7 +21,16 @@
 #include "platform/crypto.h"
 #include "platform/product_settings.h"
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <unordered_map>
 #include <chrono>
 #include <csignal>
 #include <httplib.h>
@@ -179,6 +191,109 @@ int Baseline(const std::string& serviceUrl)
     return 0;
 }
 
+// One thread's share of the minimal epoll server.
+void ServeEpoll(int listening, const std::vector<std::pair<std::string, std::string>>& routes)
+{
+    int epoll = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event {};
+    event.events = EPOLLIN | EPOLLEXCLUSIVE;
+    event.data.fd = listening;
+    epoll_ctl(epoll, EPOLL_CTL_ADD, listening, &event);
+    std::unordered_map<int, std::string> buffers;
+    std::vector<epoll_event> ready(256);
+    char chunk[65536];
+    for (;;) {
+        int count = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), -1);
+        for (int i = 0; i < count; ++i) {
+            int fd = ready[static_cast<size_t>(i)].data.fd;
+            if (fd == listening) {
+                for (int client; (client = accept4(listening, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
+                    int on = 1;
+                    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                    epoll_event added {};
+                    added.events = EPOLLIN;
+                    added.data.fd = client;
+                    epoll_ctl(epoll, EPOLL_CTL_ADD, client, &added);
+                }
+                continue;
+            }
+            ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    buffers.erase(fd);
+                    close(fd);
+                }
+                continue;
+            }
+            std::string& in = buffers[fd];
+            in.append(chunk, static_cast<size_t>(got));
+            std::string out;
+            for (;;) {
+                size_t head = in.find("\r\n\r\n");
+                if (head == std::string::npos)
+                    break;
+                size_t length = 0;
+                size_t field = in.find("Content-Length:");
+                if (field != std::string::npos && field < head)
+                    length = std::strtoul(in.c_str() + field + 15, nullptr, 10);
+                if (in.size() < head + 4 + length)
+                    break;
+                std::string_view target(in.data(), in.find("\r\n"));
+                const std::string* body = nullptr;
+                for (const auto& [prefix, answer] : routes) {
+                    if (target.find(prefix) != std::string_view::npos) {
+                        body = &answer;
+                        break;
+                    }
+                }
+                static const std::string none = "0";
+                if (!body)
+                    body = &none;
+                out += "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                    + std::to_string(body->size()) + "\r\nKeep-Alive: timeout=5, max=10000\r\n\r\n" + *body;
+                in.erase(0, head + 4 + length);
+            }
+            if (!out.empty())
+                send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+        }
+    }
+}
+
+int EpollBaseline(const std::string& serviceUrl)
+{
+    std::string host = serviceUrl.substr(serviceUrl.find("//") + 2);
+    httplib::Client service("127.0.0.1", std::stoi(host.substr(host.find(':') + 1)));
+    const std::string credentials = "login=user1&token=" + kToken;
+    std::optional<std::string> info = AnswerOf(service, "/wordvanemulti/info/0", "");
+    std::optional<std::string> dictionary = AnswerOf(service,
+        "/dictionary/info/" + Environment("WORDVANE_LOAD_LANGUAGES", "en/es"),
+        "phrases=" + Environment("WORDVANE_LOAD_PHRASES", "Hello,Thank you"));
+    std::optional<std::string> state = AnswerOf(service, "/wordvanemulti/user/state", credentials);
+    std::optional<std::string> load = AnswerOf(service, "/wordvanemulti/user/load", credentials + "&level=0");
+    if (!info || !dictionary || !state || !load)
+        return 1;
+    const std::vector<std::pair<std::string, std::string>> routes
+        = {{"/info/", *info}, {"/dictionary/", *dictionary}, {"/user/state", *state}, {"/user/load", *load}};
+    int listening = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listening, SOMAXCONN) != 0
+        || getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    size_t threads = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set)) : 2;
+    std::cout << "http://127.0.0.1:" << ntohs(address.sin_port) << "/" << std::endl;
+    std::vector<std::thread> serving;
+    for (size_t i = 0; i < std::max<size_t>(1, threads); ++i)
+        serving.emplace_back([listening, &routes] { ServeEpoll(listening, routes); });
+    for (std::thread& thread : serving)
+        thread.join();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,6 +305,8 @@ int main(int argc, char** argv)
         return Warm(args[1], std::stoi(args[2]));
     if (args.size() == 2 && args[0] == "baseline")
         return Baseline(args[1]);
-    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS [ITEMS] | warm URL ACCOUNTS | baseline URL\n";
+    if (args.size() == 2 && args[0] == "epoll")
+        return EpollBaseline(args[1]);
+    std::cerr << "usage: service_load_helper seed DATABASE ACCOUNTS [ITEMS] | warm URL ACCOUNTS | baseline URL | epoll URL\n";
     return 2;
 }

@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fontconfig libfontconfig-dev
   libsqlite3-dev libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev
   libvorbis-dev libogg-dev libicu-dev
-  libcpp-httplib-dev libsodium-dev
+  libcpp-httplib-dev libsodium-dev libbrotli-dev
   libespeak-ng-dev espeak-ng-data
   dict-freedict-eng-spa dict-freedict-eng-rus dict-freedict-eng-fra dict-freedict-eng-por
   mueller7-dict wordnet-base apertium apertium-eng-spa apertium-fr-es apertium-es-pt

@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace wordvane::service {
 
 namespace {
@@ -60,6 +63,7 @@ AccountStore::AccountStore(std::unique_ptr<AccountDatabase> database, AccountSto
     , options_(options)
     , hashes_(options.hashThreads, options.hashQueue)
     , failures_(options.failureLimits)
+    , logins_(options.loginLimits)
 {
     randombytes_buf(macKey_.data(), macKey_.size());
 }
@@ -178,20 +182,41 @@ AccountStore::Verification AccountStore::Check(std::string_view login, std::stri
     if (found && CachedMatch(login, account.tokenHash, mac))
         return accepted();
 
-    const std::string loginKey = "login:" + std::string(login);
     const std::string addressKey = "address:" + std::string(clientAddress);
-    if (failures_.Blocked(loginKey) || (!clientAddress.empty() && failures_.Blocked(addressKey)))
+    const auto now = Now();
+    const bool addressFailing = !clientAddress.empty() && failures_.Blocked(addressKey, now);
+    const bool addressClean = clientAddress.empty() || !failures_.HasFailures(addressKey, now);
+    // A login's failures refuse guesses from addresses that have failed before; an attempt from
+    // a clean address waits for the login's next check instead. An address failing across many
+    // logins has no free failures left on any login, but one whose login has none is checked as
+    // ever (another user behind the same address). Unknown logins take the same turns, so the
+    // answers do not tell which logins exist.
+    LoginThrottle::Turn turn = logins_.Ask(login, clientAddress, addressClean, addressFailing, now);
+    if (turn.decision == LoginThrottle::Decision::Refuse)
         return Refusal(Outcome::Denied);
-    std::optional<bool> matches = VerifyHash(found ? account.tokenHash : dummyHash_, token);
+    if (turn.decision == LoginThrottle::Decision::Wait) {
+        std::this_thread::sleep_for(turn.at - now);
+        logins_.Waited(login);
+    }
+    auto failed = [&] {
+        logins_.Failed(login, Now());
+        if (!clientAddress.empty())
+            failures_.Failed(addressKey, Now());
+        return Refusal(Outcome::Denied);
+    };
+    if (!found) {
+        CheckUnknown(token, addressFailing);
+        return failed();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<bool> matches = VerifyHash(account.tokenHash, token);
     if (!matches)
         return Refusal(Outcome::Busy);
-    if (!*matches || !found) {
-        failures_.Failed(loginKey);
-        if (!clientAddress.empty())
-            failures_.Failed(addressKey);
-        return Refusal(Outcome::Denied);
-    }
-    failures_.Succeeded(loginKey);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    hashMicros_ = (hashMicros_.load() * 7 + took.count()) / 8;
+    if (!*matches)
+        return failed();
+    logins_.Succeeded(login);
     {
         Shard& shard = ShardOf(login);
         std::lock_guard lock(shard.mutex);
@@ -200,6 +225,26 @@ AccountStore::Verification AccountStore::Check(std::string_view login, std::stri
         shard.verified.insert_or_assign(std::string(login), Verified {account.id, account.tokenHash, mac});
     }
     return accepted();
+}
+
+void AccountStore::CheckUnknown(std::string_view token, bool addressFailing)
+{
+    // Half the hash threads at most, so a spray of unknown logins leaves room for real ones.
+    const size_t budget = std::max<size_t>(1, hashes_.Threads() / 2);
+    if (!addressFailing && unknownChecks_.fetch_add(1) < budget) {
+        std::optional<bool> matched = VerifyHash(dummyHash_, token);
+        --unknownChecks_;
+        if (matched)
+            return;
+    } else if (!addressFailing) {
+        --unknownChecks_;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(hashMicros_.load()));
+}
+
+std::chrono::steady_clock::time_point AccountStore::Now() const
+{
+    return options_.clock ? options_.clock() : std::chrono::steady_clock::now();
 }
 
 std::optional<int64_t> AccountStore::Verify(std::string_view login, std::string_view token)

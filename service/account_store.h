@@ -9,6 +9,8 @@
 #include "hash_pool.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,7 +30,12 @@ struct AccountStoreOptions {
     // Logins waiting for a hash thread beyond this many are answered "busy"; 0 is four per
     // thread, at least 32.
     size_t hashQueue = 0;
+    // Per client address, across logins.
     FailureLimits failureLimits;
+    // Per login.
+    LoginThrottleLimits loginLimits;
+    // The time the limits go by; empty is the steady clock (tests drive their own).
+    std::function<std::chrono::steady_clock::time_point()> clock;
     // The sum of one account's stored payloads.
     int64_t quotaBytes = 64 * 1024 * 1024;
 };
@@ -84,6 +91,10 @@ private:
     std::optional<std::string> HashToken(std::string_view token);
     // Null when the hash pool is full.
     std::optional<bool> VerifyHash(const std::string& storedHash, std::string_view token);
+    // The check of a login this store does not hold: the dummy hash while the unknown-login budget
+    // allows, else a wait as long as a hash takes, so either way it answers as a wrong password does.
+    void CheckUnknown(std::string_view token, bool addressFailing);
+    std::chrono::steady_clock::time_point Now() const;
     std::array<uint8_t, 32> TokenMac(std::string_view token) const;
 
 
@@ -91,6 +102,10 @@ private:
     AccountStoreOptions options_;
     HashPool hashes_;
     FailureLimiter failures_;
+    LoginThrottle logins_;
+    // Hashes for unknown logins running now, and how long a hash takes (microseconds, smoothed).
+    std::atomic<size_t> unknownChecks_ {0};
+    std::atomic<int64_t> hashMicros_ {50000};
     // A hash verified against nothing, so an unknown login costs as much as a wrong token.
     std::string dummyHash_;
 

@@ -1,6 +1,8 @@
 #include "catalog.h"
 #include "sqlite_db.h"
 
+#include "platform/sync_item.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fcntl.h>
@@ -249,6 +251,19 @@ std::optional<std::string> Catalog::PackPath(int64_t packId) const
     if (pack == content.packs.end() || !IsPlainFileName(pack->second.second))
         return std::nullopt;
     return dataFolder_ + "/packs/" + pack->second.second;
+}
+
+bool Catalog::ServesItem(int64_t itemId) const
+{
+    const Content& content = *Current();
+    if (content.packs.count(itemId) > 0)
+        return true;
+    // An app keeps one favourites list per learned language, the one below 100000.
+    if (itemId >= 100000 || !platform::IsFavouritesItem(itemId))
+        return false;
+    const int64_t language = itemId % 100;
+    return std::any_of(content.packs.begin(), content.packs.end(),
+        [language](const auto& pack) { return pack.first % 100 == language; });
 }
 
 void Catalog::AppendTranslations(

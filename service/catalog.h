@@ -47,6 +47,10 @@ public:
     // The full path of the pack's file, when the catalog names one that lies directly in the packs folder.
     std::optional<std::string> PackPath(int64_t packId) const;
 
+    // Whether an app of this course can have written the sync item: a level the catalog holds a
+    // pack for (the same number), or the favourites list of a language it holds a pack of.
+    bool ServesItem(int64_t itemId) const;
+
     // The info answer for a client at that version: "base|<current>|<ids changed after it>".
     std::string InfoAnswer(int64_t clientVersion) const;
 

@@ -1,13 +1,27 @@
 #include "guarded_server.h"
 
+// --- Framing: where one request ends, or why it is refused
+// --- The in-memory stream the library's request processing reads and writes
+// --- The loop: connections, their deadlines and the workers
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <sched.h>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_set>
+#include <vector>
 
 namespace wordvane::service {
 
@@ -15,13 +29,247 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits are cut into slices this long, so a stopping server or a shortage of workers is noticed.
-constexpr std::chrono::milliseconds kWaitSlice {50};
-// An idle connection is ended for a waiting one only after this quiet time, so a request already
-// on its way is not cut off.
-constexpr std::chrono::milliseconds kQuietBeforeTaking {250};
-// How long connections must have waited for a worker before kept-alive ones make room.
-constexpr std::chrono::milliseconds kShortAfter {20};
+// A chunk-size line with its extensions; real ones are a few bytes.
+constexpr size_t kMaxChunkLine = 1024;
+// A chunked body may carry at most this much framing beside its data, so tiny chunks cannot make
+// a bounded body cost many times its size to hold and scan.
+constexpr size_t kChunkOverhead = 64 * 1024;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+    });
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The line at from (without its line end), and where the next one starts; npos when incomplete.
+size_t NextLine(std::string_view bytes, size_t from, std::string_view& line)
+{
+    size_t end = bytes.find('\n', from);
+    if (end == std::string_view::npos)
+        return end;
+    line = bytes.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return end + 1;
+}
+
+RequestFrame Refused(int status, bool headDone = false)
+{
+    RequestFrame frame;
+    frame.state = RequestFrame::State::Refused;
+    frame.status = status;
+    frame.headDone = headDone;
+    return frame;
+}
+
+RequestFrame Complete(size_t length, const RequestFrame& head)
+{
+    RequestFrame frame = head;
+    frame.state = RequestFrame::State::Complete;
+    frame.length = length;
+    return frame;
+}
+
+// The chunked body from at: complete, refused or not all here yet.
+RequestFrame FrameChunks(std::string_view bytes, size_t at, const RequestFrame& head, const ConnectionLimits& limits,
+    size_t maxBodyBytes)
+{
+    const size_t bodyStart = at;
+    size_t data = 0;
+    auto tooLong = [&](size_t end) { return end - bodyStart > maxBodyBytes + kChunkOverhead; };
+    for (;;) {
+        std::string_view line;
+        size_t next = NextLine(bytes, at, line);
+        if (next == std::string_view::npos)
+            return bytes.size() - at > kMaxChunkLine ? Refused(400, true) : (tooLong(bytes.size()) ? Refused(413, true) : head);
+        if (line.size() > kMaxChunkLine)
+            return Refused(400, true);
+        std::string_view digits = line.substr(0, line.find(';'));
+        digits = Trim(digits);
+        if (digits.empty() || digits.size() > 8)
+            return digits.size() > 8 ? Refused(413, true) : Refused(400, true);
+        size_t size = 0;
+        for (char c : digits) {
+            int value = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                             : -1;
+            if (value < 0)
+                return Refused(400, true);
+            size = size * 16 + static_cast<size_t>(value);
+        }
+        at = next;
+        if (size == 0) {
+            // Trailer lines up to an empty one.
+            for (size_t lines = 0;; ++lines) {
+                next = NextLine(bytes, at, line);
+                if (next == std::string_view::npos)
+                    return bytes.size() - at > limits.maxHeadBytes ? Refused(431, true) : head;
+                if (line.empty())
+                    return Complete(next, head);
+                if (lines >= limits.maxHeadLines || next - at > limits.maxHeadBytes)
+                    return Refused(431, true);
+                at = next;
+            }
+        }
+        data += size;
+        if (data > maxBodyBytes)
+            return Refused(413, true);
+        if (bytes.size() < at + size + 2)
+            return tooLong(bytes.size()) ? Refused(413, true) : head;
+        if (bytes.substr(at + size, 2) != "\r\n")
+            return Refused(400, true);
+        at += size + 2;
+        if (tooLong(at))
+            return Refused(413, true);
+    }
+}
+
+} // namespace
+
+// --- Framing: where one request ends, or why it is refused
+
+RequestFrame FrameRequest(std::string_view bytes, const ConnectionLimits& limits, size_t maxBodyBytes)
+{
+    // Pass 1: the head, bounded in bytes and lines.
+    size_t at = 0;
+    size_t lines = 0;
+    std::string_view line;
+    std::vector<std::string_view> fields;
+    for (;;) {
+        size_t next = NextLine(bytes, at, line);
+        if (next == std::string_view::npos)
+            return bytes.size() > limits.maxHeadBytes ? Refused(431) : RequestFrame {};
+        if (next > limits.maxHeadBytes)
+            return Refused(431);
+        if (line.empty()) {
+            if (at == 0)
+                return Refused(400);
+            at = next;
+            break;
+        }
+        if (lines++ > 0)
+            fields.push_back(line);
+        if (lines > limits.maxHeadLines + 1)
+            return Refused(431);
+        at = next;
+    }
+
+    // Pass 2: the fields that decide how the body is framed and whether it is taken at all.
+    RequestFrame head;
+    head.headDone = true;
+    bool chunked = false;
+    bool hasLength = false;
+    size_t length = 0;
+    for (std::string_view field : fields) {
+        // Folded lines are obsolete and would hide a field from one reader but not another.
+        if (field.front() == ' ' || field.front() == '\t')
+            return Refused(400, true);
+        size_t colon = field.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return Refused(400, true);
+        std::string_view name = field.substr(0, colon);
+        std::string_view value = Trim(field.substr(colon + 1));
+        if (EqualsIgnoringCase(name, "Content-Length")) {
+            if (value.empty() || value.size() > 15
+                || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return Refused(400, true);
+            size_t given = 0;
+            for (char c : value)
+                given = given * 10 + static_cast<size_t>(c - '0');
+            if (hasLength && given != length)
+                return Refused(400, true);
+            hasLength = true;
+            length = given;
+        } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
+            // Chunks alone: any other coding is a compression the service does not take.
+            if (chunked || !EqualsIgnoringCase(value, "chunked"))
+                return Refused(501, true);
+            chunked = true;
+        } else if (EqualsIgnoringCase(name, "Content-Encoding")) {
+            // No app compresses what it sends, and inflating would let a small body grow past
+            // every bound.
+            if (!value.empty() && !EqualsIgnoringCase(value, "identity"))
+                return Refused(415, true);
+        } else if (EqualsIgnoringCase(name, "Expect")) {
+            head.expectsContinue = EqualsIgnoringCase(value, "100-continue");
+        }
+    }
+    // Both framings at once is how requests are smuggled past a front door.
+    if (chunked && hasLength)
+        return Refused(400, true);
+
+    // Pass 3: the body.
+    if (chunked)
+        return FrameChunks(bytes, at, head, limits, maxBodyBytes);
+    if (length > maxBodyBytes)
+        return Refused(413, true);
+    if (bytes.size() - at < length)
+        return head;
+    return Complete(at + length, head);
+}
+
+namespace {
+
+const char* Reason(int status)
+{
+    switch (status) {
+    case 400:
+        return "Bad Request";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    default:
+        return "Service Unavailable";
+    }
+}
+
+const char* RefusalText(int status)
+{
+    switch (status) {
+    case 400:
+        return "malformed request\n";
+    case 408:
+        return "request not received in time\n";
+    case 413:
+        return "request body too large\n";
+    case 415:
+        return "encoded request bodies are not accepted\n";
+    case 431:
+        return "request head too large\n";
+    case 501:
+        return "transfer coding not supported\n";
+    default:
+        return "service unavailable\n";
+    }
+}
+
+std::string Refusal(int status)
+{
+    std::string text = RefusalText(status);
+    return "HTTP/1.1 " + std::to_string(status) + " " + Reason(status)
+        + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size())
+        + "\r\nConnection: close\r\n\r\n" + text;
+}
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 void AddressOf(const sockaddr_storage& address, std::string& ip, int& port)
 {
@@ -44,75 +292,87 @@ int Milliseconds(Clock::duration duration)
     return static_cast<int>(std::clamp<decltype(count)>(count, 0, 1 << 30));
 }
 
+// Sends everything on a non-blocking socket, waiting at most timeout for each stall.
+bool SendAll(int fd, const char* data, size_t size, std::chrono::milliseconds timeout)
+{
+    while (size > 0) {
+        ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        pollfd wait {fd, POLLOUT, 0};
+        int ready = ::poll(&wait, 1, Milliseconds(timeout));
+        if (ready <= 0 && !(ready < 0 && errno == EINTR))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-// The connection's stream: buffered reads, each bounded by the socket timeout and, while a
-// request is being read, by the request's deadline; and buffered writes, so that an answer's head
-// and body leave in one segment. Each call tries the socket first and waits only when it must.
-class GuardedServer::GuardedStream : public httplib::Stream {
+// --- The in-memory stream the library's request processing reads and writes
+
+namespace {
+
+// Reads one whole request from memory; writes go to the connection's socket (fd -1: to a string),
+// gathered so that an answer's head and body leave together.
+class MemoryStream : public httplib::Stream {
 public:
-    GuardedStream(int sock, std::chrono::milliseconds socketTimeout)
-        : sock_(sock)
-        , socketTimeout_(socketTimeout)
+    MemoryStream(std::string_view request, int fd, std::string* sink, std::chrono::milliseconds timeout,
+        bool continueAnswered, const std::string& remoteIp, int remotePort, const std::string& localIp,
+        int localPort)
+        : request_(request)
+        , fd_(fd)
+        , sink_(sink)
+        , timeout_(timeout)
+        , skipContinue_(continueAnswered)
+        , remoteIp_(remoteIp)
+        , remotePort_(remotePort)
+        , localIp_(localIp)
+        , localPort_(localPort)
     {
-        sockaddr_storage address {};
-        socklen_t length = sizeof address;
-        if (::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            AddressOf(address, remoteIp_, remotePort_);
-        length = sizeof address;
-        if (::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            AddressOf(address, localIp_, localPort_);
     }
 
-    void StartRequest(Clock::time_point deadline)
-    {
-        deadline_ = deadline;
-        bounded_ = true;
-    }
-    void RequestRead() { bounded_ = false; }
-    const std::string& RemoteIp() const { return remoteIp_; }
-    // Bytes of a next request already read from the socket (a client that pipelines).
-    bool HasBuffered() const { return begin_ < end_; }
-
-    bool is_readable() const override { return begin_ < end_ || Wait(POLLIN); }
-    bool is_writable() const override { return out_.size() < kFlushAt || Wait(POLLOUT); }
+    bool is_readable() const override { return at_ < request_.size(); }
+    bool is_writable() const override { return !failed_; }
 
     ssize_t read(char* data, size_t size) override
     {
-        if (begin_ == end_) {
-            // The peer may wait for what was written (a "100 Continue") before it sends more.
-            if (!Flush())
-                return -1;
-            ssize_t got = Receive();
-            if (got <= 0)
-                return got;
-            begin_ = 0;
-            end_ = static_cast<size_t>(got);
-        }
-        size_t count = std::min(size, end_ - begin_);
-        std::memcpy(data, buffer_ + begin_, count);
-        begin_ += count;
+        size_t count = std::min(size, request_.size() - at_);
+        std::memcpy(data, request_.data() + at_, count);
+        at_ += count;
         return static_cast<ssize_t>(count);
     }
 
     ssize_t write(const char* data, size_t size) override
     {
-        if (out_.empty() && size >= kFlushAt)
-            return SendAll(data, size) ? static_cast<ssize_t>(size) : -1;
+        // The interim answer was given when the head arrived; the body is already here.
+        if (skipContinue_ && std::string_view(data, size) == kContinue) {
+            skipContinue_ = false;
+            return static_cast<ssize_t>(size);
+        }
         out_.append(data, size);
         if (out_.size() >= kFlushAt && !Flush())
             return -1;
         return static_cast<ssize_t>(size);
     }
 
-    // Sends what is written so far; false when the connection failed or timed out.
     bool Flush()
     {
-        if (out_.empty())
-            return true;
-        bool sent = SendAll(out_.data(), out_.size());
+        if (failed_)
+            return false;
+        if (sink_)
+            sink_->append(out_);
+        else if (!out_.empty() && !SendAll(fd_, out_.data(), out_.size(), timeout_))
+            failed_ = true;
         out_.clear();
-        return sent;
+        return !failed_;
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override
@@ -125,120 +385,420 @@ public:
         ip = localIp_;
         port = localPort_;
     }
-    socket_t socket() const override { return sock_; }
+    socket_t socket() const override { return fd_; }
 
 private:
-    // Written bytes are sent once this many are waiting, or when the answer is complete.
-    static constexpr size_t kFlushAt = 16384;
+    static constexpr size_t kFlushAt = 64 * 1024;
 
-    ssize_t Receive()
-    {
-        for (;;) {
-            ssize_t got = ::recv(sock_, buffer_, sizeof buffer_, MSG_DONTWAIT);
-            if (got >= 0)
-                return got;
-            if (errno == EINTR)
-                continue;
-            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !Wait(POLLIN))
-                return -1;
-        }
-    }
-
-    bool SendAll(const char* data, size_t size)
-    {
-        while (size > 0) {
-            ssize_t sent = ::send(sock_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent > 0) {
-                data += sent;
-                size -= static_cast<size_t>(sent);
-                continue;
-            }
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !Wait(POLLOUT))
-                return false;
-        }
-        return true;
-    }
-
-    bool Wait(short events) const
-    {
-        Clock::time_point until = Clock::now() + socketTimeout_;
-        if (bounded_ && (events & POLLIN))
-            until = std::min(until, deadline_);
-        for (;;) {
-            int remaining = Milliseconds(until - Clock::now());
-            if (remaining <= 0)
-                return false;
-            pollfd wait {sock_, events, 0};
-            int ready = ::poll(&wait, 1, remaining);
-            if (ready > 0)
-                return true;
-            if (ready < 0 && errno != EINTR)
-                return false;
-        }
-    }
-
-    int sock_;
-    std::chrono::milliseconds socketTimeout_;
-    Clock::time_point deadline_;
-    bool bounded_ = false;
-    char buffer_[4096];
-    size_t begin_ = 0;
-    size_t end_ = 0;
+    std::string_view request_;
+    size_t at_ = 0;
+    int fd_;
+    std::string* sink_;
+    std::chrono::milliseconds timeout_;
+    bool skipContinue_;
+    bool failed_ = false;
     std::string out_;
-    std::string remoteIp_;
-    int remotePort_ = 0;
-    std::string localIp_;
-    int localPort_ = 0;
+    const std::string& remoteIp_;
+    int remotePort_;
+    const std::string& localIp_;
+    int localPort_;
 };
 
-namespace {
-thread_local GuardedServer* currentServer = nullptr;
-thread_local void* currentStream = nullptr;
 } // namespace
 
-// The library's worker pool, counting the connections accepted but not yet given a worker.
-class GuardedServer::CountingQueue : public httplib::TaskQueue {
+// --- The loop: connections, their deadlines and the workers
+
+struct GuardedServer::Connection {
+    int fd = -1;
+    std::string remoteIp;
+    int remotePort = 0;
+    std::string localIp;
+    int localPort = 0;
+    // Bytes read and not yet answered.
+    std::string in;
+    // What of in's memory is counted against the shared budget.
+    size_t charged = 0;
+    size_t answered = 0;
+    // Counted towards its address's bound; one over the bound is answered busy.
+    bool counted = false;
+    bool continueSent = false;
+    bool requestStarted = false;
+    // Answered and closing: what still arrives is dropped until the client closes or time is up.
+    bool draining = false;
+    // Steady-clock ticks; 0 is none, kExpired once the sweeper has ended it.
+    std::atomic<int64_t> deadline {0};
+    static constexpr int64_t kExpired = -1;
+};
+
+class GuardedServer::Loop : public httplib::TaskQueue {
 public:
-    CountingQueue(size_t workers, std::atomic<size_t>& waiting, std::atomic<int64_t>& shortSince)
-        : pool_(workers)
-        , waiting_(waiting)
-        , shortSince_(shortSince)
+    explicit Loop(GuardedServer& server)
+        : server_(server)
+        , limits_(server.limits_)
     {
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.ptr = nullptr;
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+        for (size_t i = 0; i < LoopThreads(); ++i)
+            pollers_.emplace_back([this] { Poll(); });
+        for (size_t i = 0; i < std::max<size_t>(1, limits_.workers); ++i)
+            workers_.emplace_back([this] { Work(); });
+        sweeper_ = std::thread([this] { Sweep(); });
     }
-    void enqueue(std::function<void()> job) override
+
+    ~Loop() override
     {
-        if (waiting_++ == 0)
-            shortSince_ = Clock::now().time_since_epoch().count();
-        pool_.enqueue([this, job = std::move(job)] {
-            --waiting_;
-            job();
-        });
+        shutdown();
+        ::close(wake_);
+        ::close(epoll_);
     }
-    void shutdown() override { pool_.shutdown(); }
+
+    // The library hands each accepted socket over through here; taking it is quick, so it runs on
+    // the accepting thread.
+    void enqueue(std::function<void()> job) override { job(); }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            stopping_ = true;
+        }
+        stopped_.notify_all();
+        uint64_t one = 1;
+        ssize_t ignored = ::write(wake_, &one, sizeof one);
+        (void)ignored;
+        for (std::thread& poller : pollers_)
+            poller.join();
+        queued_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+        // Queued connections are still open ones, closed below.
+        queue_.clear();
+        sweeper_.join();
+        for (Connection* connection : open_) {
+            ::close(connection->fd);
+            delete connection;
+        }
+        open_.clear();
+        perAddress_.clear();
+        server_.loop_ = nullptr;
+    }
+
+    void Add(int fd)
+    {
+        int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        sockaddr_storage address {};
+        socklen_t length = sizeof address;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            AddressOf(address, connection->remoteIp, connection->remotePort);
+        length = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            AddressOf(address, connection->localIp, connection->localPort);
+        connection->deadline = Ticks(Clock::now() + limits_.requestRead);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                ::close(fd);
+                return;
+            }
+            size_t& count = perAddress_[connection->remoteIp];
+            // One over the bound is still read up to its head, so that it hears why it is refused
+            // instead of meeting a reset.
+            if (limits_.perAddress == 0 || count < limits_.perAddress) {
+                ++count;
+                connection->counted = true;
+            } else if (count == 0) {
+                perAddress_.erase(connection->remoteIp);
+            }
+            open_.insert(connection.get());
+        }
+        Connection* added = connection.release();
+        if (!Arm(added, EPOLL_CTL_ADD))
+            Close(added);
+    }
 
 private:
-    httplib::ThreadPool pool_;
-    std::atomic<size_t>& waiting_;
-    std::atomic<int64_t>& shortSince_;
+    static int64_t Ticks(Clock::time_point at) { return std::max<int64_t>(1, at.time_since_epoch().count()); }
+
+    bool Arm(Connection* connection, int operation)
+    {
+        epoll_event event {};
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+        event.data.ptr = connection;
+        return ::epoll_ctl(epoll_, operation, connection->fd, &event) == 0;
+    }
+
+    // False when the sweeper has already ended the connection.
+    static bool SetDeadline(Connection* connection, int64_t ticks)
+    {
+        int64_t old = connection->deadline.load();
+        while (old != Connection::kExpired && !connection->deadline.compare_exchange_weak(old, ticks)) {
+        }
+        return old != Connection::kExpired;
+    }
+
+    // One thread per usable core waits on the set, reads and frames, and answers the requests that
+    // never wait (content from memory and files); the rest go to the workers.
+    static size_t LoopThreads()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        size_t cores = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set)) : 2;
+        return std::clamp<size_t>(cores, 1, 8);
+    }
+
+    // Requests that may wait for the account database or a password hash.
+    static bool MayWait(std::string_view request)
+    {
+        std::string_view line = request.substr(0, request.find('\n'));
+        return line.find(" /wordvanemulti/user/") != std::string_view::npos
+            || line.find(" /health") != std::string_view::npos;
+    }
+
+    void Work()
+    {
+        for (;;) {
+            std::pair<Connection*, bool> job;
+            {
+                std::unique_lock lock(mutex_);
+                queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                job = queue_.front();
+                queue_.pop_front();
+            }
+            Process(job.first, job.second, true);
+        }
+    }
+
+    void Poll()
+    {
+        // What a loop thread handles never waits, so it takes several ready connections at once.
+        epoll_event events[32];
+        for (;;) {
+            int ready = ::epoll_wait(epoll_, events, 32, -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return;
+            for (int i = 0; i < ready; ++i) {
+                if (events[i].data.ptr == nullptr)
+                    return;
+            }
+            for (int i = 0; i < ready; ++i)
+                Handle(static_cast<Connection*>(events[i].data.ptr));
+        }
+    }
+
+    // Ends connections past their deadline: their worker-to-be sees them readable and finds out.
+    void Sweep()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            stopped_.wait_for(lock, kSweepEvery);
+            const int64_t now = Clock::now().time_since_epoch().count();
+            for (Connection* connection : open_) {
+                int64_t deadline = connection->deadline.load();
+                if (deadline > 0 && deadline <= now
+                    && connection->deadline.compare_exchange_strong(deadline, Connection::kExpired))
+                    ::shutdown(connection->fd, SHUT_RD);
+            }
+        }
+    }
+
+    void Charge(Connection* connection)
+    {
+        // Each connection holds a head's worth for free, so a spent budget still lets small
+        // requests through.
+        size_t charge = connection->in.capacity() > limits_.maxHeadBytes ? connection->in.capacity() : 0;
+        if (charge >= connection->charged)
+            buffered_ += charge - connection->charged;
+        else
+            buffered_ -= connection->charged - charge;
+        connection->charged = charge;
+    }
+
+    void Handle(Connection* connection)
+    {
+        const bool expired = connection->deadline.load() == Connection::kExpired;
+        thread_local std::vector<char> scratch(64 * 1024);
+        bool ended = false;
+        ssize_t got;
+        do {
+            got = ::recv(connection->fd, scratch.data(), scratch.size(), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            ended = true;
+        if (connection->draining) {
+            if (ended || expired)
+                return Close(connection);
+            return Rearm(connection);
+        }
+        if (expired) {
+            // A client that has not had its answer hears why it gets none.
+            if (!connection->in.empty() || connection->answered == 0)
+                return Refuse(connection, 408);
+            return Close(connection);
+        }
+        if (got > 0) {
+            connection->in.append(scratch.data(), static_cast<size_t>(got));
+            Charge(connection);
+            if (buffered_.load() > limits_.bufferBudget)
+                return Refuse(connection, 503);
+        }
+        Process(connection, ended, false);
+    }
+
+    void Process(Connection* connection, bool ended, bool onWorker)
+    {
+        for (;;) {
+            if (connection->in.empty()) {
+                if (ended)
+                    return Close(connection);
+                return Rearm(connection);
+            }
+            if (!connection->requestStarted) {
+                connection->requestStarted = true;
+                if (!SetDeadline(connection, Ticks(Clock::now() + limits_.requestRead)))
+                    return Refuse(connection, 408);
+            }
+            RequestFrame frame = FrameRequest(connection->in, limits_, server_.maxBodyBytes_);
+            if (frame.state == RequestFrame::State::Refused)
+                return Refuse(connection, frame.status);
+            if (!connection->counted && frame.headDone)
+                return Refuse(connection, 503);
+            if (frame.state == RequestFrame::State::Incomplete) {
+                // A client gone in the middle of its request is owed nothing.
+                if (ended)
+                    return Close(connection);
+                if (frame.headDone && frame.expectsContinue && !connection->continueSent) {
+                    connection->continueSent = true;
+                    if (!SendAll(connection->fd, kContinue.data(), kContinue.size(), limits_.socketTimeout))
+                        return Close(connection);
+                }
+                return Rearm(connection);
+            }
+            // The request is whole: no read deadline while it waits or is served.
+            const bool onTime = SetDeadline(connection, 0);
+            if (!onWorker && MayWait(connection->in)) {
+                {
+                    std::lock_guard lock(mutex_);
+                    queue_.emplace_back(connection, ended || !onTime);
+                }
+                queued_.notify_one();
+                return;
+            }
+            const bool last = ended || !onTime || connection->answered + 1 >= server_.keep_alive_max_count_;
+            bool closed = false;
+            MemoryStream stream(std::string_view(connection->in).substr(0, frame.length), connection->fd, nullptr,
+                limits_.socketTimeout, frame.expectsContinue, connection->remoteIp, connection->remotePort,
+                connection->localIp, connection->localPort);
+            bool answered = server_.process_request(stream, last, closed, nullptr);
+            answered = stream.Flush() && answered;
+            ++connection->answered;
+            connection->in.erase(0, frame.length);
+            if (connection->in.capacity() > limits_.maxHeadBytes && connection->in.size() < limits_.maxHeadBytes)
+                connection->in.shrink_to_fit();
+            Charge(connection);
+            connection->continueSent = false;
+            connection->requestStarted = false;
+            if (!answered)
+                return Close(connection);
+            if (last || closed)
+                return Drain(connection);
+            if (!SetDeadline(connection, Ticks(Clock::now() + limits_.idle)))
+                return Close(connection);
+        }
+    }
+
+    // Answers with a status and closes.
+    void Refuse(Connection* connection, int status)
+    {
+        std::string answer = Refusal(status);
+        if (!SendAll(connection->fd, answer.data(), answer.size(), limits_.socketTimeout))
+            return Close(connection);
+        Drain(connection);
+    }
+
+    // Closes the sending side and drops what still arrives for a short while, so the client reads
+    // the answer instead of a reset caused by bytes it sent that were never read.
+    void Drain(Connection* connection)
+    {
+        ::shutdown(connection->fd, SHUT_WR);
+        connection->draining = true;
+        std::string().swap(connection->in);
+        Charge(connection);
+        int64_t deadline = connection->deadline.load();
+        if (deadline == Connection::kExpired
+            || !connection->deadline.compare_exchange_strong(deadline, Ticks(Clock::now() + kLinger)))
+            return Close(connection);
+        Rearm(connection);
+    }
+
+    void Rearm(Connection* connection)
+    {
+        if (!Arm(connection, EPOLL_CTL_MOD))
+            Close(connection);
+    }
+
+    void Close(Connection* connection)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_.erase(connection);
+            if (connection->counted) {
+                auto count = perAddress_.find(connection->remoteIp);
+                if (count != perAddress_.end() && --count->second == 0)
+                    perAddress_.erase(count);
+            }
+        }
+        std::string().swap(connection->in);
+        Charge(connection);
+        ::close(connection->fd);
+        delete connection;
+    }
+
+    static constexpr std::chrono::milliseconds kSweepEvery {20};
+    static constexpr std::chrono::milliseconds kLinger {1000};
+
+    GuardedServer& server_;
+    const ConnectionLimits limits_;
+    int epoll_ = -1;
+    int wake_ = -1;
+    std::vector<std::thread> pollers_;
+    std::vector<std::thread> workers_;
+    std::condition_variable queued_;
+    std::deque<std::pair<Connection*, bool>> queue_;
+    std::thread sweeper_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::unordered_set<Connection*> open_;
+    std::unordered_map<std::string, size_t> perAddress_;
+    std::atomic<size_t> buffered_ {0};
 };
 
 GuardedServer::GuardedServer(ConnectionLimits limits)
     : limits_(limits)
 {
-    new_task_queue = [this] { return new CountingQueue(limits_.workers, waiting_, shortSince_); };
+    new_task_queue = [this] {
+        auto* loop = new Loop(*this);
+        loop_ = loop;
+        return loop;
+    };
 }
 
-bool GuardedServer::WorkersShort() const
-{
-    // A connection that waits only a moment (a client reconnecting while all workers are busy for
-    // an instant) is no shortage; ending every kept-alive connection for it would make more.
-    if (waiting_.load(std::memory_order_relaxed) == 0)
-        return false;
-    Clock::duration waited = Clock::now().time_since_epoch() - Clock::duration(shortSince_.load());
-    return waited >= kShortAfter;
-}
+GuardedServer::~GuardedServer() = default;
 
 void GuardedServer::WidenBacklog()
 {
@@ -247,92 +807,39 @@ void GuardedServer::WidenBacklog()
         ::listen(svr_sock_, SOMAXCONN);
 }
 
-void GuardedServer::RequestRead()
+bool GuardedServer::process_and_close_socket(socket_t sock)
 {
-    if (currentServer && currentStream)
-        static_cast<GuardedStream*>(currentStream)->RequestRead();
-}
-
-bool GuardedServer::Admit(const std::string& address)
-{
-    std::lock_guard lock(mutex_);
-    size_t& count = perAddress_[address];
-    if (limits_.perAddress > 0 && count >= limits_.perAddress) {
-        if (count == 0)
-            perAddress_.erase(address);
+    Loop* loop = loop_.load();
+    if (!loop) {
+        ::close(sock);
         return false;
     }
-    ++count;
+    loop->Add(sock);
     return true;
 }
 
-void GuardedServer::Leave(const std::string& address)
+std::string GuardedServer::AnswerInMemory(std::string_view bytes, const std::string& clientAddress)
 {
-    std::lock_guard lock(mutex_);
-    auto count = perAddress_.find(address);
-    if (count != perAddress_.end() && --count->second == 0)
-        perAddress_.erase(count);
-}
-
-bool GuardedServer::AwaitRequest(const GuardedStream& stream, bool first) const
-{
-    if (stream.HasBuffered())
-        return true;
-    socket_t sock = stream.socket();
-    Clock::time_point start = Clock::now();
-    Clock::time_point until = start + (first ? limits_.requestRead : limits_.idle);
-    for (;;) {
-        if (svr_sock_ == INVALID_SOCKET)
-            return false;
-        Clock::time_point now = Clock::now();
-        if (now >= until)
-            return false;
-        // A kept-alive connection gives its worker to a waiting one once it has been quiet a while.
-        if (!first && WorkersShort() && now - start >= kQuietBeforeTaking)
-            return false;
-        pollfd wait {sock, POLLIN, 0};
-        int ready = ::poll(&wait, 1, Milliseconds(std::min<Clock::duration>(until - now, kWaitSlice)));
-        if (ready > 0)
-            return true;
-        if (ready < 0 && errno != EINTR)
-            return false;
-    }
-}
-
-bool GuardedServer::process_and_close_socket(socket_t sock)
-{
-    GuardedStream stream(sock, limits_.socketTimeout);
-    const std::string address = stream.RemoteIp();
-    bool result = false;
-    if (!Admit(address)) {
-        static constexpr char kBusy[]
-            = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        ssize_t ignored = ::send(sock, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        (void)ignored;
-    } else {
-        currentServer = this;
-        currentStream = &stream;
-        for (size_t left = keep_alive_max_count_; left > 0; --left) {
-            bool first = left == keep_alive_max_count_;
-            if (!AwaitRequest(stream, first))
-                break;
-            stream.StartRequest(Clock::now() + limits_.requestRead);
-            // While others wait for a worker, the answer closes the connection.
-            bool closeConnection = left == 1 || WorkersShort();
-            bool closed = false;
-            result = process_request(stream, closeConnection, closed, nullptr);
-            if (!stream.Flush())
-                result = false;
-            if (!result || closed || closeConnection)
-                break;
+    std::string answers;
+    const std::string local = "127.0.0.1";
+    while (!bytes.empty()) {
+        RequestFrame frame = FrameRequest(bytes, limits_, maxBodyBytes_);
+        if (frame.state == RequestFrame::State::Refused) {
+            answers += Refusal(frame.status);
+            break;
         }
-        currentServer = nullptr;
-        currentStream = nullptr;
-        Leave(address);
+        if (frame.state == RequestFrame::State::Incomplete)
+            break;
+        bool closed = false;
+        MemoryStream stream(bytes.substr(0, frame.length), -1, &answers, limits_.socketTimeout, frame.expectsContinue,
+            clientAddress, 40000, local, 80);
+        bool answered = process_request(stream, false, closed, nullptr);
+        stream.Flush();
+        bytes.remove_prefix(frame.length);
+        if (!answered || closed)
+            break;
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return result;
+    return answers;
 }
 
 } // namespace wordvane::service

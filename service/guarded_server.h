@@ -1,63 +1,88 @@
 #pragma once
-// The HTTP server with guards against clients that hold connections without using them: a bound
-// on the time to send a request's head and body, idle keep-alive connections closed after a short
-// while (and ended after their answer while other connections wait for a worker), and a bound on
-// the connections one client address may have served at a time. Every open connection occupies
-// one worker, so without these a few slow or idle clients could hold every worker.
+// The HTTP server in front of the request handlers. Connections are watched by one epoll set that
+// a few loop threads (one per usable core) wait on: a loop thread takes a connection only while it
+// has bytes to read, reads what is there without waiting and goes back, and handles a request only
+// once all of it (head and body) has arrived: content requests at once, requests that may wait for
+// the account database or a password hash on one of the workers. So slow, silent and idle
+// kept-alive clients cost no worker, only their bytes, and those are bounded: the head by its size
+// and number of lines, the body however it is framed (length or chunks), with no compressed
+// bodies, and all buffered requests together by one budget. The handlers are the library's
+// routes, run over the request in memory.
 
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace wordvane::service {
 
 struct ConnectionLimits {
     size_t workers = 64;
-    // From the first byte of a request until its head and body are read.
+    // From the first byte of a request (or from its connection's start) until its head and body
+    // are read.
     std::chrono::milliseconds requestRead {5000};
-    // A keep-alive connection with no request is closed after this.
+    // A kept-alive connection with no request is closed after this.
     std::chrono::milliseconds idle {2000};
-    // Connections of one address served at a time; 0 is no bound.
+    // Connections of one address open at a time; 0 is no bound.
     size_t perAddress = 32;
-    // Per read or write of a connection.
+    // Per write of an answer to a client that does not read.
     std::chrono::milliseconds socketTimeout {5000};
+    // The request line and header lines together, and the number of header lines.
+    size_t maxHeadBytes = 16 * 1024;
+    size_t maxHeadLines = 100;
+    // Request bytes held for all connections together; a request that would pass it is answered
+    // busy. Real requests are a few kilobytes, the largest a few hundred.
+    size_t bufferBudget = 128 * 1024 * 1024;
 };
+
+// Where the bytes buffered so far for one request stand.
+struct RequestFrame {
+    enum class State { Incomplete, Complete, Refused };
+    State state = State::Incomplete;
+    // Complete: the request's length; Refused: the status to answer with.
+    size_t length = 0;
+    int status = 0;
+    // Whether the head is complete (so a client waiting for "100 Continue" can be told).
+    bool headDone = false;
+    bool expectsContinue = false;
+};
+
+// Frames one request at the start of bytes. maxBodyBytes bounds the body however it is framed.
+RequestFrame FrameRequest(std::string_view bytes, const ConnectionLimits& limits, size_t maxBodyBytes);
 
 class GuardedServer : public httplib::Server {
 public:
     explicit GuardedServer(ConnectionLimits limits);
+    ~GuardedServer() override;
 
     // Lets the bound socket queue a burst of new connections. The library listens with room for
     // only five not yet accepted; beyond that the kernel drops the next connection's packets and
     // its client waits a second or more before trying again. Call after binding.
     void WidenBacklog();
 
-    // Called by a handler once the request is read: the read bound no longer applies.
-    static void RequestRead();
-    // Whether accepted connections have been waiting for a worker for a while now.
-    bool WorkersShort() const;
+    // The request body bound; the library's own bound (set_payload_max_length) stays as well.
+    void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_ = bytes; }
+
+    // Answers the requests in bytes as a connection from clientAddress would be answered, without
+    // a socket: every answer's bytes in order, up to the first that closes the connection.
+    std::string AnswerInMemory(std::string_view bytes, const std::string& clientAddress);
 
 private:
-    class CountingQueue;
-    class GuardedStream;
+    class Loop;
+    struct Connection;
+    friend class Loop;
 
     bool process_and_close_socket(socket_t sock) override;
-    // Waits for the first byte of the next request; false when the connection should end.
-    bool AwaitRequest(const GuardedStream& stream, bool first) const;
-    bool Admit(const std::string& address);
-    void Leave(const std::string& address);
 
     ConnectionLimits limits_;
-    std::atomic<size_t> waiting_ {0};
-    // Steady-clock ticks when the waiting began.
-    std::atomic<int64_t> shortSince_ {0};
-    std::mutex mutex_;
-    std::unordered_map<std::string, size_t> perAddress_;
+    size_t maxBodyBytes_ = 1024 * 1024;
+    std::atomic<Loop*> loop_ {nullptr};
 };
 
 } // namespace wordvane::service

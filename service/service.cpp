@@ -112,7 +112,6 @@ httplib::Server::HandlerWithContentReader ReadForm(httplib::Server::Handler hand
                 Malformed(response);
             return;
         }
-        GuardedServer::RequestRead();
         handler(form, response);
     };
 }
@@ -178,6 +177,7 @@ bool Service::Start(std::string* error)
     catalog_ = std::make_unique<Catalog>(options_.dataFolder);
     RegisterRoutes();
     server_.set_payload_max_length(options_.maxBodyBytes);
+    server_.SetMaxBodyBytes(options_.maxBodyBytes);
     // Idle connections are closed by time, not after a handful of requests.
     server_.set_keep_alive_max_count(10000);
     // Answers are small and written in pieces; waiting to coalesce them only adds latency.
@@ -380,8 +380,9 @@ void Service::RegisterRoutes()
             std::optional<int64_t> item = wellFormed ? ParseCount(levelText, kMaxInt32) : std::nullopt;
             std::optional<int64_t> counter = wellFormed ? ParseCount(counterText, kMaxInt32) : std::nullopt;
             const std::string* payload = item && counter ? &request.files.find("data")->second.content : nullptr;
-            // The app's own check of downloads: what it would refuse is never stored.
-            const bool storable = payload
+            // The app's own check of downloads: what it would refuse is never stored, nor an item
+            // no app of the served course writes.
+            const bool storable = payload && catalog_->ServesItem(*item)
                 && platform::IsValidSyncUpload(*item, *counter,
                     std::span(reinterpret_cast<const uint8_t*>(payload->data()), payload->size()));
             AccountDatabase::Save save = AccountDatabase::Save::Failed;

@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace wordvane::service {
@@ -57,6 +58,13 @@ public:
     int Port() const { return port_; }
     // "http://<address>:<port>/", the root under which the site and dictionary paths lie.
     std::string BaseUrl() const;
+
+    // Answers raw request bytes as a connection from clientAddress would be answered, through the
+    // same framing and handlers but without a socket (for fuzzing). Only while started.
+    std::string AnswerInMemory(std::string_view request, const std::string& clientAddress = "127.0.0.1")
+    {
+        return server_.AnswerInMemory(request, clientAddress);
+    }
 
     // Extra routes (benchmarks add a no-op endpoint) are registered here before Start.
     httplib::Server& Http() { return server_; }

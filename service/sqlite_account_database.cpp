@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -190,7 +191,7 @@ public:
             return Change::Failed;
         Statement& insert = lease->Use(kInsertAccount);
         insert.Bind(1, login).Bind(2, tokenHash);
-        if (!insert.Run())
+        if (!RunWrite(insert))
             return sqlite3_extended_errcode(lease->db.get()) == SQLITE_CONSTRAINT_UNIQUE ? Change::Exists
                                                                                        : Change::Failed;
         return Change::Done;
@@ -223,7 +224,7 @@ public:
             return false;
         Statement& insert = lease->Use(kAddApp);
         insert.Bind(1, account).Bind(2, applicationId);
-        return insert.Run();
+        return RunWrite(insert);
     }
 
     std::optional<std::vector<std::pair<int64_t, int64_t>>> ItemCounters(int64_t account) override
@@ -269,7 +270,7 @@ public:
         Statement& upsert = lease->Use(kSaveItem);
         upsert.Bind(1, account).Bind(2, item).Bind(3, counter).BindBlob(4, payload.data(), payload.size());
         upsert.Bind(5, quotaBytes);
-        if (!upsert.Run())
+        if (!RunWrite(upsert))
             return Save::Failed;
         if (sqlite3_changes(lease->db.get()) == 1)
             return Save::Saved;
@@ -292,7 +293,7 @@ public:
         Statement& upsert = lease->Use(kSaveItemAs);
         upsert.Bind(1, account).Bind(2, item).Bind(3, counter).BindBlob(4, payload.data(), payload.size());
         upsert.Bind(5, quotaBytes).Bind(6, tokenHash).Bind(7, applicationId);
-        if (!upsert.Run())
+        if (!RunWrite(upsert))
             return outcome;
         if (sqlite3_changes(lease->db.get()) == 1)
             return {VerifiedSave::Credentials::Matched, true, Save::Saved};
@@ -316,6 +317,15 @@ public:
 private:
     using Lease = ConnectionPool<Connection>::Lease;
 
+    // Each commit waits for the disk; writers of this process take turns here rather than in
+    // SQLite's busy handler, which lets a writer lose the race again and again until its timeout.
+    static bool RunWrite(Statement& statement)
+    {
+        static std::mutex writes;
+        std::lock_guard lock(writes);
+        return statement.Run();
+    }
+
     Lease Acquire(std::string* error = nullptr) { return pool_.Acquire(error); }
 
     std::unique_ptr<Connection> Open(std::string* error) const
@@ -324,7 +334,9 @@ private:
         connection->db = OpenDatabase(path_, OpenMode::ReadWriteCreate, error);
         if (!connection->db
             || !Execute(connection->db.get(), "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"
-                                               "PRAGMA synchronous = NORMAL;"
+                                               // An acknowledged save survives a power cut: each commit waits for its
+                                               // write-ahead log to reach the disk.
+                                               "PRAGMA synchronous = FULL;"
                                                // Every worker's connection reads the same pages:
                                                // mapped, they are shared and need no read call.
                                                "PRAGMA mmap_size = 1073741824;",
@@ -350,7 +362,7 @@ private:
         statement.Bind(1, login);
         if (!value.empty())
             statement.Bind(2, value);
-        if (!statement.Run())
+        if (!RunWrite(statement))
             return Change::Failed;
         return sqlite3_changes(lease->db.get()) == 1 ? Change::Done : Change::Missing;
     }

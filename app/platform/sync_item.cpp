@@ -190,7 +190,7 @@ bool IsValidSyncUpload(int64_t itemId, int64_t counter, std::span<const uint8_t>
         return false;
     }
     const std::optional<int32_t> carried = SyncItemCounter(itemId, *content);
-    return carried && counter <= *carried;
+    return carried && counter == *carried;
 }
 
 } // namespace wordvane::platform

@@ -63,8 +63,9 @@ std::optional<int32_t> SyncItemCounter(int64_t itemId, std::span<const uint8_t> 
 bool IsValidSyncItem(int64_t itemId, std::span<const uint8_t> packed);
 
 // The same for an upload, whose counter is also the one the account lists for the item from then
-// on: it may not be above the counter the content carries, or every other device would fetch the
-// item again on every sync and refuse it as not newer than what it already holds.
+// on: it is the counter the content carries, as an app declares what it stored. One above it would
+// make every other device fetch the item again on every sync and refuse it as not newer than what
+// it already holds; one below it would let the next save of the same content pass as newer.
 bool IsValidSyncUpload(int64_t itemId, int64_t counter, std::span<const uint8_t> packed);
 
 } // namespace wordvane::platform

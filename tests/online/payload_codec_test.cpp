@@ -211,13 +211,14 @@ TEST(SyncItem, PackedItemsAreCheckedByKindSizeAndCounter)
     EXPECT_FALSE(platform::IsValidSyncItem(99100, bomb));
     EXPECT_FALSE(main::Unzip(bomb).has_value());
 
-    // An upload's counter may not claim more than its content carries.
+    // An upload's counter is the one its content carries, neither more nor less.
     EXPECT_TRUE(platform::IsValidSyncUpload(200, 7, level));
-    EXPECT_TRUE(platform::IsValidSyncUpload(200, 6, level));
+    EXPECT_FALSE(platform::IsValidSyncUpload(200, 6, level));
     EXPECT_FALSE(platform::IsValidSyncUpload(200, 8, level));
     EXPECT_FALSE(platform::IsValidSyncUpload(200, 2147483647, level));
     EXPECT_TRUE(platform::IsValidSyncUpload(99100, 12, pack("12=000AB")));
     EXPECT_FALSE(platform::IsValidSyncUpload(99100, 13, pack("12=000AB")));
+    EXPECT_FALSE(platform::IsValidSyncUpload(99100, 11, pack("12=000AB")));
 }
 
 TEST(LevelPayload, HistoryTooLongForItsCountByteIsNotWritten)

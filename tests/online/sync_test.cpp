@@ -9,6 +9,7 @@
 #include "platform/sync_item.h"
 #include "platform/zip_archive.h"
 #include "service.h"
+#include "service/service_fixture.h"
 #include "storage/settings_keys.h"
 #include "support/closed_port.h"
 
@@ -164,6 +165,13 @@ protected:
     {
         folder_ = MakeTempFolder();
         ASSERT_FALSE(folder_.empty());
+        // The service stores only items of the course it serves: a few levels of each language.
+        std::vector<service::testing::TinyPack> packs;
+        for (int language = 0; language < 3; ++language) {
+            for (int level = 0; level < 10; ++level)
+                packs.push_back({level * 100 + language, 1, "phrase\n"});
+        }
+        service::testing::WriteCatalog(folder_, 1, 1, packs);
         service::ServiceOptions options;
         options.dataFolder = folder_.string();
         service_ = std::make_unique<service::Service>(options);

@@ -16,6 +16,10 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
+        // The course served: levels 0 to 5 of the first language and the first level of the second.
+        WriteCatalog(folder_, 1, 1,
+            {{0, 1, "a\n"}, {100, 1, "b\n"}, {200, 1, "c\n"}, {300, 1, "d\n"}, {400, 1, "e\n"}, {500, 1, "f\n"},
+                {1, 1, "g\n"}});
         AddAccount("alice@example.org", "alice password");
         AddAccount("bob", "bob password");
         alice_ = Token("alice password");
@@ -188,6 +192,11 @@ TEST_F(AccountTest, AnItemNoAppCouldHaveWrittenIsRefusedAndNeverStored)
         {"a listed counter above the content's", 500, 9, level(5, 3)},
         {"favourites that are not ASCII", 99100, 3, packed({'3', '=', 0xc3, 0xa9})},
         {"a level payload as favourites", 99101, 5, level(5, 1)},
+        {"a listed counter below the content's", 200, 4, level(5, 3)},
+        {"a level past the course's last", 600, 5, level(5, 1)},
+        {"a level of a language the course has not", 2, 5, level(5, 1)},
+        {"favourites of a language the course has not", 99102, 3, packed({'3', '=', 'A'})},
+        {"favourites under another id of the same form", 1099100, 3, packed({'3', '=', 'A'})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SaveAnswer("alice@example.org", alice_, c.item, c.counter, c.payload), "1") << c.what;
@@ -195,7 +204,8 @@ TEST_F(AccountTest, AnItemNoAppCouldHaveWrittenIsRefusedAndNeverStored)
     EXPECT_EQ(Post("load", "alice@example.org", alice_, {{"level", "300"}}), "<404>");
     // The largest item an app writes is taken.
     EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 300, 5, level(5, platform::kSyncMaxLevelRecords)), "0");
-    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|300=5");
+    EXPECT_EQ(SaveAnswer("alice@example.org", alice_, 99101, 3, packed({'3', '=', 'A'})), "0");
+    EXPECT_EQ(Post("state", "alice@example.org", alice_), "ok|300=5&99101=3");
 }
 
 TEST_F(AccountTest, MalformedFormsAreRefused)

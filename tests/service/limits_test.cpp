@@ -1,5 +1,7 @@
-// What keeps one node serving under abuse: growing delays after failed logins, bounded request
-// read time, idle connections closed, and a bound on the connections of one client address.
+// What keeps one node serving under abuse: throttled password checks after failed logins that
+// still let the user and their neighbours in, a bounded share of the hash threads for unknown
+// logins, bounded request read time, idle connections closed, and a bound on the connections of
+// one client address.
 
 #include "service_fixture.h"
 #include "support/raw_client.h"
@@ -36,6 +38,17 @@ protected:
         AddAccount("bob", "bob password");
     }
 
+    // As sent through a front door that names the client's address.
+    std::string StateFrom(const std::string& address, const std::string& login, const std::string& password)
+    {
+        auto client = Client();
+        client->set_default_headers({{"X-Forwarded-For", address}});
+        auto result = client->Post("/wordvanemulti/user/state", httplib::Params {{"login", login}, {"token", Token(password)}});
+        if (!result)
+            return "<no answer: " + httplib::to_string(result.error()) + ">";
+        return result->status == 200 ? result->body : "<" + std::to_string(result->status) + ">";
+    }
+
     std::string State(const std::string& login, const std::string& password)
     {
         auto result = PostForm("/wordvanemulti/user/state", {{"login", login}, {"token", Token(password)}});
@@ -47,27 +60,86 @@ protected:
 
 } // namespace
 
-TEST_F(LimitsTest, RepeatedFailuresDelayEvenTheRightPasswordButNotAVerifiedDevice)
+TEST_F(LimitsTest, FailuresThrottleGuessesButNeitherTheUserNorTheirNeighbours)
 {
+    // The limits go by a clock the test moves; requests name their address as a front door would.
+    std::atomic<int64_t> elapsedMs {0};
+    const auto start = std::chrono::steady_clock::now();
     ServiceOptions options;
+    options.trustedProxy = "127.0.0.1";
     options.accounts.failureLimits.freeFailures = 3;
-    options.accounts.failureLimits.firstDelay = 400ms;
+    options.accounts.failureLimits.firstDelay = 60s;
+    options.accounts.loginLimits.freeFailures = 3;
+    options.accounts.loginLimits.spacing = 300ms;
+    options.accounts.clock = [&elapsedMs, start] { return start + std::chrono::milliseconds(elapsedMs.load()); };
     StartService(options);
+    AddAccount("carol", "carol password");
+    AddAccount("dave", "dave password");
+    const std::string attacker = "10.0.0.1";
     // Bob's device was verified before the attack.
-    ASSERT_EQ(State("bob", "bob password"), "none");
+    ASSERT_EQ(StateFrom("10.0.0.3", "bob", "bob password"), "none");
     for (int attempt = 0; attempt < 4; ++attempt)
-        EXPECT_EQ(State("alice", "guess " + std::to_string(attempt)), "denied");
-    // The right password is refused unchecked while the delay runs, with the usual answer.
-    EXPECT_EQ(State("alice", "alice password"), "denied");
-    // The address is delayed as well: another login from it is not even checked...
-    EXPECT_EQ(State("nobody", "anything"), "denied");
-    // ...but a device already verified keeps working.
-    EXPECT_EQ(State("bob", "bob password"), "none");
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(State("alice", "alice password"), "none");
-    // Now verified, Alice's device keeps working while further failures delay the address again.
-    EXPECT_EQ(State("alice", "wrong again"), "denied");
-    EXPECT_EQ(State("alice", "alice password"), "none");
+        EXPECT_EQ(StateFrom(attacker, "alice", "guess " + std::to_string(attempt)), "denied");
+    // The right password from the guessing address is refused unchecked until the login's next check...
+    EXPECT_EQ(StateFrom(attacker, "alice", "alice password"), "denied");
+    // ...but another user behind that address is checked as ever, and a verified device keeps working.
+    EXPECT_EQ(StateFrom(attacker, "carol", "carol password"), "none");
+    EXPECT_EQ(StateFrom(attacker, "bob", "bob password"), "none");
+    // Alice from her own address waits for the login's next check instead of being refused.
+    EXPECT_EQ(StateFrom("10.0.0.2", "alice", "alice password"), "none");
+    // Now verified, her device keeps working whatever the address tries.
+    EXPECT_EQ(StateFrom(attacker, "alice", "wrong again"), "denied");
+    EXPECT_EQ(StateFrom(attacker, "alice", "alice password"), "none");
+    // The guessing address has no free failures left on any login: after one failure, Dave is
+    // checked once a spacing from it.
+    EXPECT_EQ(StateFrom(attacker, "dave", "guess"), "denied");
+    elapsedMs += 200;
+    EXPECT_EQ(StateFrom(attacker, "dave", "dave password"), "denied");
+    elapsedMs += 100;
+    EXPECT_EQ(StateFrom(attacker, "dave", "dave password"), "none");
+}
+
+TEST(LoginThrottle, OneCheckASpacingAndACleanAddressWaitsForIt)
+{
+    LoginThrottleLimits limits;
+    limits.freeFailures = 2;
+    limits.spacing = 6s;
+    limits.maxWaiting = 1;
+    LoginThrottle throttle(limits);
+    using Decision = LoginThrottle::Decision;
+    auto now = LoginThrottle::Clock::now();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(throttle.Ask("victim", "a", false, false, now).decision, Decision::Check);
+        throttle.Failed("victim", now);
+    }
+    // Guesses from failing addresses: one check every 6 s, ten a minute.
+    int checks = 0;
+    for (auto at = now + 200ms; at <= now + 60s; at += 200ms) {
+        if (throttle.Ask("victim", "a", false, false, at).decision == Decision::Check) {
+            ++checks;
+            throttle.Failed("victim", at);
+        }
+    }
+    EXPECT_EQ(checks, 10);
+    // A clean address takes the next check, and only one waits for it.
+    const auto later = now + 61s;
+    LoginThrottle::Turn turn = throttle.Ask("victim", "user", true, false, later);
+    EXPECT_EQ(turn.decision, Decision::Wait);
+    EXPECT_LE(turn.at - later, 6s);
+    EXPECT_EQ(throttle.Ask("victim", "b", true, false, later).decision, Decision::Refuse);
+    EXPECT_EQ(throttle.Ask("victim", "a", false, false, turn.at).decision, Decision::Refuse);
+    throttle.Waited("victim");
+    // A clean address that keeps trying loses its right to wait: its third attempt is refused.
+    EXPECT_EQ(throttle.Ask("victim", "b", true, false, turn.at + 1s).decision, Decision::Wait);
+    throttle.Waited("victim");
+    EXPECT_EQ(throttle.Ask("victim", "b", true, false, turn.at + 2s).decision, Decision::Refuse);
+    throttle.Succeeded("victim");
+    EXPECT_EQ(throttle.Ask("victim", "a", false, false, turn.at).decision, Decision::Check);
+    // Other logins are not touched, unless the address fails across logins: then one failure counts.
+    EXPECT_EQ(throttle.Ask("other", "a", false, false, later).decision, Decision::Check);
+    throttle.Failed("other", later);
+    EXPECT_EQ(throttle.Ask("other", "a", false, true, later + 1s).decision, Decision::Refuse);
+    EXPECT_EQ(throttle.Ask("other", "a", false, false, later + 1s).decision, Decision::Check);
 }
 
 TEST(FailureLimiter, EachFailureBeyondTheFreeOnesDoublesTheWait)
@@ -116,21 +188,23 @@ TEST_F(LimitsTest, ASlowClientIsCutOffAndOthersAreServedMeanwhile)
     StartService(options);
     RawClient slow(service_->Port());
     ASSERT_TRUE(slow.Connected());
-    auto start = std::chrono::steady_clock::now();
     bool closed = false;
+    std::string answer;
     // One byte of the head at a time, never finishing in time.
-    for (char c : kInfoRequest.substr(0, 30)) {
+    for (char c : kInfoRequest.substr(0, 60)) {
         if (!slow.Send(std::string(1, c)))
             break;
-        auto answer = PostForm("/wordvanemulti/info/0", {});
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->body, "base|2|0");
-        slow.Receive(50ms, &closed);
+        auto served = PostForm("/wordvanemulti/info/0", {});
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->body, "base|2|0");
+        answer += slow.Receive(50ms, &closed);
         if (closed)
             break;
     }
+    if (!closed)
+        answer += slow.Receive(5s, &closed);
     EXPECT_TRUE(closed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
 }
 
 TEST_F(LimitsTest, IdleKeptAliveConnectionsAreClosed)
@@ -160,8 +234,8 @@ TEST_F(LimitsTest, OneAddressCannotHoldEveryWorker)
     // Two silent connections from one address are all it may have served.
     RawClient first(service_->Port(), "127.0.0.2");
     RawClient second(service_->Port(), "127.0.0.2");
+    // Connections are counted as they are accepted, in the order they came.
     ASSERT_TRUE(first.Connected() && second.Connected());
-    std::this_thread::sleep_for(100ms);
     RawClient third(service_->Port(), "127.0.0.2");
     ASSERT_TRUE(third.Connected());
     third.Send(kInfoRequest);
@@ -171,6 +245,17 @@ TEST_F(LimitsTest, OneAddressCannotHoldEveryWorker)
     ASSERT_TRUE(other.Connected());
     ASSERT_TRUE(other.Send(kInfoRequest));
     EXPECT_NE(other.Receive(2s).find("base|2|0"), std::string::npos);
+    // Once its connections have closed, the address is served again.
+    first.Close();
+    second.Close();
+    bool served = false;
+    for (auto until = std::chrono::steady_clock::now() + 5s; !served && std::chrono::steady_clock::now() < until;) {
+        RawClient again(service_->Port(), "127.0.0.2");
+        ASSERT_TRUE(again.Connected());
+        again.Send(kInfoRequest);
+        served = again.Receive(2s).find("base|2|0") != std::string::npos;
+    }
+    EXPECT_TRUE(served);
 }
 
 TEST_F(LimitsTest, PipelinedRequestsAreAllAnswered)
@@ -181,12 +266,15 @@ TEST_F(LimitsTest, PipelinedRequestsAreAllAnswered)
     // Three requests in one send: the later ones are read along with the first.
     ASSERT_TRUE(client.Send(kInfoRequest + kInfoRequest + kInfoRequest));
     std::string received;
-    for (int i = 0; i < 3; ++i)
-        received += client.Receive(3s);
-    size_t answers = 0;
-    for (size_t at = received.find("base|2|0"); at != std::string::npos; at = received.find("base|2|0", at + 1))
-        ++answers;
-    EXPECT_EQ(answers, 3u) << received;
+    auto answers = [&received] {
+        size_t count = 0;
+        for (size_t at = received.find("base|2|0"); at != std::string::npos; at = received.find("base|2|0", at + 1))
+            ++count;
+        return count;
+    };
+    for (auto until = std::chrono::steady_clock::now() + 3s; answers() < 3 && std::chrono::steady_clock::now() < until;)
+        received += client.Receive(100ms);
+    EXPECT_EQ(answers(), 3u) << received;
 }
 
 TEST_F(LimitsTest, AClientWaitingForContinueGetsItBeforeSendingTheBody)
@@ -254,12 +342,13 @@ TEST_F(LimitsTest, AFullHashQueueAnswersBusyNeverAWrongPassword)
     options.accounts.hashThreads = 1;
     options.accounts.hashQueue = 1;
     options.accounts.failureLimits.freeFailures = 1000;
+    options.accounts.loginLimits.freeFailures = 1000;
     StartService(options);
     ASSERT_EQ(State("bob", "bob password"), "none");
     std::vector<std::string> answers(12);
     std::vector<std::thread> clients;
     for (size_t i = 0; i < answers.size(); ++i)
-        clients.emplace_back([this, &answers, i] { answers[i] = State("user" + std::to_string(i), "guess"); });
+        clients.emplace_back([this, &answers, i] { answers[i] = State("alice", "guess " + std::to_string(i)); });
     // A verified device is answered meanwhile without waiting for the queue.
     EXPECT_EQ(State("bob", "bob password"), "none");
     for (std::thread& client : clients)
@@ -271,4 +360,36 @@ TEST_F(LimitsTest, AFullHashQueueAnswersBusyNeverAWrongPassword)
     }
     // One hash runs and one waits; the other ten checks cannot all have come after them.
     EXPECT_GT(busy, 0);
+}
+
+TEST_F(LimitsTest, ASprayOfUnknownLoginsLeavesRoomForRealOnes)
+{
+    ServiceOptions options;
+    options.trustedProxy = "127.0.0.1";
+    options.accounts.hashThreads = 2;
+    options.accounts.hashQueue = 2;
+    StartService(options);
+    const std::vector<std::string> newDevices = {"carol", "dave", "erin"};
+    for (const std::string& login : newDevices)
+        AddAccount(login, login + " password");
+    std::atomic<bool> spraying {true};
+    std::atomic<int> sprayed {0};
+    std::vector<std::thread> sprayers;
+    for (int i = 0; i < 16; ++i) {
+        sprayers.emplace_back([&, i] {
+            for (int n = 0; spraying; ++n) {
+                const std::string id = std::to_string(i) + "." + std::to_string(n);
+                EXPECT_NE(StateFrom("10.1." + id, "nobody" + id, "guess"), "none");
+                ++sprayed;
+            }
+        });
+    }
+    // The spray is under way before the real logins come.
+    for (auto until = std::chrono::steady_clock::now() + 10s; sprayed < 32 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    for (const std::string& login : newDevices)
+        EXPECT_EQ(StateFrom("10.2.0.1", login, login + " password"), "none") << login;
+    spraying = false;
+    for (std::thread& sprayer : sprayers)
+        sprayer.join();
 }

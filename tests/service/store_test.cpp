@@ -427,6 +427,7 @@ void TwoNodesShareOneDatabase(const fs::path& folder, const std::string& databas
     auto admin = AccountStore::Open(database, &error);
     ASSERT_TRUE(admin) << error;
     ASSERT_EQ(admin->AddAccount("ivy", Token("first")), AccountStore::Change::Done);
+    WriteCatalog(folder, 1, 1, {{0, 1, "a\n"}, {100, 1, "b\n"}, {200, 1, "c\n"}});
     std::unique_ptr<Service> nodes[] = {StartNode(folder, database), StartNode(folder, database)};
     httplib::Params first {{"login", "ivy"}, {"token", Token("first")}};
     httplib::Params second {{"login", "ivy"}, {"token", Token("second")}};

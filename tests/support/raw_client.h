@@ -38,6 +38,12 @@ public:
             ::close(fd_);
     }
     bool Connected() const { return connected_; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
     bool Send(const std::string& text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
 
     // What arrives within the time, until the server closes; closed tells whether it did.
