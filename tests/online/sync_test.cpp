@@ -374,6 +374,8 @@ TEST_F(SyncService, AnItemNoAppCouldWriteIsRefusedByTheServiceAndNeverReachesOth
 TEST(SyncQuota, AFullAccountIsSaidToBeFull)
 {
     const fs::path folder = MakeTempFolder();
+    // The level must be one the service serves, so that only the quota can refuse it.
+    service::testing::WriteCatalog(folder, 1, 1, {{0, 1, "phrase\n"}, {1, 1, "phrase\n"}, {2, 1, "phrase\n"}});
     service::ServiceOptions options;
     options.dataFolder = folder.string();
     options.accounts.quotaBytes = 64;
