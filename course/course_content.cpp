@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -543,18 +544,16 @@ struct Candidate {
     bool doubtful = false; // a main translation is a word the translator does not know
 };
 
-int WordClassOrder(char wordClass)
+// A word's place in the shuffle of equally used words: a hash of the word (FNV-1a), the same on
+// every build and machine.
+uint64_t ShufflePosition(const std::string& word)
 {
-    switch (wordClass) {
-    case 'n':
-        return 0;
-    case 'v':
-        return 1;
-    case 'a':
-        return 2;
-    default:
-        return 3;
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : word) {
+        hash ^= c;
+        hash *= 1099511628211ull;
     }
+    return hash;
 }
 
 // The Mueller entry written exactly as the word: a capitalised or upper-case headword is a
@@ -671,13 +670,14 @@ std::vector<Candidate> RankedCandidates(const CourseSources& sources, std::set<s
             return a.band < b.band;
         if (a.band == 0)
             return coreRank.at(a.text) < coreRank.at(b.text);
-        // Within a band: one word class and topic together, the more used first.
-        if (WordClassOrder(a.frequency.wordClass) != WordClassOrder(b.frequency.wordClass))
-            return WordClassOrder(a.frequency.wordClass) < WordClassOrder(b.frequency.wordClass);
-        if (a.frequency.topic != b.frequency.topic)
-            return a.frequency.topic < b.frequency.topic;
+        // Within a band: the more used first, and words used alike in a fixed shuffle, so that
+        // a level mixes word classes and never reads as the alphabet.
         if (a.frequency.count != b.frequency.count)
             return a.frequency.count > b.frequency.count;
+        const uint64_t shuffledA = ShufflePosition(a.text);
+        const uint64_t shuffledB = ShufflePosition(b.text);
+        if (shuffledA != shuffledB)
+            return shuffledA < shuffledB;
         return a.text < b.text;
     });
 

@@ -78,8 +78,8 @@ std::string FoldCase(const std::string& text);
 // The first of the "|"-separated alternatives.
 std::string MainTranslation(const std::string& translation);
 
-// The course: the written phrases and core words first, then words by frequency, grouped by
-// word class and topic within a band. Fully translated phrases are taken first; when they run
+// The course: the written phrases and core words first, then words by frequency, equally used
+// words of a band in a fixed shuffle. Fully translated phrases are taken first; when they run
 // out, partly translated ones fill the remaining levels. Within a level no two phrases share a
 // main translation and no translation is another phrase's text. Returns fewer levels than
 // levelCount when the sources do not hold enough phrases.

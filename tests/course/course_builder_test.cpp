@@ -518,6 +518,8 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     std::set<std::string> seen;
     std::vector<double> medians;
     std::vector<std::string> spokenTogether; // phrases of several words or with an apostrophe
+    int adjacentPairs = 0;
+    int alphabeticalPairs = 0;
     for (int level = 0; level < kDefaultLevelCount; ++level) {
         SCOPED_TRACE("level " + std::to_string(level + 1));
         PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
@@ -530,6 +532,11 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
             levelTexts.insert(FoldCase(text));
         std::vector<int> bands;
         std::map<std::string, std::string> mains;
+        std::map<char, int> classes;
+        for (size_t k = 1; k < lines.size(); ++k) {
+            ++adjacentPairs;
+            alphabeticalPairs += FoldCase(lines[k - 1]) < FoldCase(lines[k]) ? 1 : 0;
+        }
         for (const std::string& text : lines) {
             EXPECT_TRUE(seen.insert(FoldCase(text)).second) << "twice: " << text;
             EXPECT_EQ(blocked.count(FoldCase(text)), 0u) << "blocked: " << text;
@@ -540,6 +547,7 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
                 auto frequency = frequencies->find(text);
                 ASSERT_NE(frequency, frequencies->end()) << text << " has no count";
                 bands.push_back(FrequencyBand(frequency->second.count, topCount));
+                ++classes[frequency->second.wordClass];
             } else {
                 bands.push_back(0);
             }
@@ -569,7 +577,16 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
             }
         }
         medians.push_back(Median(bands));
+        // Past the first words a level mixes word classes as the language does (about two
+        // words in three are nouns): never five in six of one class.
+        if (level >= 40) {
+            for (const auto& [wordClass, count] : classes)
+                EXPECT_LT(count * 6, 5 * kPhrasesPerLevel) << count << " of class " << wordClass;
+        }
     }
+    // A learner's order within a level, not the alphabet's (any other order gives about half).
+    EXPECT_LT(alphabeticalPairs * 100, 60 * adjacentPairs)
+        << alphabeticalPairs << " of " << adjacentPairs << " neighbouring phrases in alphabetical order";
     // Common first: the median band never falls from one level to the next, and the last
     // levels are far rarer than the first word levels.
     for (size_t level = 1; level < medians.size(); ++level)

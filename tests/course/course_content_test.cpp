@@ -173,9 +173,10 @@ TEST(CourseContent, WordsComeByFrequencyWithoutWhatALearnerShouldNotMeet)
         }
     }
     ASSERT_GE(order.size(), 5u);
-    // The core word, then by band: one band's nouns (by topic) before its verbs.
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
-        (std::vector<std::string> {"house", "colour", "loaf", "stroll"}));
+    // The core word, then by band and within it by use: the noun used more before the noun and
+    // the verb used alike, which come in the fixed shuffle.
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2), (std::vector<std::string> {"house", "loaf"}));
+    EXPECT_EQ(std::set<std::string>(order.begin() + 2, order.begin() + 4), (std::set<std::string> {"colour", "stroll"}));
     for (const char* left : {"color", "thou", "bugger", "paris", "aeroplane"})
         EXPECT_EQ(byText.count(left), 0u) << left;
     // Each phrase in all four languages, main translation first.
@@ -196,6 +197,47 @@ TEST(CourseContent, WordsComeByFrequencyWithoutWhatALearnerShouldNotMeet)
     ASSERT_EQ(byText.count("rock"), 1u);
     EXPECT_NE(levelOf["stone"], levelOf["rock"]);
     EXPECT_LT(levelOf["stone"], levelOf["rock"]);
+}
+
+TEST(CourseContent, EquallyUsedWordsComeInAFixedShuffleThatMixesWordClasses)
+{
+    // Thirty nouns and thirty verbs, all used alike, each class listed in alphabetical order.
+    auto course = [](bool reversed) {
+        SmallSources small;
+        for (int k = 0; k < 60; ++k) {
+            const int i = reversed ? 59 - k : k;
+            const bool verb = i >= 30;
+            const std::string w = (verb ? "v" : "n") + Letters(i % 30);
+            small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w, verb ? 'v' : 'n');
+        }
+        CourseSources sources = small.Make();
+        const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+        std::vector<CourseLevel> levels = BuildCourseContent(sources, written + 2);
+        std::vector<std::vector<std::string>> words;
+        for (size_t n = static_cast<size_t>(written); n < levels.size(); ++n) {
+            words.emplace_back();
+            for (const CoursePhrase& phrase : levels[n].phrases)
+                words.back().push_back(phrase.text);
+        }
+        return words;
+    };
+    const std::vector<std::vector<std::string>> levels = course(false);
+    ASSERT_EQ(levels.size(), 2u);
+    int pairs = 0;
+    int alphabetical = 0;
+    for (const std::vector<std::string>& level : levels) {
+        ASSERT_EQ(level.size(), static_cast<size_t>(kPhrasesPerLevel));
+        for (size_t k = 1; k < level.size(); ++k) {
+            ++pairs;
+            alphabetical += level[k - 1] < level[k] ? 1 : 0;
+        }
+        const long verbs = std::count_if(level.begin(), level.end(), [](const std::string& w) { return w[0] == 'v'; });
+        EXPECT_GE(verbs, 8) << "a level of nouns";
+        EXPECT_LE(verbs, kPhrasesPerLevel - 8) << "a level of verbs";
+    }
+    EXPECT_LT(alphabetical * 100, 60 * pairs) << alphabetical << " of " << pairs << " pairs in alphabetical order";
+    // The shuffle depends on the words alone, not on the order the sources list them in.
+    EXPECT_EQ(course(true), levels);
 }
 
 TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
