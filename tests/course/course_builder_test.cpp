@@ -503,8 +503,9 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     std::map<std::string, std::map<std::string, std::string>> translations; // native -> phrase -> text
     for (const auto& row : OpenCatalog().Query("SELECT native, phrase, translation FROM translations"))
         translations[row[0]][row[1]] = row[2];
-    const std::set<std::string> blocked = ParseBlockList(ReadText(options.blockListFile));
-    ASSERT_FALSE(blocked.empty());
+    const BlockList blocked = ParseBlockList(ReadText(options.blockListFile));
+    ASSERT_FALSE(blocked.words.empty());
+    ASSERT_TRUE(blocked.hyphenated && blocked.participles && blocked.lateNumbers);
     std::string error;
     auto frequencies = LoadWordFrequencies(options.frequencyFile, error);
     ASSERT_TRUE(frequencies.has_value()) << error;
@@ -539,10 +540,14 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         }
         for (const std::string& text : lines) {
             EXPECT_TRUE(seen.insert(FoldCase(text)).second) << "twice: " << text;
-            EXPECT_EQ(blocked.count(FoldCase(text)), 0u) << "blocked: " << text;
+            EXPECT_EQ(blocked.words.count(FoldCase(text)), 0u) << "blocked: " << text;
             if (text.find_first_of(" '") != std::string::npos)
                 spokenTogether.push_back(text);
             const bool own = written.count(text) != 0 || IsCoreWord(text);
+            if (!own) {
+                EXPECT_FALSE(BlockedByRule(blocked, text, *frequencies)) << "left out by a rule: " << text;
+                EXPECT_FALSE(level >= kNumberWordsUntilLevel && IsNumberWord(text)) << "a late number: " << text;
+            }
             if (!own) {
                 auto frequency = frequencies->find(text);
                 ASSERT_NE(frequency, frequencies->end()) << text << " has no count";

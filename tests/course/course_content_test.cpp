@@ -334,7 +334,89 @@ TEST(CourseContent, SpellingVariantsFoldCaseAndBlockLists)
     EXPECT_EQ(FoldCase("Être ÁRBOL Дом ЁЛКА Яма"), "être árbol дом ёлка яма");
     EXPECT_EQ(FoldCase("×÷"), "×÷");
     EXPECT_EQ(MainTranslation("casa|hogar"), "casa");
-    EXPECT_EQ(ParseBlockList("# header\nAss\n  cock # coarse\n\n#\n"), (std::set<std::string> {"ass", "cock"}));
+    BlockList parsed = ParseBlockList("# header\nAss\n  cock # coarse\n\n#\nrule hyphenated # compounds\nrule Participles\n");
+    EXPECT_EQ(parsed.words, (std::set<std::string> {"ass", "cock"}));
+    EXPECT_TRUE(parsed.hyphenated);
+    EXPECT_TRUE(parsed.participles);
+    EXPECT_FALSE(parsed.lateNumbers);
+    EXPECT_TRUE(parsed.unknownRules.empty());
+    EXPECT_EQ(ParseBlockList("rule everything\n").unknownRules, std::vector<std::string> {"everything"});
+}
+
+TEST(CourseContent, BlockListRulesLeaveOutWordsByTheirShape)
+{
+    auto frequencies = ParseWordFrequencies(
+        "prefer%2:37:00:: 1 39\n"
+        "preferred%5:00:00:best:00 1 1\n"
+        "practise%2:41:00:: 1 1\n"
+        "practised%5:00:00:skilled:00 1 1\n"
+        "marry%2:41:00:: 1 46\n"
+        "married%3:00:00:: 1 17\n" // used often as an adjective: a word to learn
+        "prevail%2:42:00:: 1 18\n"
+        "prevailing%5:00:00:common:00 1 1\n"
+        "split%2:35:00:: 1 30\n"
+        "splitting%5:00:00:painful:00 1 1\n"
+        "carry%2:35:00:: 1 60\n"
+        "carried%5:00:00:borne:00 1 2\n"
+        "talent%1:09:00:: 1 10\n"
+        "talented%5:00:00:gifted:00 1 2\n" // from a noun, not a verb's form
+        "evening%1:28:00:: 1 40\n" // a noun, not an adjective
+        "even%2:30:00:: 1 5\n"
+        "red%3:00:00:: 1 2\n");
+    BlockList rules = ParseBlockList("rule hyphenated\nrule participles\n");
+    struct Case {
+        const char* word;
+        bool blocked;
+    };
+    for (const Case& c : {Case {"stone-dead", true}, Case {"such-and-such", true}, Case {"three-way", true},
+             Case {"preferred", true}, Case {"practised", true}, Case {"prevailing", true},
+             Case {"splitting", true}, Case {"carried", true}, Case {"married", false},
+             Case {"talented", false}, Case {"evening", false}, Case {"red", false}, Case {"stone", false},
+             Case {"ice cream", false}}) {
+        EXPECT_EQ(BlockedByRule(rules, c.word, frequencies), c.blocked) << c.word;
+    }
+    // Without the rules nothing is left out by its shape.
+    EXPECT_FALSE(BlockedByRule(BlockList {}, "stone-dead", frequencies));
+    EXPECT_FALSE(BlockedByRule(BlockList {}, "preferred", frequencies));
+
+    for (const char* number : {"seventy", "eleven", "million", "forty-two", "ninetieth", "twelfth", "one"})
+        EXPECT_TRUE(IsNumberWord(number)) << number;
+    for (const char* word : {"party", "often", "ton", "tone", "seventh heaven"})
+        EXPECT_FALSE(IsNumberWord(word)) << word;
+}
+
+TEST(CourseContent, LateNumberWordsGiveWayToTheNextWords)
+{
+    SmallSources small;
+    // Words for all but one place of the levels, then a number word that frequency puts in the
+    // last place, past the first levels, and the word after it.
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    const int levels = kNumberWordsUntilLevel + 2;
+    for (int i = 0; i < kPhrasesPerLevel * (levels - written) - 1; ++i) {
+        // Consonants only: no two are other spellings of one word.
+        std::string w = "w";
+        for (int k = 0, rest = i; k < 3; ++k, rest /= 20)
+            w += "bcdfghjklmnpqrstvwxz"[rest % 20];
+        small.Word(w, 1000 - i / 10, "слово" + Cyrillic(i) + Cyrillic(i / 1000), "es" + w, "fr" + w, "pt" + w);
+    }
+    small.Word("seventy", 2, "семьдесят", "setenta", "soixante-dix", "setenta");
+    small.Word("spare", 1, "запасной", "repuesto", "rechange", "reserva");
+    CourseSources sources = small.Make();
+    auto words = [&](bool rule) {
+        sources.blocked.lateNumbers = rule;
+        std::set<std::string> taken;
+        for (const CourseLevel& level : BuildCourseContent(sources, levels)) {
+            EXPECT_EQ(level.phrases.size(), static_cast<size_t>(kPhrasesPerLevel));
+            for (const CoursePhrase& phrase : level.phrases)
+                taken.insert(phrase.text);
+        }
+        return taken;
+    };
+    std::set<std::string> without = words(false);
+    ASSERT_EQ(without.count("seventy"), 1u);
+    std::set<std::string> with = words(true);
+    EXPECT_EQ(with.count("seventy"), 0u);
+    EXPECT_EQ(with.count("spare"), 1u) << "the next word fills the place";
 }
 
 TEST(WordFrequency, SensesAddUpAndTheMostUsedSenseGivesClassAndTopic)
