@@ -583,10 +583,12 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         }
         medians.push_back(Median(bands));
         // Past the first words a level mixes word classes as the language does (about two
-        // words in three are nouns): never five in six of one class.
+        // words in three are nouns): never more than half of another class, never nouns alone.
         if (level >= 40) {
-            for (const auto& [wordClass, count] : classes)
-                EXPECT_LT(count * 6, 5 * kPhrasesPerLevel) << count << " of class " << wordClass;
+            for (const auto& [wordClass, count] : classes) {
+                EXPECT_LE(count, wordClass == 'n' ? kPhrasesPerLevel - 3 : kPhrasesPerLevel / 2)
+                    << count << " of class " << wordClass;
+            }
         }
     }
     // A learner's order within a level, not the alphabet's (any other order gives about half).
