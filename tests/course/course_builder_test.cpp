@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sqlite3.h>
 #include <sstream>
@@ -634,6 +635,13 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         EXPECT_NE(report.str().find("  " + code + "  " + std::to_string(total) + " of " + std::to_string(total)),
             std::string::npos) << report.str();
     EXPECT_NE(report.str().find("levels 1-2: hello"), std::string::npos) << report.str();
+    // How many main translations a second source confirmed, per language: the checked levels
+    // hold 1140 phrases not written by hand.
+    EXPECT_NE(report.str().find("main translations a second source confirmed"), std::string::npos) << report.str();
+    for (const std::string& code : CourseNativeCodes()) {
+        EXPECT_TRUE(std::regex_search(report.str(), std::regex("\n  " + code + "  [0-9]+ of 1140 / [0-9]+ of 5520\n")))
+            << code << "\n" << report.str();
+    }
 }
 
 } // namespace
