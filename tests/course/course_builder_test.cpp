@@ -397,6 +397,23 @@ TEST_F(CourseBuilderTest, ChangingOneLevelBumpsTheVersionAndMarksOnlyItsPack)
     EXPECT_EQ(again.version, 2);
 }
 
+TEST_F(CourseBuilderTest, AnotherVoiceRebuildsEveryPackOnce)
+{
+    Build(Options());
+    CourseBuildOptions other = Options();
+    other.voice = "flite:kal16";
+    CourseBuildResult result = Build(other);
+    EXPECT_EQ(result.builtPacks, (std::vector<int> {0, 100}));
+    EXPECT_EQ(result.version, 2);
+    EXPECT_TRUE(Build(other).builtPacks.empty());
+
+    other.voice = "flite:nobody";
+    CourseBuildResult refused = BuildCourse(other);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("nobody"), std::string::npos) << refused.error;
+    EXPECT_EQ(OpenCatalog().Meta("version"), "2");
+}
+
 TEST_F(CourseBuilderTest, ChangedTranslationAloneMarksThePack)
 {
     // The app drops a level's cached translations only when its pack is named as changed.
