@@ -8,6 +8,7 @@
 #include "platform/crypto.h"
 #include "platform/pack_format.h"
 #include "speech_synth.h"
+#include "voice_shaping.h"
 #include "vorbis_encoder.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace wordvane::course {
 namespace {
 
 // Bumped whenever the builder would write different packs for the same content.
-constexpr const char* kBuilderRevision = "1";
+constexpr const char* kBuilderRevision = "2";
 
 // --- Content hashing ---
 
@@ -64,7 +65,7 @@ struct EncodeJob {
     size_t levelIndex = 0;
     int packId = 0;
     std::vector<std::string> phrases;
-    std::vector<Pcm> voices;
+    std::vector<Pcm> voices; // empty: the worker synthesises them
 };
 
 struct EncodeResult {
@@ -72,13 +73,14 @@ struct EncodeResult {
     std::string error; // empty on success
 };
 
-// Synthesis stays on the calling thread (espeak-ng is not thread-safe); encoding, zipping
-// and writing run on the workers.
+// Synthesis runs on the workers with a voice that allows it, otherwise on the calling thread
+// (espeak-ng is not thread-safe); shaping, encoding, zipping and writing run on the workers.
 class EncodePool {
 public:
-    EncodePool(int threads, const CourseBuildOptions& options, std::string packsDir)
+    EncodePool(int threads, const CourseBuildOptions& options, std::string packsDir, SpeechSynth* sharedVoice)
         : options_(options)
         , packsDir_(std::move(packsDir))
+        , sharedVoice_(sharedVoice)
         , capacity_(static_cast<size_t>(threads) * 2)
     {
         for (int i = 0; i < threads; ++i)
@@ -137,10 +139,20 @@ private:
         }
     }
 
-    std::string Encode(const EncodeJob& job) const
+    std::string Encode(EncodeJob& job) const
     {
+        if (job.voices.empty()) {
+            for (const std::string& phrase : job.phrases) {
+                Pcm pcm;
+                if (sharedVoice_ == nullptr || !sharedVoice_->Synthesize(phrase, pcm))
+                    return "cannot synthesize \"" + phrase + "\"";
+                job.voices.push_back(std::move(pcm));
+            }
+        }
         std::vector<std::string> voices;
         for (size_t k = 0; k < job.voices.size(); ++k) {
+            if (!ShapeVoice(job.voices[k]))
+                return "the voice of \"" + job.phrases[k] + "\" is silent";
             // A fixed serial number keeps the bytes of an unchanged voice the same.
             voices.push_back(
                 EncodeVorbis(job.voices[k], options_.vorbisQuality, job.packId * 100 + static_cast<int>(k)));
@@ -159,6 +171,7 @@ private:
 
     const CourseBuildOptions& options_;
     const std::string packsDir_;
+    SpeechSynth* const sharedVoice_;
     const size_t capacity_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
@@ -174,7 +187,7 @@ int PickThreads(int requested)
     if (requested > 0)
         return requested;
     unsigned hardware = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hardware, 1u, 8u));
+    return static_cast<int>(std::clamp(hardware, 1u, 16u));
 }
 
 std::vector<TranslationRow> TranslationRows(const std::vector<CourseLevel>& levels)
@@ -210,6 +223,17 @@ bool WriteListing(const std::string& path, const std::vector<CourseLevel>& level
                 auto it = phrase.translations.find(code);
                 text += '\t';
                 text += it != phrase.translations.end() ? it->second : std::string();
+            }
+            // The languages whose main translation a second source confirmed; "written" for
+            // the phrases written by hand.
+            text += '\t';
+            if (phrase.handWritten) {
+                text += "written";
+            } else {
+                std::string codes;
+                for (const std::string& code : phrase.confirmed)
+                    codes += (codes.empty() ? "" : ",") + code;
+                text += codes;
             }
             text += '\n';
         }
@@ -247,7 +271,7 @@ bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::strin
     std::vector<Row> rows;
     std::istringstream in(text);
     std::string line;
-    const size_t columns = 3 + CourseNativeCodes().size();
+    const size_t columns = 4 + CourseNativeCodes().size();
     while (std::getline(in, line)) {
         std::vector<std::string> fields = SplitTabs(line);
         int level = 0;
@@ -283,6 +307,26 @@ bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::strin
         }
         out << "\n";
     }
+    // Main translations a second source confirmed, in the checked first levels and in all.
+    out << "main translations a second source confirmed (levels 1-" << kConfirmedUntilLevel
+        << " / all levels; phrases written by hand not counted):\n";
+    for (const std::string& code : CourseNativeCodes()) {
+        int checkedConfirmed = 0, checkedAll = 0, confirmed = 0, all = 0;
+        for (const Row& row : rows) {
+            const std::string& marks = row.fields.back();
+            if (marks == "written")
+                continue;
+            const bool yes = ("," + marks + ",").find("," + code + ",") != std::string::npos;
+            ++all;
+            confirmed += yes ? 1 : 0;
+            if (row.level < kConfirmedUntilLevel) {
+                ++checkedAll;
+                checkedConfirmed += yes ? 1 : 0;
+            }
+        }
+        out << "  " << code << "  " << checkedConfirmed << " of " << checkedAll << " / " << confirmed << " of "
+            << all << "\n";
+    }
     out << "coverage (phrases with a translation):\n";
     for (size_t c = 0; c < CourseNativeCodes().size(); ++c) {
         size_t have = static_cast<size_t>(std::count_if(
@@ -299,6 +343,16 @@ const std::vector<NativeLanguageSource>& NativeLanguageSources()
         {"es", "freedict-eng-spa"},
         {"fr", "freedict-eng-fra"},
         {"pt", "freedict-eng-por"},
+    };
+    return sources;
+}
+
+const std::vector<NativeLanguageSource>& ReverseLanguageSources()
+{
+    static const std::vector<NativeLanguageSource> sources = {
+        {"es", "freedict-spa-eng"},
+        {"fr", "freedict-fra-eng"},
+        {"pt", "freedict-por-eng"},
     };
     return sources;
 }
@@ -327,6 +381,16 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
             return fail(error);
         dictionaries.push_back(std::move(*dictionary));
     }
+    std::vector<DictdDictionary> reverseDictionaries;
+    reverseDictionaries.reserve(ReverseLanguageSources().size());
+    for (const NativeLanguageSource& source : ReverseLanguageSources()) {
+        std::string error;
+        std::optional<DictdDictionary> dictionary
+            = DictdDictionary::Load(options.dictionaryDir + "/" + source.stem, error);
+        if (!dictionary)
+            return fail(error);
+        reverseDictionaries.push_back(std::move(*dictionary));
+    }
     std::string loadError;
     std::optional<DictdDictionary> mueller = DictdDictionary::Load(options.dictionaryDir + "/mueller7", loadError);
     if (!mueller)
@@ -349,7 +413,12 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     sources.mueller = &*mueller;
     for (size_t i = 0; i < NativeLanguageSources().size(); ++i)
         sources.dictionaries.push_back({NativeLanguageSources()[i].code, &dictionaries[i]});
+    for (size_t i = 0; i < ReverseLanguageSources().size(); ++i)
+        sources.reverse.push_back({ReverseLanguageSources()[i].code, &reverseDictionaries[i]});
     sources.blocked = ParseBlockList(blockText);
+    if (!sources.blocked.unknownRules.empty())
+        return fail("the block list " + options.blockListFile + " has an unknown rule \""
+            + sources.blocked.unknownRules.front() + "\"");
     sources.machine = &machine;
     std::vector<CourseLevel> levels = BuildCourseContent(sources, options.levels);
     if (!machine.lastError().empty() && options.progress)
@@ -412,10 +481,12 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     // Pass 3: synthesize the stale levels here and encode them on the workers; each level is
     // recorded as soon as its pack is on disk.
     if (!stale.empty()) {
-        SpeechSynth synth(options.voice);
-        if (!synth.ok())
-            return fail(synth.error());
-        EncodePool pool(PickThreads(options.jobs), options, packsDir);
+        std::string voiceError;
+        std::unique_ptr<SpeechSynth> synth = OpenVoice(options.voice, voiceError);
+        if (!synth)
+            return fail(voiceError);
+        const bool workersSpeak = synth->ThreadSafe();
+        EncodePool pool(PickThreads(options.jobs), options, packsDir, workersSpeak ? synth.get() : nullptr);
         std::string workerError;
         auto collect = [&] {
             for (const EncodeResult& done : pool.TakeResults()) {
@@ -448,12 +519,14 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
             job.levelIndex = index;
             job.packId = platform::PackId(levels[index].number, kCourseLanguage);
             for (const CoursePhrase& phrase : levels[index].phrases) {
+                job.phrases.push_back(phrase.text);
+                if (workersSpeak)
+                    continue;
                 Pcm pcm;
-                if (!synth.Synthesize(phrase.text, pcm)) {
+                if (!synth->Synthesize(phrase.text, pcm)) {
                     workerError = "cannot synthesize \"" + phrase.text + "\"";
                     break;
                 }
-                job.phrases.push_back(phrase.text);
                 job.voices.push_back(std::move(pcm));
             }
             if (!workerError.empty())

@@ -3,6 +3,7 @@
 
 #include "course_content.h"
 #include "platform/product_settings.h"
+#include "speech_synth.h"
 
 #include <functional>
 #include <map>
@@ -29,7 +30,8 @@ struct CourseBuildOptions {
     bool runTranslator = true; // false: only cached machine translations
     double minCoverage = 100.0; // percent of phrases translated, per native language
     platform::ProductSettings product;
-    std::string voice = "en";
+    // A voice name ("flite:rms", "espeak-ng:en"); part of every pack's content key.
+    std::string voice = DefaultVoiceFor(kCourseLanguageCode);
     float vorbisQuality = 0.3f;
     // Lets a test change what a level says before it is built.
     std::function<void(std::vector<CourseLevel>&)> editContent;
@@ -53,6 +55,8 @@ struct NativeLanguageSource {
     const char* stem;
 };
 const std::vector<NativeLanguageSource>& NativeLanguageSources();
+// The dictionaries from three native languages into English: second sources for translations.
+const std::vector<NativeLanguageSource>& ReverseLanguageSources();
 
 CourseBuildResult BuildCourse(const CourseBuildOptions& options);
 

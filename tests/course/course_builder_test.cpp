@@ -8,6 +8,7 @@
 #include "platform/zip_archive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sqlite3.h>
 #include <sstream>
@@ -204,6 +206,92 @@ TEST_F(CourseBuilderTest, PacksHoldThePhraseListAndOneDecodableVoicePerPhrase)
     }
 }
 
+// --- Voices ---
+
+struct VoiceFigures {
+    double peakDbfs = 0;
+    double levelDbfs = 0; // power of the 20 ms frames within 30 dB of the loudest
+    double leadSeconds = 0; // before the signal first reaches -40 dBFS
+    double tailSeconds = 0; // after it last does
+    int fullScale = 0; // samples at full scale
+};
+
+VoiceFigures Measure(const platform::DecodedAudio& audio)
+{
+    VoiceFigures figures;
+    const std::vector<float>& x = audio.samples;
+    double peak = 0;
+    int64_t first = -1;
+    int64_t last = -1;
+    for (int64_t i = 0; i < static_cast<int64_t>(x.size()); ++i) {
+        const double magnitude = std::fabs(x[static_cast<size_t>(i)]);
+        peak = std::max(peak, magnitude);
+        figures.fullScale += magnitude >= 32767.0 / 32768.0 ? 1 : 0;
+        if (magnitude >= 0.01) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    figures.peakDbfs = 20 * std::log10(std::max(peak, 1e-9));
+    figures.leadSeconds = static_cast<double>(first) / audio.sampleRate;
+    figures.tailSeconds = static_cast<double>(static_cast<int64_t>(x.size()) - 1 - last) / audio.sampleRate;
+    std::vector<double> powers;
+    const size_t frame = static_cast<size_t>(audio.sampleRate / 50);
+    for (size_t start = 0; start + frame <= x.size(); start += frame) {
+        double sum = 0;
+        for (size_t i = start; i < start + frame; ++i)
+            sum += static_cast<double>(x[i]) * x[i];
+        powers.push_back(sum / frame);
+    }
+    const double loudest = powers.empty() ? 0 : *std::max_element(powers.begin(), powers.end());
+    double sum = 0;
+    int counted = 0;
+    for (double power : powers) {
+        if (power >= loudest / 1000) {
+            sum += power;
+            ++counted;
+        }
+    }
+    figures.levelDbfs = counted > 0 ? 10 * std::log10(sum / counted) : -200;
+    return figures;
+}
+
+TEST_F(CourseBuilderTest, VoicesAreEvenlyLoudBelowFullScaleAndStartAtOnce)
+{
+    // The engine leaves 0.15 s and more of silence before a phrase and speaks some louder than
+    // others; the builder trims and evens them.
+    Build(Options());
+    std::vector<std::pair<std::string, double>> levels;
+    for (int level : {0, 1}) {
+        PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
+        ASSERT_TRUE(pack.opened);
+        std::vector<std::string> lines = PhraseLines(pack.files["phrases.txt"]);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            SCOPED_TRACE(lines[k]);
+            platform::VorbisDecodeResult decoded = platform::DecodeVorbis(
+                pack.files[std::to_string(k) + ".ogg"].data(), pack.files[std::to_string(k) + ".ogg"].size());
+            ASSERT_EQ(decoded.status, platform::VorbisStatus::Ok);
+            EXPECT_EQ(decoded.audio.channels, 1);
+            EXPECT_GE(decoded.audio.sampleRate, 16000);
+            VoiceFigures figures = Measure(decoded.audio);
+            EXPECT_LE(figures.peakDbfs, -1.0);
+            EXPECT_EQ(figures.fullScale, 0);
+            EXPECT_GE(figures.leadSeconds, 0.0);
+            EXPECT_LE(figures.leadSeconds, 0.10);
+            EXPECT_LE(figures.tailSeconds, 0.25);
+            levels.emplace_back(lines[k], figures.levelDbfs);
+        }
+    }
+    ASSERT_EQ(levels.size(), 2u * kPhrasesPerLevel);
+    std::vector<double> sorted;
+    for (const auto& [text, level] : levels)
+        sorted.push_back(level);
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (const auto& [text, level] : levels)
+        EXPECT_NEAR(level, median, 3.0) << text << " against the median " << median << " dBFS";
+}
+
 TEST_F(CourseBuilderTest, PacksCannotBeOpenedWithAnotherKey)
 {
     Build(Options(1));
@@ -309,6 +397,23 @@ TEST_F(CourseBuilderTest, ChangingOneLevelBumpsTheVersionAndMarksOnlyItsPack)
     EXPECT_EQ(again.version, 2);
 }
 
+TEST_F(CourseBuilderTest, AnotherVoiceRebuildsEveryPackOnce)
+{
+    Build(Options());
+    CourseBuildOptions other = Options();
+    other.voice = "flite:kal16";
+    CourseBuildResult result = Build(other);
+    EXPECT_EQ(result.builtPacks, (std::vector<int> {0, 100}));
+    EXPECT_EQ(result.version, 2);
+    EXPECT_TRUE(Build(other).builtPacks.empty());
+
+    other.voice = "flite:nobody";
+    CourseBuildResult refused = BuildCourse(other);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("nobody"), std::string::npos) << refused.error;
+    EXPECT_EQ(OpenCatalog().Meta("version"), "2");
+}
+
 TEST_F(CourseBuilderTest, ChangedTranslationAloneMarksThePack)
 {
     // The app drops a level's cached translations only when its pack is named as changed.
@@ -403,6 +508,9 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     options.jobs = 0;
     // Only the machine translations shipped beside the sources: the same course on every machine.
     options.runTranslator = false;
+    // What the course says is checked here, its voices above: the quickest of flite's voices,
+    // which reads text with the same English front end as the default one.
+    options.voice = "flite:kal16";
     CourseBuildResult result = Build(options);
     ASSERT_TRUE(result.ok);
     const int total = kDefaultLevelCount * kPhrasesPerLevel;
@@ -413,8 +521,9 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     std::map<std::string, std::map<std::string, std::string>> translations; // native -> phrase -> text
     for (const auto& row : OpenCatalog().Query("SELECT native, phrase, translation FROM translations"))
         translations[row[0]][row[1]] = row[2];
-    const std::set<std::string> blocked = ParseBlockList(ReadText(options.blockListFile));
-    ASSERT_FALSE(blocked.empty());
+    const BlockList blocked = ParseBlockList(ReadText(options.blockListFile));
+    ASSERT_FALSE(blocked.words.empty());
+    ASSERT_TRUE(blocked.hyphenated && blocked.participles && blocked.lateNumbers);
     std::string error;
     auto frequencies = LoadWordFrequencies(options.frequencyFile, error);
     ASSERT_TRUE(frequencies.has_value()) << error;
@@ -425,9 +534,17 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     for (const CoursePhrase& phrase : WrittenPhrases())
         written.insert(phrase.text);
 
+    std::map<std::string, DictdDictionary> reverseDictionaries;
+    for (const NativeLanguageSource& source : ReverseLanguageSources()) {
+        std::optional<DictdDictionary> dictionary = DictdDictionary::Load(options.dictionaryDir + "/" + source.stem, error);
+        ASSERT_TRUE(dictionary.has_value()) << error;
+        reverseDictionaries.emplace(source.code, std::move(*dictionary));
+    }
     std::set<std::string> seen;
     std::vector<double> medians;
     std::vector<std::string> spokenTogether; // phrases of several words or with an apostrophe
+    int adjacentPairs = 0;
+    int alphabeticalPairs = 0;
     for (int level = 0; level < kDefaultLevelCount; ++level) {
         SCOPED_TRACE("level " + std::to_string(level + 1));
         PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
@@ -440,16 +557,26 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
             levelTexts.insert(FoldCase(text));
         std::vector<int> bands;
         std::map<std::string, std::string> mains;
+        std::map<char, int> classes;
+        for (size_t k = 1; k < lines.size(); ++k) {
+            ++adjacentPairs;
+            alphabeticalPairs += FoldCase(lines[k - 1]) < FoldCase(lines[k]) ? 1 : 0;
+        }
         for (const std::string& text : lines) {
             EXPECT_TRUE(seen.insert(FoldCase(text)).second) << "twice: " << text;
-            EXPECT_EQ(blocked.count(FoldCase(text)), 0u) << "blocked: " << text;
+            EXPECT_EQ(blocked.words.count(FoldCase(text)), 0u) << "blocked: " << text;
             if (text.find_first_of(" '") != std::string::npos)
                 spokenTogether.push_back(text);
             const bool own = written.count(text) != 0 || IsCoreWord(text);
             if (!own) {
+                EXPECT_FALSE(BlockedByRule(blocked, text, *frequencies)) << "left out by a rule: " << text;
+                EXPECT_FALSE(level >= kNumberWordsUntilLevel && IsNumberWord(text)) << "a late number: " << text;
+            }
+            if (!own) {
                 auto frequency = frequencies->find(text);
                 ASSERT_NE(frequency, frequencies->end()) << text << " has no count";
                 bands.push_back(FrequencyBand(frequency->second.count, topCount));
+                ++classes[frequency->second.wordClass];
             } else {
                 bands.push_back(0);
             }
@@ -473,33 +600,64 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
                 if (level >= 2) {
                     EXPECT_NE(FoldCase(alternatives.front()), FoldCase(text)) << code << " answers itself";
                 }
+                // The English word as a translation only where the language has that word.
+                auto reverse = reverseDictionaries.find(code);
+                if (reverse != reverseDictionaries.end()) {
+                    for (const std::string& alternative : alternatives) {
+                        if (FoldCase(alternative) == FoldCase(text))
+                            EXPECT_FALSE(reverse->second.Lookup(FoldCase(text)).empty())
+                                << code << ": " << text << " = " << translation << " stands in";
+                    }
+                }
                 auto [other, fresh] = mains.emplace(code + " " + FoldCase(alternatives.front()), text);
                 EXPECT_TRUE(fresh) << code << ": " << text << " and " << other->second << " share "
                                    << alternatives.front();
             }
         }
         medians.push_back(Median(bands));
+        // Past the first words a level mixes word classes as the language does (about two
+        // words in three are nouns): never more than half of another class, never nouns alone.
+        if (level >= 40) {
+            for (const auto& [wordClass, count] : classes) {
+                EXPECT_LE(count, wordClass == 'n' ? kPhrasesPerLevel - 3 : kPhrasesPerLevel / 2)
+                    << count << " of class " << wordClass;
+            }
+        }
     }
+    // A learner's order within a level, not the alphabet's (any other order gives about half).
+    EXPECT_LT(alphabeticalPairs * 100, 60 * adjacentPairs)
+        << alphabeticalPairs << " of " << adjacentPairs << " neighbouring phrases in alphabetical order";
     // Common first: the median band never falls from one level to the next, and the last
     // levels are far rarer than the first word levels.
     for (size_t level = 1; level < medians.size(); ++level)
         EXPECT_GE(medians[level], medians[level - 1]) << "level " << level + 1;
     EXPECT_GT(medians.back(), medians[20] + 5);
 
-    // Phrases of several words and apostrophes are spoken word by word, never as punctuation.
-    SpeechSynth synth(options.voice);
-    ASSERT_TRUE(synth.ok()) << synth.error();
-    const std::string apostrophe = synth.Phonemes("apostrophe");
+    // Phrases of several words and apostrophes are spoken word by word, never as punctuation
+    // or spelled out: the voice reads the phrase's letters as its words, an apostrophe at most
+    // parting a word ("let's" as "let" and "'s").
+    std::string voiceError;
+    std::unique_ptr<SpeechSynth> synth = OpenVoice(options.voice, voiceError);
+    ASSERT_TRUE(synth) << voiceError;
     ASSERT_FALSE(spokenTogether.empty());
+    auto letters = [](const std::string& text) {
+        std::string kept;
+        for (char c : text) {
+            if (c != ' ' && c != '\'')
+                kept += c;
+        }
+        return kept;
+    };
     for (const std::string& text : spokenTogether) {
-        const std::string phonemes = synth.Phonemes(text);
+        const std::vector<std::string> spoken = synth->SpokenWords(text);
+        std::string read;
+        for (const std::string& word : spoken)
+            read += word;
+        EXPECT_EQ(letters(read), letters(FoldCase(text))) << text;
         const size_t words = static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
-        const size_t spoken = static_cast<size_t>(std::count(phonemes.begin(), phonemes.end(), ' ')) + 1;
-        // espeak joins an unstressed word to its neighbour ("I am" is "aIa#m"); it never
-        // spells a phrase out or reads its marks aloud.
-        EXPECT_LE(spoken, words) << text << " -> " << phonemes;
-        EXPECT_GE(2 * spoken, words) << text << " -> " << phonemes;
-        EXPECT_EQ(phonemes.find(apostrophe), std::string::npos) << text << " -> " << phonemes;
+        const size_t apostrophes = static_cast<size_t>(std::count(text.begin(), text.end(), '\''));
+        EXPECT_GE(spoken.size(), words) << text;
+        EXPECT_LE(spoken.size(), words + apostrophes) << text;
     }
 
     // The report summarises the same course.
@@ -509,6 +667,13 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         EXPECT_NE(report.str().find("  " + code + "  " + std::to_string(total) + " of " + std::to_string(total)),
             std::string::npos) << report.str();
     EXPECT_NE(report.str().find("levels 1-2: hello"), std::string::npos) << report.str();
+    // How many main translations a second source confirmed, per language: the checked levels
+    // hold 1140 phrases not written by hand.
+    EXPECT_NE(report.str().find("main translations a second source confirmed"), std::string::npos) << report.str();
+    for (const std::string& code : CourseNativeCodes()) {
+        EXPECT_TRUE(std::regex_search(report.str(), std::regex("\n  " + code + "  [0-9]+ of 1140 / [0-9]+ of 5520\n")))
+            << code << "\n" << report.str();
+    }
 }
 
 } // namespace
