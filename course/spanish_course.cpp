@@ -1,0 +1,477 @@
+#include "spanish_course.h"
+
+#include "platform/text_utils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <pthread.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace wordvane::course {
+namespace {
+
+// More alternatives than this are more than a learner reads in a question.
+constexpr size_t kMaxAlternatives = 3;
+
+std::vector<std::string> SplitAlternatives(const std::string& translation)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = translation.find('|', start);
+        std::string part = translation.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (!part.empty())
+            parts.push_back(part);
+        if (bar == std::string::npos)
+            return parts;
+        start = bar + 1;
+    }
+}
+
+// Equal as a learner reads them: case and marks aside.
+std::string Plain(const std::string& text)
+{
+    return FoldCase(platform::text::WithoutMarks(text));
+}
+
+bool IsSpanishLetter(char32_t c)
+{
+    if (c >= U'a' && c <= U'z')
+        return true;
+    for (char32_t letter : std::u32string_view(U"áéíóúüñ")) {
+        if (c == letter)
+            return true;
+    }
+    return false;
+}
+
+void WriteAll(int fd, const std::string& data)
+{
+    // An analyser that quits early must not take the builder with it: the write fails instead.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+// The lemmas of one analysed unit "^form/lemma<tags>/lemma<tags>$" (or "^form/*form$").
+std::vector<std::string> UnitLemmas(const std::string& line)
+{
+    std::vector<std::string> lemmas;
+    if (line.size() < 2 || line.front() != '^' || line.back() != '$'
+        || std::count(line.begin(), line.end(), '^') != 1)
+        return lemmas;
+    const std::string unit = line.substr(1, line.size() - 2);
+    size_t slash = unit.find('/');
+    while (slash != std::string::npos) {
+        size_t next = unit.find('/', slash + 1);
+        std::string analysis = unit.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        slash = next;
+        if (analysis.empty() || analysis.front() == '*' || analysis.find("<np>") != std::string::npos)
+            continue;
+        std::string lemma = FoldCase(analysis.substr(0, analysis.find_first_of("<#+")));
+        if (!lemma.empty() && std::find(lemmas.begin(), lemmas.end(), lemma) == lemmas.end())
+            lemmas.push_back(std::move(lemma));
+    }
+    return lemmas;
+}
+
+struct Candidate {
+    CoursePhrase phrase;
+    int64_t count = 0;
+    size_t order = 0; // in the English course, for ties
+};
+
+int64_t PhraseCount(const std::string& text, const std::unordered_map<std::string, int64_t>& counts)
+{
+    // A phrase of several words is as common as its rarest word of some length.
+    int64_t lowest = -1;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (platform::text::CharacterCount(word) < 3)
+            continue;
+        auto found = counts.find(word);
+        int64_t count = found == counts.end() ? 0 : found->second;
+        lowest = lowest < 0 ? count : std::min(lowest, count);
+    }
+    if (lowest < 0) {
+        auto found = counts.find(text);
+        lowest = found == counts.end() ? 0 : found->second;
+    }
+    return lowest;
+}
+
+// Whether a phrase would answer itself: one of its translations reads as the phrase.
+bool AnswersItself(const CoursePhrase& phrase)
+{
+    const std::string text = Plain(phrase.text);
+    for (const auto& [code, translation] : phrase.translations) {
+        for (const std::string& alternative : SplitAlternatives(translation)) {
+            if (Plain(alternative) == text)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Fills levels of kPhrasesPerLevel in the order given; a phrase that would make a question of
+// its level ambiguous waits for the next level.
+class LevelFiller {
+public:
+    LevelFiller(std::vector<CourseLevel>& levels, int levelCount)
+        : levels_(levels)
+        , levelCount_(levelCount)
+    {
+    }
+
+    bool Full() const { return static_cast<int>(levels_.size()) >= levelCount_ && current_.phrases.empty(); }
+
+    void Offer(CoursePhrase phrase)
+    {
+        waiting_.push_back(std::move(phrase));
+        Drain();
+    }
+
+private:
+    bool Fits(const CoursePhrase& phrase) const
+    {
+        const std::string text = Plain(phrase.text);
+        for (const CoursePhrase& other : current_.phrases) {
+            const std::string otherText = Plain(other.text);
+            for (const auto& [code, translation] : phrase.translations) {
+                auto theirs = other.translations.find(code);
+                if (theirs != other.translations.end()
+                    && Plain(MainTranslation(theirs->second)) == Plain(MainTranslation(translation)))
+                    return false;
+                for (const std::string& alternative : SplitAlternatives(translation)) {
+                    if (Plain(alternative) == otherText)
+                        return false;
+                }
+            }
+            for (const auto& [code, translation] : other.translations) {
+                for (const std::string& alternative : SplitAlternatives(translation)) {
+                    if (Plain(alternative) == text)
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    void Drain()
+    {
+        bool placed = true;
+        while (placed && static_cast<int>(levels_.size()) < levelCount_) {
+            placed = false;
+            for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+                if (!Fits(*it))
+                    continue;
+                current_.phrases.push_back(std::move(*it));
+                waiting_.erase(it);
+                placed = true;
+                break;
+            }
+            if (current_.phrases.size() == static_cast<size_t>(kPhrasesPerLevel)) {
+                current_.number = static_cast<int>(levels_.size());
+                levels_.push_back(std::move(current_));
+                current_ = {};
+            }
+        }
+    }
+
+    std::vector<CourseLevel>& levels_;
+    const int levelCount_;
+    CourseLevel current_;
+    std::vector<CoursePhrase> waiting_;
+};
+
+} // namespace
+
+const std::vector<std::string>& SpanishNativeCodes()
+{
+    static const std::vector<std::string> codes = {"en", "ru", "fr", "pt"};
+    return codes;
+}
+
+std::unordered_map<std::string, int64_t> ParseUnigramCounts(const std::string& text)
+{
+    std::unordered_map<std::string, int64_t> counts;
+    std::istringstream in(text);
+    std::string line;
+    bool unigrams = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '\\') {
+            unigrams = line == "\\1-grams:";
+            continue;
+        }
+        if (!unigrams)
+            continue;
+        const size_t space = line.find_first_of(" \t");
+        if (space == std::string::npos)
+            continue;
+        int64_t count = 0;
+        auto [end, error] = std::from_chars(line.data(), line.data() + space, count);
+        const std::string word = line.substr(space + 1);
+        if (error != std::errc() || end != line.data() + space || count <= 0 || word.empty()
+            || word.find_first_of(" \t") != std::string::npos || word.front() == '<')
+            continue;
+        counts[FoldCase(word)] += count;
+    }
+    return counts;
+}
+
+std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
+    const std::string& automaton, const std::vector<std::string>& words, std::string& error)
+{
+    std::string input;
+    for (const std::string& word : words) {
+        if (word.empty() || word.find_first_of(" \t\r\n[]\\^$@/<>") != std::string::npos) {
+            error = "not a word for the analyser: \"" + word + "\"";
+            return std::nullopt;
+        }
+        input += word;
+        input += '\n';
+    }
+    int toChild[2], fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        close(toChild[0]);
+        close(toChild[1]);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "lt-proc";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(automaton.c_str()), nullptr};
+    pid_t child = 0;
+    int spawned = posix_spawnp(&child, "lt-proc", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (spawned != 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        error = std::string("cannot run lt-proc: ") + std::strerror(spawned);
+        return std::nullopt;
+    }
+    // Written from a second thread: the analyser answers while it reads, and both pipes fill.
+    std::thread writer(WriteAll, toChild[1], std::cref(input));
+    std::string output;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    close(fromChild[0]);
+    writer.join();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "lt-proc " + automaton + " failed (is apertium-eng-spa installed?)";
+        return std::nullopt;
+    }
+    std::vector<std::vector<std::string>> lemmas;
+    std::istringstream lines(output);
+    std::string line;
+    while (lemmas.size() < words.size() && std::getline(lines, line))
+        lemmas.push_back(UnitLemmas(line));
+    if (lemmas.size() != words.size()) {
+        error = "lt-proc gave " + std::to_string(lemmas.size()) + " answers for " + std::to_string(words.size())
+            + " words";
+        return std::nullopt;
+    }
+    return lemmas;
+}
+
+std::unordered_map<std::string, int64_t> LemmaCounts(const std::unordered_map<std::string, int64_t>& forms,
+    const std::vector<std::string>& words, const std::vector<std::vector<std::string>>& lemmas)
+{
+    std::unordered_map<std::string, int64_t> counts;
+    for (size_t i = 0; i < words.size() && i < lemmas.size(); ++i) {
+        auto form = forms.find(words[i]);
+        if (form == forms.end())
+            continue;
+        const std::vector<std::string>& of = lemmas[i];
+        if (of.empty() || std::find(of.begin(), of.end(), words[i]) != of.end()) {
+            counts[words[i]] += form->second;
+            continue;
+        }
+        const int64_t share = std::max<int64_t>(form->second / static_cast<int64_t>(of.size()), 1);
+        for (const std::string& lemma : of)
+            counts[lemma] += share;
+    }
+    return counts;
+}
+
+bool UsableSpanishPhrase(const std::string& text)
+{
+    if (text.empty() || text.size() > 32)
+        return false;
+    const std::u32string letters = platform::text::ToCodePoints(text);
+    int words = 1;
+    for (char32_t c : letters) {
+        if (c == U' ')
+            ++words;
+        else if (!IsSpanishLetter(c))
+            return false;
+    }
+    if (letters.front() == U' ' || letters.back() == U' ' || text.find("  ") != std::string::npos)
+        return false;
+    // Lone letters are spelling lessons, not phrases; "y", "a", "o" and "e" are words.
+    if (letters.size() == 1 && std::u32string_view(U"yaoe").find(letters[0]) == std::u32string_view::npos)
+        return false;
+    return words <= 3;
+}
+
+std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int levelCount)
+{
+    std::vector<CourseLevel> levels;
+    LevelFiller filler(levels, levelCount);
+    std::set<std::string> taken; // Plain() of every phrase placed
+    auto blocked = [&sources](const std::string& text) {
+        if (sources.blocked.count(FoldCase(text)) != 0)
+            return true;
+        std::istringstream words(text);
+        std::string word;
+        while (words >> word) {
+            if (sources.blocked.count(FoldCase(word)) != 0)
+                return true;
+        }
+        return false;
+    };
+    // The Spanish side of an English phrase, with its English text as the answer and the other
+    // languages' translations of the same English sense.
+    auto reversed = [](const CoursePhrase& english, size_t sense) {
+        CoursePhrase phrase;
+        auto spanish = english.translations.find(kSpanishCourseLanguageCode);
+        if (spanish == english.translations.end())
+            return phrase;
+        const std::vector<std::string> senses = SplitAlternatives(spanish->second);
+        if (sense >= senses.size())
+            return phrase;
+        std::string text = senses[sense];
+        // The translation request joins phrases with commas.
+        text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+        phrase.text = text;
+        phrase.translations["en"] = english.text;
+        for (const std::string& code : SpanishNativeCodes()) {
+            if (code == "en")
+                continue;
+            auto found = english.translations.find(code);
+            if (found != english.translations.end() && !found->second.empty())
+                phrase.translations[code] = found->second;
+        }
+        return phrase;
+    };
+    auto complete = [](const CoursePhrase& phrase) {
+        for (const std::string& code : SpanishNativeCodes()) {
+            auto found = phrase.translations.find(code);
+            if (found == phrase.translations.end() || found->second.empty())
+                return false;
+        }
+        return true;
+    };
+
+    // The written levels: everyday phrases in the order they were written.
+    for (const CoursePhrase& english : WrittenPhrases()) {
+        CoursePhrase phrase = reversed(english, 0);
+        if (phrase.text.empty() || !complete(phrase) || blocked(phrase.text)
+            || !taken.insert(Plain(phrase.text)).second)
+            continue;
+        phrase.band = 0;
+        filler.Offer(std::move(phrase));
+    }
+
+    // Then every other Spanish word of the English course, the most used first. A Spanish word
+    // that several English phrases give collects their English texts as alternatives.
+    std::vector<Candidate> candidates;
+    std::map<std::string, size_t> byText;
+    size_t order = 0;
+    if (sources.english) {
+        for (const CourseLevel& level : *sources.english) {
+            for (const CoursePhrase& english : level.phrases) {
+              auto spanishSide = english.translations.find(kSpanishCourseLanguageCode);
+              const size_t senses = spanishSide == english.translations.end()
+                  ? 0 : SplitAlternatives(spanishSide->second).size();
+              for (size_t sense = 0; sense < senses; ++sense) {
+                CoursePhrase phrase = reversed(english, sense);
+                ++order;
+                if (!UsableSpanishPhrase(phrase.text) || taken.count(Plain(phrase.text)) != 0
+                    || blocked(phrase.text))
+                    continue;
+                auto [known, fresh] = byText.emplace(Plain(phrase.text), candidates.size());
+                if (!fresh) {
+                    std::string& answers = candidates[known->second].phrase.translations["en"];
+                    if (SplitAlternatives(answers).size() < kMaxAlternatives)
+                        answers += "|" + english.text;
+                    continue;
+                }
+                if (!complete(phrase))
+                    continue;
+                Candidate candidate;
+                candidate.count = sources.counts ? PhraseCount(phrase.text, *sources.counts) : 0;
+                candidate.order = order;
+                candidate.phrase = std::move(phrase);
+                candidates.push_back(std::move(candidate));
+              }
+            }
+        }
+    }
+    std::vector<Candidate*> ranked;
+    for (Candidate& candidate : candidates) {
+        // A phrase nobody writes is not worth learning first, or at all.
+        if (candidate.count > 0 && !AnswersItself(candidate.phrase))
+            ranked.push_back(&candidate);
+    }
+    // Ties keep the English course's order (by topic), never the alphabet.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Candidate* a, const Candidate* b) {
+        return a->count != b->count ? a->count > b->count : a->order < b->order;
+    });
+    const int64_t top = ranked.empty() ? 1 : std::max<int64_t>(ranked.front()->count, 1);
+    for (Candidate* candidate : ranked) {
+        if (filler.Full())
+            break;
+        candidate->phrase.band = FrequencyBand(
+            static_cast<int>(std::min<int64_t>(candidate->count, INT32_MAX)), static_cast<int>(std::min<int64_t>(top, INT32_MAX)));
+        filler.Offer(std::move(candidate->phrase));
+    }
+    return levels;
+}
+
+} // namespace wordvane::course
