@@ -73,7 +73,7 @@ struct CourseSpec {
 // The Spanish word counts, merged into their lemmas where the analyser is at hand, and the
 // Spanish block list.
 bool LoadSpanishSources(const CourseBuildOptions& options, SpanishSources& sources,
-    std::unordered_map<std::string, int64_t>& counts, std::string& error)
+    std::unordered_map<std::string, int64_t>& counts, std::set<std::string>& lemmas, std::string& error)
 {
     std::string text;
     if (!ReadWholeFile(options.spanishFrequencyFile, text)) {
@@ -93,12 +93,19 @@ bool LoadSpanishSources(const CourseBuildOptions& options, SpanishSources& sourc
                 words.push_back(word);
         }
         std::sort(words.begin(), words.end());
-        auto lemmas = AnalyseSpanishWords(options.spanishAnalyser, words, error);
-        if (!lemmas) {
+        auto analysed = AnalyseSpanishWords(options.spanishAnalyser, words, error);
+        if (!analysed) {
             error += " (the apertium-eng-spa package)";
             return false;
         }
-        counts = LemmaCounts(forms, words, *lemmas);
+        counts = LemmaCounts(forms, words, *analysed);
+        for (const std::vector<std::string>& of : *analysed) {
+            for (const std::string& lemma : of) {
+                if (lemma != kProperNoun)
+                    lemmas.insert(lemma);
+            }
+        }
+        sources.lemmas = &lemmas;
     }
     sources.counts = &counts;
     std::string blockText;
@@ -592,9 +599,19 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
         }
         std::string spanishError;
         std::unordered_map<std::string, int64_t> spanishCounts;
-        if (!LoadSpanishSources(options, spanish, spanishCounts, spanishError))
+        std::set<std::string> spanishLemmas;
+        if (!LoadSpanishSources(options, spanish, spanishCounts, spanishLemmas, spanishError))
             return fail(spanishError);
+        std::optional<DictdDictionary> spanishEnglish
+            = DictdDictionary::Load(options.dictionaryDir + "/freedict-spa-eng", spanishError);
+        if (!spanishEnglish)
+            return fail(spanishError + " (the dict-freedict-spa-eng package)");
+        spanish.spanishEnglish = &*spanishEnglish;
+        spanish.mueller = &*mueller;
+        spanish.machine = &machine;
         std::vector<CourseLevel> spanishLevels = BuildSpanishContent(spanish, options.spanishLevels);
+        if (machine.changed() && !machine.Save(localCache))
+            return fail("cannot write " + localCache);
         if (static_cast<int>(spanishLevels.size()) < options.spanishLevels)
             return fail("the sources hold Spanish phrases for only " + std::to_string(spanishLevels.size()) + " levels");
         const CourseSpec spanishCourse {kSpanishCourseLanguage, kSpanishCourseLanguageCode, "Spanish",

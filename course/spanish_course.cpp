@@ -1,5 +1,6 @@
 #include "spanish_course.h"
 
+#include "mueller_entry.h"
 #include "platform/text_utils.h"
 
 #include <algorithm>
@@ -94,7 +95,97 @@ std::vector<std::string> UnitLemmas(const std::string& line)
         if (!lemma.empty() && std::find(lemmas.begin(), lemmas.end(), lemma) == lemmas.end())
             lemmas.push_back(std::move(lemma));
     }
+    if (lemmas.empty() && unit.find("<np>") != std::string::npos)
+        lemmas.push_back(kProperNoun);
     return lemmas;
+}
+
+std::string JoinAlternatives(const std::vector<std::string>& alternatives)
+{
+    std::string joined;
+    for (const std::string& alternative : alternatives)
+        joined += (joined.empty() ? "" : "|") + alternative;
+    return joined;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string WithoutHead(const std::string& text, std::initializer_list<const char*> heads)
+{
+    for (const char* head : heads) {
+        const std::string h = head;
+        if (text.size() > h.size() && text.compare(0, h.size(), h) == 0)
+            return text.substr(h.size());
+    }
+    return text;
+}
+
+// A translation as a learner reads it: lower case, no article or "to", no marks of an unknown
+// word ("*") or of the translator's grammar ("#", "@"), nothing a phrase list cannot carry, two
+// words at most. Empty when nothing usable is left.
+std::string CleanWord(const std::string& raw, const std::string& code)
+{
+    std::string text = FoldCase(Trim(raw));
+    while (!text.empty() && (text.back() == '.' || text.back() == ','))
+        text.pop_back();
+    if (text.empty() || text.find_first_of("*#@()[]{}_=;:.0123456789/,|!?\"\t") != std::string::npos)
+        return {};
+    if (code == "en")
+        text = WithoutHead(text, {"to ", "the ", "a ", "an "});
+    else if (code == "fr")
+        text = WithoutHead(text, {"le ", "la ", "les ", "l'", "un ", "une "});
+    else if (code == "pt")
+        text = WithoutHead(text, {"o ", "a ", "os ", "as ", "um ", "uma "});
+    text = Trim(text);
+    if (text.empty() || std::count(text.begin(), text.end(), ' ') > 1)
+        return {};
+    // A conjugated verb ("il élabore"), not the word.
+    if (code == "fr" && (text.rfind("il ", 0) == 0 || text.rfind("elle ", 0) == 0))
+        return {};
+    return text;
+}
+
+// The first words of the Mueller entry written exactly as the English word, unless its main
+// sense is marked archaic, coarse or rare.
+std::vector<std::string> MuellerWords(const DictdDictionary& mueller, const std::string& english)
+{
+    for (const DictdEntry* entry : mueller.Lookup(english)) {
+        // Month and language names are written capitalised; other capitals are names.
+        if (FoldCase(entry->headword) != english)
+            continue;
+        // The first word class that has words: the entry's first block may be a rare use.
+        for (char wordClass : {'n', 'a', 'v', 'r'}) {
+            MuellerSense sense = MuellerMainSense(entry->body, wordClass);
+            if (!sense.seeAlso.empty() || sense.words.empty()
+                || std::any_of(sense.labels.begin(), sense.labels.end(), AvoidedUsageLabel))
+                continue;
+            std::vector<std::string> words;
+            for (const std::string& word : sense.words) {
+                if (!word.empty() && word.find_first_of("=|\t,;()") == std::string::npos)
+                    words.push_back(word);
+            }
+            if (!words.empty())
+                return words;
+        }
+    }
+    return {};
+}
+
+bool KnownEnglish(const DictdDictionary& mueller, const std::string& text)
+{
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (mueller.entries().count(word) == 0)
+            return false;
+    }
+    return true;
 }
 
 struct Candidate {
@@ -123,14 +214,20 @@ int64_t PhraseCount(const std::string& text, const std::unordered_map<std::strin
     return lowest;
 }
 
-// Whether a phrase would answer itself: one of its translations reads as the phrase.
-bool AnswersItself(const CoursePhrase& phrase)
+// Whether a phrase would answer itself: a main translation reads as the phrase. A translation
+// whose main one does, but another does not, shows the other first.
+bool AnswersItself(CoursePhrase& phrase)
 {
     const std::string text = Plain(phrase.text);
-    for (const auto& [code, translation] : phrase.translations) {
-        for (const std::string& alternative : SplitAlternatives(translation)) {
-            if (Plain(alternative) == text)
-                return true;
+    for (auto& [code, translation] : phrase.translations) {
+        std::vector<std::string> alternatives = SplitAlternatives(translation);
+        auto other = std::find_if(alternatives.begin(), alternatives.end(),
+            [&text](const std::string& alternative) { return Plain(alternative) != text; });
+        if (other == alternatives.end())
+            return true;
+        if (other != alternatives.begin()) {
+            std::rotate(alternatives.begin(), other, other + 1);
+            translation = JoinAlternatives(alternatives);
         }
     }
     return false;
@@ -328,6 +425,8 @@ std::unordered_map<std::string, int64_t> LemmaCounts(const std::unordered_map<st
         if (form == forms.end())
             continue;
         const std::vector<std::string>& of = lemmas[i];
+        if (of.size() == 1 && of.front() == kProperNoun)
+            continue;
         if (of.empty() || std::find(of.begin(), of.end(), words[i]) != of.end()) {
             counts[words[i]] += form->second;
             continue;
@@ -423,6 +522,46 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
     std::vector<Candidate> candidates;
     std::map<std::string, size_t> byText;
     size_t order = 0;
+    // What the Spanish-English dictionary and the translator say a Spanish word of the English
+    // course's pairs means: a pair they confirm is one sense of the word, not a far one.
+    std::map<std::string, std::set<std::string>> meanings; // Spanish word -> English words
+    if (sources.english && (sources.machine != nullptr || sources.spanishEnglish != nullptr)) {
+        std::set<std::string> asked;
+        for (const CourseLevel& level : *sources.english) {
+            for (const CoursePhrase& english : level.phrases) {
+                auto spanishSide = english.translations.find(kSpanishCourseLanguageCode);
+                if (spanishSide == english.translations.end())
+                    continue;
+                for (const std::string& sense : SplitAlternatives(spanishSide->second)) {
+                    if (UsableSpanishPhrase(sense))
+                        asked.insert(sense);
+                }
+            }
+        }
+        std::vector<std::string> words(asked.begin(), asked.end());
+        std::vector<std::string> machineEn(words.size());
+        if (sources.machine != nullptr)
+            machineEn = sources.machine->Translate("spa-eng", words);
+        for (size_t i = 0; i < words.size(); ++i) {
+            std::set<std::string>& meaning = meanings[words[i]];
+            if (std::string word = CleanWord(machineEn[i], "en"); !word.empty())
+                meaning.insert(word);
+            if (sources.spanishEnglish != nullptr) {
+                for (const std::string& raw : sources.spanishEnglish->Translations(words[i], 12)) {
+                    if (std::string word = CleanWord(raw, "en"); !word.empty())
+                        meaning.insert(word);
+                }
+            }
+        }
+    }
+    // A pair must be confirmed by a second source: the English word is among the senses they give
+    // the Spanish word. Only a pair's first Spanish word stands alone, when they do not know it.
+    auto confirmed = [&meanings](const std::string& spanish, const std::string& english, size_t sense) {
+        auto found = meanings.find(spanish);
+        if (found == meanings.end() || found->second.empty())
+            return sense == 0;
+        return found->second.count(FoldCase(english)) != 0;
+    };
     if (sources.english) {
         for (const CourseLevel& level : *sources.english) {
             for (const CoursePhrase& english : level.phrases) {
@@ -433,7 +572,7 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
                 CoursePhrase phrase = reversed(english, sense);
                 ++order;
                 if (!UsableSpanishPhrase(phrase.text) || taken.count(Plain(phrase.text)) != 0
-                    || blocked(phrase.text))
+                    || blocked(phrase.text) || !confirmed(phrase.text, english.text, sense))
                     continue;
                 auto [known, fresh] = byText.emplace(Plain(phrase.text), candidates.size());
                 if (!fresh) {
@@ -453,6 +592,105 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
             }
         }
     }
+    // The most used words beyond those pairs, from the dictionary and the translator.
+    if (sources.counts != nullptr && sources.lemmas != nullptr
+        && (sources.spanishEnglish != nullptr || sources.machine != nullptr)) {
+        std::map<std::string, const CoursePhrase*> englishPhrases; // the English course by its text
+        if (sources.english) {
+            for (const CourseLevel& level : *sources.english) {
+                for (const CoursePhrase& english : level.phrases)
+                    englishPhrases.emplace(FoldCase(english.text), &english);
+            }
+        }
+        std::vector<std::pair<int64_t, std::string>> common;
+        for (const auto& [word, count] : *sources.counts) {
+            if (sources.lemmas->count(word) != 0 && word.find(' ') == std::string::npos
+                && platform::text::CharacterCount(word) >= 2 && UsableSpanishPhrase(word)
+                && byText.count(Plain(word)) == 0 && taken.count(Plain(word)) == 0 && !blocked(word))
+                common.emplace_back(count, word);
+        }
+        const size_t kept = std::min(common.size(), sources.lookedUpWords);
+        std::partial_sort(common.begin(), common.begin() + static_cast<std::ptrdiff_t>(kept), common.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        common.resize(kept);
+        std::vector<std::string> words;
+        for (const auto& [count, word] : common)
+            words.push_back(word);
+        std::vector<std::string> machineEn(words.size()), machineFr(words.size()), machinePt(words.size());
+        if (sources.machine != nullptr) {
+            machineEn = sources.machine->Translate("spa-eng", words);
+            machineFr = sources.machine->Translate("es-fr", words);
+            machinePt = sources.machine->Translate("es-pt", words);
+        }
+        for (size_t i = 0; i < words.size(); ++i) {
+            std::vector<std::string> dictionary;
+            if (sources.spanishEnglish != nullptr) {
+                for (const std::string& raw : sources.spanishEnglish->Translations(words[i], 6)) {
+                    std::string word = CleanWord(raw, "en");
+                    // The dictionary runs words together ("spanishlanguage"): each word must be
+                    // one the English-Russian dictionary knows.
+                    if (!word.empty() && sources.mueller != nullptr && !KnownEnglish(*sources.mueller, word))
+                        continue;
+                    if (!word.empty() && std::find(dictionary.begin(), dictionary.end(), word) == dictionary.end())
+                        dictionary.push_back(word);
+                }
+            }
+            const std::string machine = CleanWord(machineEn[i], "en");
+            // The main English word: the translator's, which is the common sense and which the
+            // dictionary confirms when it lists it too; the dictionary's first without it.
+            std::string main = !machine.empty() ? machine : !dictionary.empty() ? dictionary.front() : std::string();
+            if (main.empty())
+                continue;
+            std::vector<std::string> english {main};
+            for (const std::string& word : dictionary) {
+                if (english.size() < kMaxAlternatives && word != main)
+                    english.push_back(word);
+            }
+            CoursePhrase phrase;
+            phrase.text = words[i];
+            phrase.translations["en"] = JoinAlternatives(english);
+            auto pivot = englishPhrases.find(main);
+            const CoursePhrase* sense = pivot == englishPhrases.end() ? nullptr : pivot->second;
+            auto pivotTranslation = [sense](const std::string& code) {
+                if (sense == nullptr)
+                    return std::string();
+                auto found = sense->translations.find(code);
+                return found == sense->translations.end() ? std::string() : found->second;
+            };
+            std::string russian = pivotTranslation("ru");
+            if (russian.empty() && sources.mueller != nullptr) {
+                std::vector<std::string> words = MuellerWords(*sources.mueller, main);
+                if (words.size() > kMaxAlternatives)
+                    words.resize(kMaxAlternatives);
+                russian = JoinAlternatives(words);
+            }
+            if (!russian.empty())
+                phrase.translations["ru"] = russian;
+            for (const auto& [code, machineWord] :
+                {std::pair {std::string("fr"), CleanWord(machineFr[i], "fr")},
+                    std::pair {std::string("pt"), CleanWord(machinePt[i], "pt")}}) {
+                std::vector<std::string> alternatives;
+                if (!machineWord.empty())
+                    alternatives.push_back(machineWord);
+                for (const std::string& other : SplitAlternatives(pivotTranslation(code))) {
+                    if (alternatives.size() < kMaxAlternatives
+                        && std::find(alternatives.begin(), alternatives.end(), other) == alternatives.end())
+                        alternatives.push_back(other);
+                }
+                if (!alternatives.empty())
+                    phrase.translations[code] = JoinAlternatives(alternatives);
+            }
+            if (!complete(phrase))
+                continue;
+            byText.emplace(Plain(phrase.text), candidates.size());
+            Candidate candidate;
+            candidate.count = common[i].first;
+            candidate.order = ++order;
+            candidate.phrase = std::move(phrase);
+            candidates.push_back(std::move(candidate));
+        }
+    }
+
     std::vector<Candidate*> ranked;
     for (Candidate& candidate : candidates) {
         // A phrase nobody writes is not worth learning first, or at all.

@@ -4,6 +4,8 @@
 // every Russian, French and Portuguese translation is the one of the same English sense.
 
 #include "course_content.h"
+#include "dictd_dictionary.h"
+#include "machine_translation.h"
 #include "platform/course_constants.h"
 
 #include <cstdint>
@@ -27,12 +29,15 @@ std::unordered_map<std::string, int64_t> ParseUnigramCounts(const std::string& t
 
 // Runs Apertium's analyser (lt-proc with the given automaton) on the words, one a line, never
 // through a shell. Per word the distinct lemmas it may be a form of, lower case, proper nouns
-// left out; empty for a word the analyser does not know. nullopt and error set when it cannot run.
+// left out; empty for a word the analyser does not know, and the single entry kProperNoun for a
+// word it knows only as a name. nullopt and error set when it cannot run.
+inline constexpr const char* kProperNoun = "<np>";
 std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
     const std::string& automaton, const std::vector<std::string>& words, std::string& error);
 
 // Counts per lemma: a form that is a lemma itself counts for that lemma alone; any other form's
-// count is shared out among the lemmas it may be a form of; a form without lemmas counts for itself.
+// count is shared out among the lemmas it may be a form of; a form without lemmas counts for
+// itself; a name counts for nothing.
 std::unordered_map<std::string, int64_t> LemmaCounts(const std::unordered_map<std::string, int64_t>& forms,
     const std::vector<std::string>& words, const std::vector<std::vector<std::string>>& lemmas);
 
@@ -42,6 +47,17 @@ struct SpanishSources {
     const std::vector<CourseLevel>* english = nullptr;
     const std::unordered_map<std::string, int64_t>* counts = nullptr; // lemma -> count
     std::set<std::string> blocked; // lower-case Spanish words and phrases never taken
+    // Beyond the English course's pairs: the most used Spanish words the analyser knows as words
+    // (lemmas), translated into English by the Spanish-English dictionary and the translator, a
+    // main translation from the translator, which the dictionary confirms where it lists it; into Russian through the English main sense (the
+    // English course's own translation of it, else the Mueller dictionary); into French and
+    // Portuguese by the translator, with the English course's translation of the same sense
+    // beside it. Any of them may be missing.
+    const std::set<std::string>* lemmas = nullptr;
+    const DictdDictionary* spanishEnglish = nullptr;
+    const DictdDictionary* mueller = nullptr;
+    MachineTranslations* machine = nullptr;
+    size_t lookedUpWords = 15000;
 };
 
 // Whether a Spanish text can be a course phrase: lower-case Spanish letters, up to three words,

@@ -10,6 +10,6 @@ inline constexpr int kEnglishLanguage = 0;
 inline constexpr int kSpanishLanguage = 2;
 
 inline constexpr int kEnglishCourseLevels = 186;
-inline constexpr int kSpanishCourseLevels = 100;
+inline constexpr int kSpanishCourseLevels = 120;
 
 } // namespace wordvane::platform
