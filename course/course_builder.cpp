@@ -73,7 +73,8 @@ struct CourseSpec {
 // The Spanish word counts, merged into their lemmas where the analyser is at hand, and the
 // Spanish block list.
 bool LoadSpanishSources(const CourseBuildOptions& options, SpanishSources& sources,
-    std::unordered_map<std::string, int64_t>& counts, std::set<std::string>& lemmas, std::string& error)
+    std::unordered_map<std::string, int64_t>& counts, std::set<std::string>& lemmas,
+    std::unordered_map<std::string, char>& classes, std::string& error)
 {
     std::string text;
     if (!ReadWholeFile(options.spanishFrequencyFile, text)) {
@@ -93,7 +94,8 @@ bool LoadSpanishSources(const CourseBuildOptions& options, SpanishSources& sourc
                 words.push_back(word);
         }
         std::sort(words.begin(), words.end());
-        auto analysed = AnalyseSpanishWords(options.spanishAnalyser, words, error);
+        std::vector<char> wordClasses;
+        auto analysed = AnalyseSpanishWords(options.spanishAnalyser, words, error, &wordClasses);
         if (!analysed) {
             error += " (the apertium-eng-spa package)";
             return false;
@@ -106,6 +108,11 @@ bool LoadSpanishSources(const CourseBuildOptions& options, SpanishSources& sourc
             }
         }
         sources.lemmas = &lemmas;
+        for (size_t i = 0; i < words.size() && i < wordClasses.size(); ++i) {
+            if (wordClasses[i] != 0)
+                classes[words[i]] = wordClasses[i];
+        }
+        sources.classes = &classes;
     }
     sources.counts = &counts;
     std::string blockText;
@@ -600,7 +607,8 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
         std::string spanishError;
         std::unordered_map<std::string, int64_t> spanishCounts;
         std::set<std::string> spanishLemmas;
-        if (!LoadSpanishSources(options, spanish, spanishCounts, spanishLemmas, spanishError))
+        std::unordered_map<std::string, char> spanishClasses;
+        if (!LoadSpanishSources(options, spanish, spanishCounts, spanishLemmas, spanishClasses, spanishError))
             return fail(spanishError);
         std::optional<DictdDictionary> spanishEnglish
             = DictdDictionary::Load(options.dictionaryDir + "/freedict-spa-eng", spanishError);

@@ -77,9 +77,24 @@ void WriteAll(int fd, const std::string& data)
 }
 
 // The lemmas of one analysed unit "^form/lemma<tags>/lemma<tags>$" (or "^form/*form$").
-std::vector<std::string> UnitLemmas(const std::string& line)
+// The word class of a tag list: 'n', 'v', 'a' (adjective), 'r' (adverb), or 0.
+char TagClass(const std::string& tags)
+{
+    if (tags.rfind("<n>", 0) == 0)
+        return 'n';
+    if (tags.rfind("<vb", 0) == 0)
+        return 'v';
+    if (tags.rfind("<adj>", 0) == 0)
+        return 'a';
+    if (tags.rfind("<adv>", 0) == 0)
+        return 'r';
+    return 0;
+}
+
+std::vector<std::string> UnitLemmas(const std::string& line, char& ownClass)
 {
     std::vector<std::string> lemmas;
+    ownClass = 0;
     if (line.size() < 2 || line.front() != '^' || line.back() != '$'
         || std::count(line.begin(), line.end(), '^') != 1)
         return lemmas;
@@ -91,7 +106,12 @@ std::vector<std::string> UnitLemmas(const std::string& line)
         slash = next;
         if (analysis.empty() || analysis.front() == '*' || analysis.find("<np>") != std::string::npos)
             continue;
-        std::string lemma = FoldCase(analysis.substr(0, analysis.find_first_of("<#+")));
+        const size_t tags = analysis.find_first_of("<#+");
+        std::string lemma = FoldCase(analysis.substr(0, tags));
+        // The class of the word as a word of its own, as its first analysis with itself as lemma says.
+        const std::string form = unit.substr(0, unit.find('/'));
+        if (ownClass == 0 && tags != std::string::npos && lemma == FoldCase(form))
+            ownClass = TagClass(analysis.substr(tags));
         if (!lemma.empty() && std::find(lemmas.begin(), lemmas.end(), lemma) == lemmas.end())
             lemmas.push_back(std::move(lemma));
     }
@@ -153,14 +173,16 @@ std::string CleanWord(const std::string& raw, const std::string& code)
 
 // The first words of the Mueller entry written exactly as the English word, unless its main
 // sense is marked archaic, coarse or rare.
-std::vector<std::string> MuellerWords(const DictdDictionary& mueller, const std::string& english)
+std::vector<std::string> MuellerWords(const DictdDictionary& mueller, const std::string& english, char preferred = 0)
 {
     for (const DictdEntry* entry : mueller.Lookup(english)) {
         // Month and language names are written capitalised; other capitals are names.
         if (FoldCase(entry->headword) != english)
             continue;
         // The first word class that has words: the entry's first block may be a rare use.
-        for (char wordClass : {'n', 'a', 'v', 'r'}) {
+        for (char wordClass : {preferred, 'n', 'a', 'v', 'r'}) {
+            if (wordClass == 0)
+                continue;
             MuellerSense sense = MuellerMainSense(entry->body, wordClass);
             if (!sense.seeAlso.empty() || sense.words.empty()
                 || std::any_of(sense.labels.begin(), sense.labels.end(), AvoidedUsageLabel))
@@ -342,7 +364,7 @@ std::unordered_map<std::string, int64_t> ParseUnigramCounts(const std::string& t
 }
 
 std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
-    const std::string& automaton, const std::vector<std::string>& words, std::string& error)
+    const std::string& automaton, const std::vector<std::string>& words, std::string& error, std::vector<char>* classes)
 {
     std::string input;
     for (const std::string& word : words) {
@@ -406,8 +428,14 @@ std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
     std::vector<std::vector<std::string>> lemmas;
     std::istringstream lines(output);
     std::string line;
-    while (lemmas.size() < words.size() && std::getline(lines, line))
-        lemmas.push_back(UnitLemmas(line));
+    if (classes)
+        classes->clear();
+    while (lemmas.size() < words.size() && std::getline(lines, line)) {
+        char ownClass = 0;
+        lemmas.push_back(UnitLemmas(line, ownClass));
+        if (classes)
+            classes->push_back(ownClass);
+    }
     if (lemmas.size() != words.size()) {
         error = "lt-proc gave " + std::to_string(lemmas.size()) + " answers for " + std::to_string(words.size())
             + " words";
@@ -507,6 +535,40 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
         return true;
     };
 
+    // A Spanish word's own translations before those of the English sense: French and Portuguese
+    // straight from Spanish, Russian from the Mueller dictionary's sense of the English main word
+    // in the Spanish word's class ("estimar" is to rate, not a rate).
+    auto refine = [&sources](CoursePhrase& phrase, const std::string& french, const std::string& portuguese) {
+        auto put = [&phrase](const std::string& code, std::vector<std::string> first) {
+            for (const std::string& other : SplitAlternatives(phrase.translations[code])) {
+                if (std::find(first.begin(), first.end(), other) == first.end())
+                    first.push_back(other);
+            }
+            if (first.size() > kMaxAlternatives)
+                first.resize(kMaxAlternatives);
+            phrase.translations[code] = JoinAlternatives(first);
+            if (phrase.translations[code].empty())
+                phrase.translations.erase(code);
+        };
+        if (!french.empty())
+            put("fr", {french});
+        if (!portuguese.empty())
+            put("pt", {portuguese});
+        char wordClass = 0;
+        if (sources.classes != nullptr) {
+            auto found = sources.classes->find(phrase.text);
+            wordClass = found == sources.classes->end() ? 0 : found->second;
+        }
+        // The English word may be of another class than the Spanish one ("fleet" the adjective
+        // for "flota"): the Mueller words of the Spanish word's class go first.
+        if (wordClass != 0 && sources.mueller != nullptr) {
+            const std::string english = MainTranslation(phrase.translations["en"]);
+            std::vector<std::string> russian = MuellerWords(*sources.mueller, english, wordClass);
+            if (!russian.empty())
+                put("ru", std::move(russian));
+        }
+    };
+
     // The written levels: everyday phrases in the order they were written.
     for (const CoursePhrase& english : WrittenPhrases()) {
         CoursePhrase phrase = reversed(english, 0);
@@ -525,6 +587,7 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
     // What the Spanish-English dictionary and the translator say a Spanish word of the English
     // course's pairs means: a pair they confirm is one sense of the word, not a far one.
     std::map<std::string, std::set<std::string>> meanings; // Spanish word -> English words
+    std::map<std::string, std::pair<std::string, std::string>> direct; // Spanish word -> French, Portuguese
     if (sources.english && (sources.machine != nullptr || sources.spanishEnglish != nullptr)) {
         std::set<std::string> asked;
         for (const CourseLevel& level : *sources.english) {
@@ -539,10 +602,14 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
             }
         }
         std::vector<std::string> words(asked.begin(), asked.end());
-        std::vector<std::string> machineEn(words.size());
-        if (sources.machine != nullptr)
+        std::vector<std::string> machineEn(words.size()), machineFr(words.size()), machinePt(words.size());
+        if (sources.machine != nullptr) {
             machineEn = sources.machine->Translate("spa-eng", words);
+            machineFr = sources.machine->Translate("es-fr", words);
+            machinePt = sources.machine->Translate("es-pt", words);
+        }
         for (size_t i = 0; i < words.size(); ++i) {
+            direct[words[i]] = {CleanWord(machineFr[i], "fr"), CleanWord(machinePt[i], "pt")};
             std::set<std::string>& meaning = meanings[words[i]];
             if (std::string word = CleanWord(machineEn[i], "en"); !word.empty())
                 meaning.insert(word);
@@ -581,6 +648,10 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
                         answers += "|" + english.text;
                     continue;
                 }
+                if (auto own = direct.find(phrase.text); own != direct.end())
+                    refine(phrase, own->second.first, own->second.second);
+                else
+                    refine(phrase, {}, {});
                 if (!complete(phrase))
                     continue;
                 Candidate candidate;
@@ -680,6 +751,7 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
                 if (!alternatives.empty())
                     phrase.translations[code] = JoinAlternatives(alternatives);
             }
+            refine(phrase, {}, {});
             if (!complete(phrase))
                 continue;
             byText.emplace(Plain(phrase.text), candidates.size());

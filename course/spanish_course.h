@@ -32,8 +32,10 @@ std::unordered_map<std::string, int64_t> ParseUnigramCounts(const std::string& t
 // left out; empty for a word the analyser does not know, and the single entry kProperNoun for a
 // word it knows only as a name. nullopt and error set when it cannot run.
 inline constexpr const char* kProperNoun = "<np>";
-std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
-    const std::string& automaton, const std::vector<std::string>& words, std::string& error);
+// When classes is given, it gets per word its class as a word of its own ('n', 'v', 'a' for
+// adjectives, 'r' for adverbs, 0 when it is not a lemma or of another class).
+std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(const std::string& automaton,
+    const std::vector<std::string>& words, std::string& error, std::vector<char>* classes = nullptr);
 
 // Counts per lemma: a form that is a lemma itself counts for that lemma alone; any other form's
 // count is shared out among the lemmas it may be a form of; a form without lemmas counts for
@@ -54,6 +56,8 @@ struct SpanishSources {
     // Portuguese by the translator, with the English course's translation of the same sense
     // beside it. Any of them may be missing.
     const std::set<std::string>* lemmas = nullptr;
+    const std::unordered_map<std::string, char>* classes = nullptr; // lemma -> 'n', 'v', 'a', 'r'
+
     const DictdDictionary* spanishEnglish = nullptr;
     const DictdDictionary* mueller = nullptr;
     MachineTranslations* machine = nullptr;

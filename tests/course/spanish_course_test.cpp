@@ -35,9 +35,10 @@ TEST(SpanishCounts, UnigramsMergeTheirSpellingsAndLeaveMarkersAndPairsOut)
 
 TEST(SpanishCounts, FormsCountForTheirLemmas)
 {
-    const std::vector<std::string> words {"casa", "fue", "perros", "como", "xyzzyq", "madrid"};
+    const std::vector<std::string> words {"casa", "fue", "perros", "como", "xyzzyq", "madrid", "comer", "rápido"};
     std::string error;
-    auto lemmas = AnalyseSpanishWords(kAnalyser, words, error);
+    std::vector<char> classes;
+    auto lemmas = AnalyseSpanishWords(kAnalyser, words, error, &classes);
     ASSERT_TRUE(lemmas.has_value()) << error;
     ASSERT_EQ(lemmas->size(), words.size());
     auto has = [&](size_t word, const std::string& lemma) {
@@ -49,6 +50,8 @@ TEST(SpanishCounts, FormsCountForTheirLemmas)
     EXPECT_EQ((*lemmas)[2], std::vector<std::string> {"perro"});
     EXPECT_TRUE(has(3, "como") && has(3, "comer"));
     EXPECT_TRUE((*lemmas)[4].empty()) << "a word the analyser does not know";
+    // The class of a word as a word of its own; a plural is not one.
+    EXPECT_EQ(classes, (std::vector<char> {'n', 0, 0, 0, 0, 0, 'v', 'a'}));
 
     const std::unordered_map<std::string, int64_t> forms {
         {"casa", 10}, {"fue", 8}, {"perros", 6}, {"perro", 3}, {"como", 20}, {"xyzzyq", 2}};
