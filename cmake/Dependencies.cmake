@@ -15,6 +15,22 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis og
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+
+# flite has no pkg-config file. Its static archives are linked so that the build can hand the
+# vocoder its own random numbers (course/flite_voice.cpp): the English voices, their lexicon,
+# the engine, and ALSA for the engine's (unused) audio output.
+set(FLITE_LIBRARIES)
+foreach(flite_part flite_cmu_us_rms flite_cmu_us_slt flite_cmu_us_awb flite_cmu_us_kal16 flite_usenglish
+        flite_cmulex flite)
+  find_library(FLITE_${flite_part}_ARCHIVE NAMES lib${flite_part}.a REQUIRED)
+  list(APPEND FLITE_LIBRARIES ${FLITE_${flite_part}_ARCHIVE})
+endforeach()
+find_path(FLITE_INCLUDE_DIR flite/flite.h REQUIRED)
+add_library(wordvane_flite INTERFACE)
+target_include_directories(wordvane_flite INTERFACE ${FLITE_INCLUDE_DIR})
+target_link_libraries(wordvane_flite INTERFACE ${FLITE_LIBRARIES} PkgConfig::ALSA m)
+target_link_options(wordvane_flite INTERFACE "LINKER:--wrap=rand")
 
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(NLOHMANN_JSON REQUIRED IMPORTED_TARGET nlohmann_json)

@@ -9,6 +9,7 @@
 #include "platform/pack_format.h"
 #include "spanish_course.h"
 #include "speech_synth.h"
+#include "voice_shaping.h"
 #include "vorbis_encoder.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace wordvane::course {
 namespace {
 
 // Bumped whenever the builder would write different packs for the same content.
-constexpr const char* kBuilderRevision = "1";
+constexpr const char* kBuilderRevision = "2";
 
 // --- Content hashing ---
 
@@ -130,7 +131,7 @@ struct EncodeJob {
     size_t levelIndex = 0;
     int packId = 0;
     std::vector<std::string> phrases;
-    std::vector<Pcm> voices;
+    std::vector<Pcm> voices; // empty: the worker synthesises them
 };
 
 struct EncodeResult {
@@ -138,13 +139,14 @@ struct EncodeResult {
     std::string error; // empty on success
 };
 
-// Synthesis stays on the calling thread (espeak-ng is not thread-safe); encoding, zipping
-// and writing run on the workers.
+// Synthesis runs on the workers with a voice that allows it, otherwise on the calling thread
+// (espeak-ng is not thread-safe); shaping, encoding, zipping and writing run on the workers.
 class EncodePool {
 public:
-    EncodePool(int threads, const CourseBuildOptions& options, std::string packsDir)
+    EncodePool(int threads, const CourseBuildOptions& options, std::string packsDir, SpeechSynth* sharedVoice)
         : options_(options)
         , packsDir_(std::move(packsDir))
+        , sharedVoice_(sharedVoice)
         , capacity_(static_cast<size_t>(threads) * 2)
     {
         for (int i = 0; i < threads; ++i)
@@ -203,10 +205,20 @@ private:
         }
     }
 
-    std::string Encode(const EncodeJob& job) const
+    std::string Encode(EncodeJob& job) const
     {
+        if (job.voices.empty()) {
+            for (const std::string& phrase : job.phrases) {
+                Pcm pcm;
+                if (sharedVoice_ == nullptr || !sharedVoice_->Synthesize(phrase, pcm))
+                    return "cannot synthesize \"" + phrase + "\"";
+                job.voices.push_back(std::move(pcm));
+            }
+        }
         std::vector<std::string> voices;
         for (size_t k = 0; k < job.voices.size(); ++k) {
+            if (!ShapeVoice(job.voices[k]))
+                return "the voice of \"" + job.phrases[k] + "\" is silent";
             // A fixed serial number keeps the bytes of an unchanged voice the same.
             voices.push_back(
                 EncodeVorbis(job.voices[k], options_.vorbisQuality, job.packId * 100 + static_cast<int>(k)));
@@ -225,6 +237,7 @@ private:
 
     const CourseBuildOptions& options_;
     const std::string packsDir_;
+    SpeechSynth* const sharedVoice_;
     const size_t capacity_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
@@ -240,7 +253,7 @@ int PickThreads(int requested)
     if (requested > 0)
         return requested;
     unsigned hardware = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hardware, 1u, 8u));
+    return static_cast<int>(std::clamp(hardware, 1u, 16u));
 }
 
 std::vector<TranslationRow> TranslationRows(const std::vector<CourseLevel>& levels, const std::string& learned)
@@ -357,10 +370,12 @@ std::string WriteCourse(const CourseBuildOptions& options, const CourseSpec& cou
     // Pass 3: synthesize the stale levels here and encode them on the workers; each level is
     // recorded as soon as its pack is on disk.
     if (!stale.empty()) {
-        SpeechSynth synth(course.voice);
-        if (!synth.ok())
-            return synth.error();
-        EncodePool pool(PickThreads(options.jobs), options, packsDir);
+        std::string voiceError;
+        std::unique_ptr<SpeechSynth> synth = OpenVoice(course.voice, voiceError);
+        if (!synth)
+            return voiceError;
+        const bool workersSpeak = synth->ThreadSafe();
+        EncodePool pool(PickThreads(options.jobs), options, packsDir, workersSpeak ? synth.get() : nullptr);
         std::string workerError;
         auto collect = [&] {
             for (const EncodeResult& done : pool.TakeResults()) {
@@ -394,12 +409,14 @@ std::string WriteCourse(const CourseBuildOptions& options, const CourseSpec& cou
             job.levelIndex = index;
             job.packId = platform::PackId(levels[index].number, course.language);
             for (const CoursePhrase& phrase : levels[index].phrases) {
+                job.phrases.push_back(phrase.text);
+                if (workersSpeak)
+                    continue;
                 Pcm pcm;
-                if (!synth.Synthesize(phrase.text, pcm)) {
+                if (!synth->Synthesize(phrase.text, pcm)) {
                     workerError = "cannot synthesize \"" + phrase.text + "\"";
                     break;
                 }
-                job.phrases.push_back(phrase.text);
                 job.voices.push_back(std::move(pcm));
             }
             if (!workerError.empty())

@@ -4,6 +4,7 @@
 #include "course_content.h"
 #include "platform/course_constants.h"
 #include "platform/product_settings.h"
+#include "speech_synth.h"
 
 #include <functional>
 #include <map>
@@ -30,10 +31,11 @@ struct CourseBuildOptions {
     bool runTranslator = true; // false: only cached machine translations
     double minCoverage = 100.0; // percent of phrases translated, per native language
     platform::ProductSettings product;
-    std::string voice = "en";
+    // A voice name ("flite:rms", "espeak-ng:en"); part of every pack's content key.
+    std::string voice = DefaultVoiceFor(kCourseLanguageCode);
     // The Spanish course beside the English one; 0 builds the English course alone.
     int spanishLevels = 0;
-    std::string spanishVoice = "es";
+    std::string spanishVoice = DefaultVoiceFor("es");
     std::string spanishFrequencyFile = "/usr/share/onboard/models/es_ES.lm";
     // Apertium's Spanish analyser, which tells the word a form is of; empty counts forms alone.
     std::string spanishAnalyser = "/usr/share/apertium/apertium-eng-spa/spa-eng.automorf.bin";

@@ -15,7 +15,7 @@ void PrintUsage(std::ostream& out)
 {
     out << "usage: wordvane-course --data DIR [--levels N] [--spanish-levels N] [--jobs N] [--dictionaries DIR]\n"
            "                       [--frequencies FILE] [--block-list FILE] [--translation-cache FILE]\n"
-           "                       [--min-coverage PERCENT] [--no-translator]\n"
+           "                       [--min-coverage PERCENT] [--no-translator] [--voice NAME]\n"
            "                       [--application-id ID] [--pack-key-constant TEXT]\n"
            "       wordvane-course --report DIR\n"
            "Builds the level packs, the catalog and the translations of the two demo courses, English\n"
@@ -23,7 +23,13 @@ void PrintUsage(std::ostream& out)
            "A second run rebuilds only the levels whose content changed. The build is refused when\n"
            "fewer phrases than --min-coverage (default 100) percent have a translation in any native\n"
            "language of either course. --report prints sample phrases per band of levels and the\n"
-           "coverage of the courses built in DIR.\n";
+           "coverage of the courses built in DIR. --voice picks the voice that speaks the English\n"
+           "phrases (default "
+        << wordvane::course::DefaultVoiceFor(wordvane::course::kCourseLanguageCode)
+        << "; the Spanish ones: " << wordvane::course::DefaultVoiceFor("es") << "); the voices:";
+    for (const std::string& voice : wordvane::course::KnownVoices())
+        out << " " << voice;
+    out << " (espeak-ng:CODE opens any of espeak-ng's voices).\n";
 }
 
 bool ParseCount(const char* text, int& value)
@@ -80,6 +86,8 @@ int main(int argc, char** argv)
                 return 1;
             }
             return 0;
+        } else if (argument == "--voice") {
+            options.voice = value;
         } else if (argument == "--frequencies") {
             options.frequencyFile = value;
         } else if (argument == "--block-list") {

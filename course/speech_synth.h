@@ -1,7 +1,9 @@
 #pragma once
-// Speech synthesis of course phrases with espeak-ng, run inside this process.
+// Speech synthesis of course phrases, run inside this process: the voice engines behind one
+// interface, and the voice each course language speaks with unless told otherwise.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,30 +14,34 @@ struct Pcm {
     std::vector<int16_t> samples; // mono
 };
 
-// espeak-ng keeps global state and is not thread-safe: at most one SpeechSynth may live at a
-// time, and it must only be used from the thread that created it.
+// One voice of one engine. Voice names are "ENGINE:VOICE": "flite:rms", "espeak-ng:en".
 class SpeechSynth {
 public:
-    // voiceName is an espeak voice such as "en". Check ok() before use.
-    explicit SpeechSynth(const std::string& voiceName);
-    ~SpeechSynth();
-    SpeechSynth(const SpeechSynth&) = delete;
-    SpeechSynth& operator=(const SpeechSynth&) = delete;
+    virtual ~SpeechSynth() = default;
 
-    bool ok() const { return sampleRate_ > 0; }
-    const std::string& error() const { return error_; }
-    int sampleRate() const { return sampleRate_; }
+    // Returns false (and leaves pcm empty) when the engine refuses the text.
+    virtual bool Synthesize(const std::string& text, Pcm& pcm) = 0;
 
-    // Returns false (and leaves pcm empty) when espeak refuses the text.
-    bool Synthesize(const std::string& text, Pcm& pcm);
+    // What the engine reads in text, one entry per spoken word: flite gives the words it
+    // pronounces, espeak-ng its phoneme groups (it joins an unstressed word to its neighbour).
+    virtual std::vector<std::string> SpokenWords(const std::string& text) = 0;
 
-    // The sounds the voice speaks for text, one group per spoken word (espeak's phoneme
-    // mnemonics); empty when not ok.
-    std::string Phonemes(const std::string& text);
-
-private:
-    int sampleRate_ = 0;
-    std::string error_;
+    // Whether Synthesize may run on several threads at once; otherwise only on the thread that
+    // opened the voice.
+    virtual bool ThreadSafe() const = 0;
 };
+
+// Opens a voice by name; null with error set when the engine or the voice is missing, or when
+// the engine cannot take another voice now (espeak-ng holds one at a time).
+std::unique_ptr<SpeechSynth> OpenVoice(const std::string& name, std::string& error);
+
+// The voices this build can speak with: every flite voice and a few espeak-ng languages
+// (espeak-ng:CODE opens any voice espeak-ng has).
+std::vector<std::string> KnownVoices();
+
+// The voice a course in the language (an ISO code such as "en") speaks with by default: the
+// voice measured as best understood where there is one, espeak-ng's voice of the language
+// otherwise.
+std::string DefaultVoiceFor(const std::string& languageCode);
 
 } // namespace wordvane::course

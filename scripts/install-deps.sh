@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev
   libvorbis-dev libogg-dev libicu-dev
   libcpp-httplib-dev libsodium-dev
-  libespeak-ng-dev espeak-ng-data
+  libespeak-ng-dev espeak-ng-data flite1-dev libasound2-dev
   dict-freedict-eng-spa dict-freedict-eng-rus dict-freedict-eng-fra dict-freedict-eng-por
   dict-freedict-spa-eng onboard-data
   mueller7-dict wordnet-base apertium apertium-eng-spa apertium-fr-es apertium-es-pt

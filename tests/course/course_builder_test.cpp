@@ -8,6 +8,7 @@
 #include "platform/zip_archive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -202,6 +203,92 @@ TEST_F(CourseBuilderTest, PacksHoldThePhraseListAndOneDecodableVoicePerPhrase)
             EXPECT_TRUE(DecodesAsVoice(pack.files[name], problem)) << name << ": " << problem;
         }
     }
+}
+
+// --- Voices ---
+
+struct VoiceFigures {
+    double peakDbfs = 0;
+    double levelDbfs = 0; // power of the 20 ms frames within 30 dB of the loudest
+    double leadSeconds = 0; // before the signal first reaches -40 dBFS
+    double tailSeconds = 0; // after it last does
+    int fullScale = 0; // samples at full scale
+};
+
+VoiceFigures Measure(const platform::DecodedAudio& audio)
+{
+    VoiceFigures figures;
+    const std::vector<float>& x = audio.samples;
+    double peak = 0;
+    int64_t first = -1;
+    int64_t last = -1;
+    for (int64_t i = 0; i < static_cast<int64_t>(x.size()); ++i) {
+        const double magnitude = std::fabs(x[static_cast<size_t>(i)]);
+        peak = std::max(peak, magnitude);
+        figures.fullScale += magnitude >= 32767.0 / 32768.0 ? 1 : 0;
+        if (magnitude >= 0.01) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    figures.peakDbfs = 20 * std::log10(std::max(peak, 1e-9));
+    figures.leadSeconds = static_cast<double>(first) / audio.sampleRate;
+    figures.tailSeconds = static_cast<double>(static_cast<int64_t>(x.size()) - 1 - last) / audio.sampleRate;
+    std::vector<double> powers;
+    const size_t frame = static_cast<size_t>(audio.sampleRate / 50);
+    for (size_t start = 0; start + frame <= x.size(); start += frame) {
+        double sum = 0;
+        for (size_t i = start; i < start + frame; ++i)
+            sum += static_cast<double>(x[i]) * x[i];
+        powers.push_back(sum / frame);
+    }
+    const double loudest = powers.empty() ? 0 : *std::max_element(powers.begin(), powers.end());
+    double sum = 0;
+    int counted = 0;
+    for (double power : powers) {
+        if (power >= loudest / 1000) {
+            sum += power;
+            ++counted;
+        }
+    }
+    figures.levelDbfs = counted > 0 ? 10 * std::log10(sum / counted) : -200;
+    return figures;
+}
+
+TEST_F(CourseBuilderTest, VoicesAreEvenlyLoudBelowFullScaleAndStartAtOnce)
+{
+    // The engine leaves 0.15 s and more of silence before a phrase and speaks some louder than
+    // others; the builder trims and evens them.
+    Build(Options());
+    std::vector<std::pair<std::string, double>> levels;
+    for (int level : {0, 1}) {
+        PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
+        ASSERT_TRUE(pack.opened);
+        std::vector<std::string> lines = PhraseLines(pack.files["phrases.txt"]);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            SCOPED_TRACE(lines[k]);
+            platform::VorbisDecodeResult decoded = platform::DecodeVorbis(
+                pack.files[std::to_string(k) + ".ogg"].data(), pack.files[std::to_string(k) + ".ogg"].size());
+            ASSERT_EQ(decoded.status, platform::VorbisStatus::Ok);
+            EXPECT_EQ(decoded.audio.channels, 1);
+            EXPECT_GE(decoded.audio.sampleRate, 16000);
+            VoiceFigures figures = Measure(decoded.audio);
+            EXPECT_LE(figures.peakDbfs, -1.0);
+            EXPECT_EQ(figures.fullScale, 0);
+            EXPECT_GE(figures.leadSeconds, 0.0);
+            EXPECT_LE(figures.leadSeconds, 0.10);
+            EXPECT_LE(figures.tailSeconds, 0.25);
+            levels.emplace_back(lines[k], figures.levelDbfs);
+        }
+    }
+    ASSERT_EQ(levels.size(), 2u * kPhrasesPerLevel);
+    std::vector<double> sorted;
+    for (const auto& [text, level] : levels)
+        sorted.push_back(level);
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (const auto& [text, level] : levels)
+        EXPECT_NEAR(level, median, 3.0) << text << " against the median " << median << " dBFS";
 }
 
 TEST_F(CourseBuilderTest, PacksCannotBeOpenedWithAnotherKey)
@@ -403,6 +490,9 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     options.jobs = 0;
     // Only the machine translations shipped beside the sources: the same course on every machine.
     options.runTranslator = false;
+    // What the course says is checked here, its voices above: the quickest of flite's voices,
+    // which reads text with the same English front end as the default one.
+    options.voice = "flite:kal16";
     CourseBuildResult result = Build(options);
     ASSERT_TRUE(result.ok);
     const int total = kDefaultLevelCount * kPhrasesPerLevel;
@@ -486,20 +576,31 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         EXPECT_GE(medians[level], medians[level - 1]) << "level " << level + 1;
     EXPECT_GT(medians.back(), medians[20] + 5);
 
-    // Phrases of several words and apostrophes are spoken word by word, never as punctuation.
-    SpeechSynth synth(options.voice);
-    ASSERT_TRUE(synth.ok()) << synth.error();
-    const std::string apostrophe = synth.Phonemes("apostrophe");
+    // Phrases of several words and apostrophes are spoken word by word, never as punctuation
+    // or spelled out: the voice reads the phrase's letters as its words, an apostrophe at most
+    // parting a word ("let's" as "let" and "'s").
+    std::string voiceError;
+    std::unique_ptr<SpeechSynth> synth = OpenVoice(options.voice, voiceError);
+    ASSERT_TRUE(synth) << voiceError;
     ASSERT_FALSE(spokenTogether.empty());
+    auto letters = [](const std::string& text) {
+        std::string kept;
+        for (char c : text) {
+            if (c != ' ' && c != '\'')
+                kept += c;
+        }
+        return kept;
+    };
     for (const std::string& text : spokenTogether) {
-        const std::string phonemes = synth.Phonemes(text);
+        const std::vector<std::string> spoken = synth->SpokenWords(text);
+        std::string read;
+        for (const std::string& word : spoken)
+            read += word;
+        EXPECT_EQ(letters(read), letters(FoldCase(text))) << text;
         const size_t words = static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
-        const size_t spoken = static_cast<size_t>(std::count(phonemes.begin(), phonemes.end(), ' ')) + 1;
-        // espeak joins an unstressed word to its neighbour ("I am" is "aIa#m"); it never
-        // spells a phrase out or reads its marks aloud.
-        EXPECT_LE(spoken, words) << text << " -> " << phonemes;
-        EXPECT_GE(2 * spoken, words) << text << " -> " << phonemes;
-        EXPECT_EQ(phonemes.find(apostrophe), std::string::npos) << text << " -> " << phonemes;
+        const size_t apostrophes = static_cast<size_t>(std::count(text.begin(), text.end(), '\''));
+        EXPECT_GE(spoken.size(), words) << text;
+        EXPECT_LE(spoken.size(), words + apostrophes) << text;
     }
 
     // The report summarises the same course.
