@@ -257,38 +257,43 @@ VoiceFigures Measure(const platform::DecodedAudio& audio)
 
 TEST_F(CourseBuilderTest, VoicesAreEvenlyLoudBelowFullScaleAndStartAtOnce)
 {
-    // The engine leaves 0.15 s and more of silence before a phrase and speaks some louder than
-    // others; the builder trims and evens them.
-    Build(Options());
-    std::vector<std::pair<std::string, double>> levels;
-    for (int level : {0, 1}) {
-        PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
-        ASSERT_TRUE(pack.opened);
-        std::vector<std::string> lines = PhraseLines(pack.files["phrases.txt"]);
-        for (size_t k = 0; k < lines.size(); ++k) {
-            SCOPED_TRACE(lines[k]);
-            platform::VorbisDecodeResult decoded = platform::DecodeVorbis(
-                pack.files[std::to_string(k) + ".ogg"].data(), pack.files[std::to_string(k) + ".ogg"].size());
-            ASSERT_EQ(decoded.status, platform::VorbisStatus::Ok);
-            EXPECT_EQ(decoded.audio.channels, 1);
-            EXPECT_GE(decoded.audio.sampleRate, 16000);
-            VoiceFigures figures = Measure(decoded.audio);
-            EXPECT_LE(figures.peakDbfs, -1.0);
-            EXPECT_EQ(figures.fullScale, 0);
-            EXPECT_GE(figures.leadSeconds, 0.0);
-            EXPECT_LE(figures.leadSeconds, 0.10);
-            EXPECT_LE(figures.tailSeconds, 0.25);
-            levels.emplace_back(lines[k], figures.levelDbfs);
+    // The engines leave 0.15 s and more of silence before a phrase and speak some louder than
+    // others; the builder trims and evens them, in both courses' voices.
+    CourseBuildOptions options = Options();
+    options.spanishLevels = 2;
+    Build(options);
+    for (int language : {kCourseLanguage, platform::kSpanishLanguage}) {
+        SCOPED_TRACE("course " + std::to_string(language));
+        std::vector<std::pair<std::string, double>> levels;
+        for (int level : {0, 1}) {
+            PackContents pack = OpenPack(PacksDir(), platform::PackId(level, language));
+            ASSERT_TRUE(pack.opened);
+            std::vector<std::string> lines = PhraseLines(pack.files["phrases.txt"]);
+            for (size_t k = 0; k < lines.size(); ++k) {
+                SCOPED_TRACE(lines[k]);
+                platform::VorbisDecodeResult decoded = platform::DecodeVorbis(
+                    pack.files[std::to_string(k) + ".ogg"].data(), pack.files[std::to_string(k) + ".ogg"].size());
+                ASSERT_EQ(decoded.status, platform::VorbisStatus::Ok);
+                EXPECT_EQ(decoded.audio.channels, 1);
+                EXPECT_GE(decoded.audio.sampleRate, 16000);
+                VoiceFigures figures = Measure(decoded.audio);
+                EXPECT_LE(figures.peakDbfs, -1.0);
+                EXPECT_EQ(figures.fullScale, 0);
+                EXPECT_GE(figures.leadSeconds, 0.0);
+                EXPECT_LE(figures.leadSeconds, 0.10);
+                EXPECT_LE(figures.tailSeconds, 0.25);
+                levels.emplace_back(lines[k], figures.levelDbfs);
+            }
         }
+        ASSERT_EQ(levels.size(), 2u * kPhrasesPerLevel);
+        std::vector<double> sorted;
+        for (const auto& [text, level] : levels)
+            sorted.push_back(level);
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        for (const auto& [text, level] : levels)
+            EXPECT_NEAR(level, median, 3.0) << text << " against the median " << median << " dBFS";
     }
-    ASSERT_EQ(levels.size(), 2u * kPhrasesPerLevel);
-    std::vector<double> sorted;
-    for (const auto& [text, level] : levels)
-        sorted.push_back(level);
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    for (const auto& [text, level] : levels)
-        EXPECT_NEAR(level, median, 3.0) << text << " against the median " << median << " dBFS";
 }
 
 TEST_F(CourseBuilderTest, PacksCannotBeOpenedWithAnotherKey)
