@@ -345,15 +345,21 @@ std::string CoverageShortfall(const CourseBuildOptions& options, const CourseSpe
 
 // Passes 2 to 4 for one course: its packs, listing and translations, and the removal of packs
 // of levels it no longer has. An empty text when all went well, else what failed.
+// shared guards the catalog, the result and the progress lines: the two courses may be written at
+// the same time.
 std::string WriteCourse(const CourseBuildOptions& options, const CourseSpec& course, const std::vector<CourseLevel>& levels,
-    CourseCatalog& catalog_, int newVersion, CourseBuildResult& result)
+    CourseCatalog& catalog_, int newVersion, CourseBuildResult& result, std::mutex& shared)
 {
     CourseCatalog* catalog = &catalog_;
     const std::string packsDir = options.dataDir + "/packs";
     int built = 0;
     // Pass 2: which packs differ from what the catalog says was built.
     std::error_code fsError;
-    std::map<int, CatalogPack> known = catalog->Packs();
+    std::map<int, CatalogPack> known;
+    {
+        std::lock_guard lock(shared);
+        known = catalog->Packs();
+    }
     std::vector<size_t> stale;
     std::vector<std::string> hashes(levels.size());
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -381,6 +387,7 @@ std::string WriteCourse(const CourseBuildOptions& options, const CourseSpec& cou
             for (const EncodeResult& done : pool.TakeResults()) {
                 const CourseLevel& level = levels[done.levelIndex];
                 int packId = platform::PackId(level.number, course.language);
+                std::lock_guard lock(shared);
                 if (!done.error.empty()) {
                     if (workerError.empty())
                         workerError = done.error;
@@ -435,6 +442,7 @@ std::string WriteCourse(const CourseBuildOptions& options, const CourseSpec& cou
     if (!WriteListing(options.dataDir + "/" + course.listingFile, levels, course.natives))
         return "cannot write " + course.listingFile;
     std::vector<TranslationRow> rows = TranslationRows(levels, course.code);
+    std::lock_guard lock(shared);
     if (!catalog->ReplaceTranslations(course.code, rows, RowsHash(rows)))
         return "cannot store the translations: " + catalog->lastError();
     for (const auto& [packId, pack] : known) {
@@ -660,10 +668,28 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
         return fail(error);
     // Both courses' packs share one new catalog version.
     const int newVersion = catalog->Version() + 1;
-    for (const auto& [course, courseLevels] : courses) {
-        std::string failed = WriteCourse(options, course, courseLevels, *catalog, newVersion, result);
-        if (!failed.empty())
-            return fail(failed);
+    // espeak-ng speaks on one thread at a time, in the thread that opened it: the Spanish course's
+    // voices are made on a thread of their own while the English course's engine uses the workers,
+    // unless both courses speak through espeak-ng.
+    std::mutex shared;
+    auto espeak = [](const std::string& voice) { return voice.rfind("espeak-ng:", 0) == 0; };
+    if (courses.size() == 2 && !(espeak(courses[0].first.voice) && espeak(courses[1].first.voice))) {
+        std::string secondFailed;
+        std::thread second([&] {
+            secondFailed = WriteCourse(options, courses[1].first, courses[1].second, *catalog, newVersion, result, shared);
+        });
+        std::string firstFailed = WriteCourse(options, courses[0].first, courses[0].second, *catalog, newVersion, result, shared);
+        second.join();
+        if (!firstFailed.empty())
+            return fail(firstFailed);
+        if (!secondFailed.empty())
+            return fail(secondFailed);
+    } else {
+        for (const auto& [course, courseLevels] : courses) {
+            std::string failed = WriteCourse(options, course, courseLevels, *catalog, newVersion, result, shared);
+            if (!failed.empty())
+                return fail(failed);
+        }
     }
 
     std::sort(result.builtPacks.begin(), result.builtPacks.end());
