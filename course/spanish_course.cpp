@@ -31,7 +31,8 @@ std::vector<std::string> SplitAlternatives(const std::string& translation)
     size_t start = 0;
     for (;;) {
         size_t bar = translation.find('|', start);
-        std::string part = translation.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        std::string part
+            = translation.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         if (!part.empty())
             parts.push_back(part);
         if (bar == std::string::npos)
@@ -102,7 +103,8 @@ std::vector<std::string> UnitLemmas(const std::string& line, char& ownClass)
     size_t slash = unit.find('/');
     while (slash != std::string::npos) {
         size_t next = unit.find('/', slash + 1);
-        std::string analysis = unit.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        std::string analysis
+            = unit.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
         slash = next;
         if (analysis.empty() || analysis.front() == '*' || analysis.find("<np>") != std::string::npos)
             continue;
@@ -173,7 +175,8 @@ std::string CleanWord(const std::string& raw, const std::string& code)
 
 // The first words of the Mueller entry written exactly as the English word, unless its main
 // sense is marked archaic, coarse or rare.
-std::vector<std::string> MuellerWords(const DictdDictionary& mueller, const std::string& english, char preferred = 0)
+std::vector<std::string> MuellerWords(
+    const DictdDictionary& mueller, const std::string& english, char preferred = 0)
 {
     for (const DictdEntry* entry : mueller.Lookup(english)) {
         // Month and language names are written capitalised; other capitals are names.
@@ -363,8 +366,8 @@ std::unordered_map<std::string, int64_t> ParseUnigramCounts(const std::string& t
     return counts;
 }
 
-std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
-    const std::string& automaton, const std::vector<std::string>& words, std::string& error, std::vector<char>* classes)
+std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(const std::string& automaton,
+    const std::vector<std::string>& words, std::string& error, std::vector<char>* classes)
 {
     std::string input;
     for (const std::string& word : words) {
@@ -419,8 +422,7 @@ std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
     close(fromChild[0]);
     writer.join();
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = "lt-proc " + automaton + " failed (is apertium-eng-spa installed?)";
         return std::nullopt;
@@ -437,8 +439,8 @@ std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(
             classes->push_back(ownClass);
     }
     if (lemmas.size() != words.size()) {
-        error = "lt-proc gave " + std::to_string(lemmas.size()) + " answers for " + std::to_string(words.size())
-            + " words";
+        error = "lt-proc gave " + std::to_string(lemmas.size()) + " answers for "
+            + std::to_string(words.size()) + " words";
         return std::nullopt;
     }
     return lemmas;
@@ -632,34 +634,35 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
     if (sources.english) {
         for (const CourseLevel& level : *sources.english) {
             for (const CoursePhrase& english : level.phrases) {
-              auto spanishSide = english.translations.find(kSpanishCourseLanguageCode);
-              const size_t senses = spanishSide == english.translations.end()
-                  ? 0 : SplitAlternatives(spanishSide->second).size();
-              for (size_t sense = 0; sense < senses; ++sense) {
-                CoursePhrase phrase = reversed(english, sense);
-                ++order;
-                if (!UsableSpanishPhrase(phrase.text) || taken.count(Plain(phrase.text)) != 0
-                    || blocked(phrase.text) || !confirmed(phrase.text, english.text, sense))
-                    continue;
-                auto [known, fresh] = byText.emplace(Plain(phrase.text), candidates.size());
-                if (!fresh) {
-                    std::string& answers = candidates[known->second].phrase.translations["en"];
-                    if (SplitAlternatives(answers).size() < kMaxAlternatives)
-                        answers += "|" + english.text;
-                    continue;
+                auto spanishSide = english.translations.find(kSpanishCourseLanguageCode);
+                const size_t senses = spanishSide == english.translations.end()
+                    ? 0
+                    : SplitAlternatives(spanishSide->second).size();
+                for (size_t sense = 0; sense < senses; ++sense) {
+                    CoursePhrase phrase = reversed(english, sense);
+                    ++order;
+                    if (!UsableSpanishPhrase(phrase.text) || taken.count(Plain(phrase.text)) != 0
+                        || blocked(phrase.text) || !confirmed(phrase.text, english.text, sense))
+                        continue;
+                    auto [known, fresh] = byText.emplace(Plain(phrase.text), candidates.size());
+                    if (!fresh) {
+                        std::string& answers = candidates[known->second].phrase.translations["en"];
+                        if (SplitAlternatives(answers).size() < kMaxAlternatives)
+                            answers += "|" + english.text;
+                        continue;
+                    }
+                    if (auto own = direct.find(phrase.text); own != direct.end())
+                        refine(phrase, own->second.first, own->second.second);
+                    else
+                        refine(phrase, {}, {});
+                    if (!complete(phrase))
+                        continue;
+                    Candidate candidate;
+                    candidate.count = sources.counts ? PhraseCount(phrase.text, *sources.counts) : 0;
+                    candidate.order = order;
+                    candidate.phrase = std::move(phrase);
+                    candidates.push_back(std::move(candidate));
                 }
-                if (auto own = direct.find(phrase.text); own != direct.end())
-                    refine(phrase, own->second.first, own->second.second);
-                else
-                    refine(phrase, {}, {});
-                if (!complete(phrase))
-                    continue;
-                Candidate candidate;
-                candidate.count = sources.counts ? PhraseCount(phrase.text, *sources.counts) : 0;
-                candidate.order = order;
-                candidate.phrase = std::move(phrase);
-                candidates.push_back(std::move(candidate));
-              }
             }
         }
     }
@@ -682,7 +685,9 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
         }
         const size_t kept = std::min(common.size(), sources.lookedUpWords);
         std::partial_sort(common.begin(), common.begin() + static_cast<std::ptrdiff_t>(kept), common.end(),
-            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+            [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second < b.second;
+            });
         common.resize(kept);
         std::vector<std::string> words;
         for (const auto& [count, word] : common)
@@ -702,14 +707,17 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
                     // one the English-Russian dictionary knows.
                     if (!word.empty() && sources.mueller != nullptr && !KnownEnglish(*sources.mueller, word))
                         continue;
-                    if (!word.empty() && std::find(dictionary.begin(), dictionary.end(), word) == dictionary.end())
+                    if (!word.empty()
+                        && std::find(dictionary.begin(), dictionary.end(), word) == dictionary.end())
                         dictionary.push_back(word);
                 }
             }
             const std::string machine = CleanWord(machineEn[i], "en");
             // The main English word: the translator's, which is the common sense and which the
             // dictionary confirms when it lists it too; the dictionary's first without it.
-            std::string main = !machine.empty() ? machine : !dictionary.empty() ? dictionary.front() : std::string();
+            std::string main = !machine.empty() ? machine
+                : !dictionary.empty()           ? dictionary.front()
+                                                : std::string();
             if (main.empty())
                 continue;
             std::vector<std::string> english {main};
@@ -777,8 +785,9 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
     for (Candidate* candidate : ranked) {
         if (filler.Full())
             break;
-        candidate->phrase.band = FrequencyBand(
-            static_cast<int>(std::min<int64_t>(candidate->count, INT32_MAX)), static_cast<int>(std::min<int64_t>(top, INT32_MAX)));
+        candidate->phrase.band
+            = FrequencyBand(static_cast<int>(std::min<int64_t>(candidate->count, INT32_MAX)),
+                static_cast<int>(std::min<int64_t>(top, INT32_MAX)));
         filler.Offer(std::move(candidate->phrase));
     }
     return levels;

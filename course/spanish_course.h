@@ -51,10 +51,10 @@ struct SpanishSources {
     std::set<std::string> blocked; // lower-case Spanish words and phrases never taken
     // Beyond the English course's pairs: the most used Spanish words the analyser knows as words
     // (lemmas), translated into English by the Spanish-English dictionary and the translator, a
-    // main translation from the translator, which the dictionary confirms where it lists it; into Russian through the English main sense (the
-    // English course's own translation of it, else the Mueller dictionary); into French and
-    // Portuguese by the translator, with the English course's translation of the same sense
-    // beside it. Any of them may be missing.
+    // main translation from the translator, which the dictionary confirms where it lists it; into Russian
+    // through the English main sense (the English course's own translation of it, else the Mueller
+    // dictionary); into French and Portuguese by the translator, with the English course's translation of the
+    // same sense beside it. Any of them may be missing.
     const std::set<std::string>* lemmas = nullptr;
     const std::unordered_map<std::string, char>* classes = nullptr; // lemma -> 'n', 'v', 'a', 'r'
 

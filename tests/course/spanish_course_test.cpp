@@ -2,10 +2,10 @@
 // fixture, and the full course as the builder writes it.
 
 #include "course_builder.h"
-#include "spanish_course.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
 #include "platform/zip_archive.h"
+#include "spanish_course.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,15 +27,17 @@ const char* const kAnalyser = "/usr/share/apertium/apertium-eng-spa/spa-eng.auto
 
 TEST(SpanishCounts, UnigramsMergeTheirSpellingsAndLeaveMarkersAndPairsOut)
 {
-    const std::string model = "\\data\\\nngram 1=6\nngram 2=1\n\n\\1-grams:\n1 <s>\n30 Casa\n12 casa\n5 perro\n"
-                              "x gato\n7 Árbol\n2 árbol\n\n\\2-grams:\n3 la casa\n\n\\end\\\n";
+    const std::string model
+        = "\\data\\\nngram 1=6\nngram 2=1\n\n\\1-grams:\n1 <s>\n30 Casa\n12 casa\n5 perro\n"
+          "x gato\n7 Árbol\n2 árbol\n\n\\2-grams:\n3 la casa\n\n\\end\\\n";
     const std::unordered_map<std::string, int64_t> counts = ParseUnigramCounts(model);
     EXPECT_EQ(counts, (std::unordered_map<std::string, int64_t> {{"casa", 42}, {"perro", 5}, {"árbol", 9}}));
 }
 
 TEST(SpanishCounts, FormsCountForTheirLemmas)
 {
-    const std::vector<std::string> words {"casa", "fue", "perros", "como", "xyzzyq", "madrid", "comer", "rápido"};
+    const std::vector<std::string> words {
+        "casa", "fue", "perros", "como", "xyzzyq", "madrid", "comer", "rápido"};
     std::string error;
     std::vector<char> classes;
     auto lemmas = AnalyseSpanishWords(kAnalyser, words, error, &classes);
@@ -72,7 +74,8 @@ TEST(SpanishContent, UsablePhrases)
 {
     for (const char* good : {"hola", "mañana", "buenos días", "y", "pingüino"})
         EXPECT_TRUE(UsableSpanishPhrase(good)) << good;
-    for (const char* bad : {"", "Madrid", "qué?", "uno, dos", "a=b", "x", " hola", "hola  amigo", "tres|cuatro", "de nada por favor"})
+    for (const char* bad : {"", "Madrid", "qué?", "uno, dos", "a=b", "x", " hola", "hola  amigo",
+             "tres|cuatro", "de nada por favor"})
         EXPECT_FALSE(UsableSpanishPhrase(bad)) << bad;
 }
 
@@ -82,7 +85,8 @@ CoursePhrase EnglishPhrase(const std::string& english, const std::string& spanis
 {
     CoursePhrase phrase;
     phrase.text = english;
-    phrase.translations = {{"ru", russian}, {"es", spanish}, {"fr", "fr " + english}, {"pt", "pt " + english}};
+    phrase.translations
+        = {{"ru", russian}, {"es", spanish}, {"fr", "fr " + english}, {"pt", "pt " + english}};
     return phrase;
 }
 
@@ -94,7 +98,8 @@ TEST(SpanishContent, WrittenLevelsFirstThenTheMostUsedWordsUnderTheQualityRules)
     std::unordered_map<std::string, int64_t> counts;
     std::vector<std::string> spanish;
     for (int i = 0; i < 40; ++i) {
-        const std::string word = std::string("z") + static_cast<char>('a' + i / 20) + static_cast<char>('a' + i % 20);
+        const std::string word
+            = std::string("z") + static_cast<char>('a' + i / 20) + static_cast<char>('a' + i % 20);
         spanish.push_back(word);
         counts[word] = 100 + i; // the later in the alphabet, the more used
         english.push_back(EnglishPhrase("word" + std::to_string(i), word, "слово " + std::to_string(i)));
@@ -137,7 +142,9 @@ TEST(SpanishContent, WrittenLevelsFirstThenTheMostUsedWordsUnderTheQualityRules)
     EXPECT_EQ(levelOf.count("hotel"), 0u) << "it answers itself";
     EXPECT_EQ(levelOf.count("zzz"), 0u) << "blocked";
     // After the written phrases the most used first, never in the alphabet's order.
-    const auto at = [&texts](const std::string& text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
+    const auto at = [&texts](const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) - texts.begin();
+    };
     ASSERT_EQ(levelOf.count("zcb"), 1u);
     for (size_t k = 0; k < static_cast<size_t>(at("zcb")); ++k)
         EXPECT_EQ(texts[k].rfind("z", 0), std::string::npos) << texts[k] << " comes before the words";
@@ -164,7 +171,6 @@ TEST(SpanishContent, WrittenLevelsFirstThenTheMostUsedWordsUnderTheQualityRules)
         }
     }
 }
-
 
 // --- The full Spanish course ---
 
@@ -224,13 +230,17 @@ TEST(SpanishCourse, TheFullCourseIsTranslatedVoicedAndFreeOfAmbiguousQuestions)
     std::map<std::string, std::map<std::string, std::string>> translations; // native -> phrase -> text
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2((dataDir / "catalog.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_open_v2((dataDir / "catalog.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         sqlite3_stmt* rows = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT native, phrase, translation FROM translations WHERE learned = 'es'",
-                      -1, &rows, nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                      "SELECT native, phrase, translation FROM translations WHERE learned = 'es'", -1, &rows,
+                      nullptr),
             SQLITE_OK);
         while (sqlite3_step(rows) == SQLITE_ROW) {
-            auto text = [rows](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows, c))); };
+            auto text = [rows](int c) {
+                return std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows, c)));
+            };
             translations[text(0)][text(1)] = text(2);
         }
         sqlite3_finalize(rows);
@@ -258,7 +268,8 @@ TEST(SpanishCourse, TheFullCourseIsTranslatedVoicedAndFreeOfAmbiguousQuestions)
             platform::VorbisDecodeResult decoded = platform::DecodeVorbis(bytes.data(), bytes.size());
             ASSERT_EQ(decoded.status, platform::VorbisStatus::Ok) << name;
             EXPECT_EQ(decoded.audio.channels, 1) << name;
-            EXPECT_GE(decoded.audio.frames, decoded.audio.sampleRate / 10) << name << ": a spoken word at least";
+            EXPECT_GE(decoded.audio.frames, decoded.audio.sampleRate / 10)
+                << name << ": a spoken word at least";
         }
         std::set<std::string> levelTexts;
         for (const std::string& text : lines)
@@ -283,7 +294,8 @@ TEST(SpanishCourse, TheFullCourseIsTranslatedVoicedAndFreeOfAmbiguousQuestions)
                         << code << " " << text << " = " << found->second;
                     if (FoldCase(alternative) != FoldCase(text)) {
                         EXPECT_EQ(levelTexts.count(FoldCase(alternative)), 0u)
-                            << code << ": " << text << " = " << found->second << " is another phrase of the level";
+                            << code << ": " << text << " = " << found->second
+                            << " is another phrase of the level";
                     }
                 }
                 if (level >= 2) {
@@ -302,10 +314,13 @@ TEST(SpanishCourse, TheFullCourseIsTranslatedVoicedAndFreeOfAmbiguousQuestions)
     std::string error;
     ASSERT_TRUE(PrintCourseReport(dataDir.string(), report, error)) << error;
     EXPECT_NE(report.str().find("Spanish course"), std::string::npos) << report.str();
-    EXPECT_NE(report.str().find("levels 1-2: hola = hello / привет / salut / olá"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("levels 1-2: hola = hello / привет / salut / olá"), std::string::npos)
+        << report.str();
     for (const std::string& code : SpanishNativeCodes())
-        EXPECT_NE(report.str().find("  " + code + "  " + std::to_string(total) + " of " + std::to_string(total)),
-            std::string::npos) << report.str();
+        EXPECT_NE(
+            report.str().find("  " + code + "  " + std::to_string(total) + " of " + std::to_string(total)),
+            std::string::npos)
+            << report.str();
     std::error_code ignored;
     fs::remove_all(dataDir, ignored);
 }

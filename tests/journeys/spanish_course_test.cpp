@@ -36,8 +36,9 @@ std::string ButtonLabel(JourneyApp& a, const std::string& path)
 TEST_F(JourneyTest, AnEnglishSpeakerLearnsSpanishInEnglish)
 {
     // Questions as written, never reversed, so the question is always the Spanish phrase.
-    Preset("device",
-        [](platform::SettingsStore& store) { store.SetInt(storage::ProfileKey(0, storage::kNameReverse), 0); });
+    Preset("device", [](platform::SettingsStore& store) {
+        store.SetInt(storage::ProfileKey(0, storage::kNameReverse), 0);
+    });
     Launch("device", "en");
     FirstStartToPartList(platform::kEnglishLanguage, kLearnedSpanish);
     JourneyApp& a = *app_;
@@ -69,9 +70,12 @@ TEST_F(JourneyTest, AnEnglishSpeakerLearnsSpanishInEnglish)
         EXPECT_EQ(ButtonLabel(a, "Canvas/Game/Buttons/Button_question"), a.app().phrasesDest.at(q));
         bool offered = false;
         for (int id : a.app().gameAnswerList) {
-            const std::string label = ButtonLabel(a, "Canvas/Game/Buttons/Button_answer_" + std::to_string(id));
-            EXPECT_EQ(label, a.app().phrasesSrc.at(static_cast<size_t>(id)).substr(
-                                 0, a.app().phrasesSrc.at(static_cast<size_t>(id)).find('|')));
+            const std::string label
+                = ButtonLabel(a, "Canvas/Game/Buttons/Button_answer_" + std::to_string(id));
+            EXPECT_EQ(label,
+                a.app()
+                    .phrasesSrc.at(static_cast<size_t>(id))
+                    .substr(0, a.app().phrasesSrc.at(static_cast<size_t>(id)).find('|')));
             offered = offered || id == a.app().gameQuestion;
         }
         EXPECT_TRUE(offered);
@@ -91,7 +95,8 @@ std::string PiecePath(JourneyApp& a, const std::string& letter)
 {
     for (const auto& child : a.Find("Canvas/Game/Buttons")->children()) {
         const std::string path = JourneyApp::PathOf(*child);
-        if (child->activeSelf() && child->name().rfind("Button_answer_", 0) == 0 && ButtonLabel(a, path) == letter) {
+        if (child->activeSelf() && child->name().rfind("Button_answer_", 0) == 0
+            && ButtonLabel(a, path) == letter) {
             return path;
         }
     }
@@ -127,7 +132,8 @@ TEST_F(JourneyTest, AnEnglishKeyboardWritesSpanishWithBareLetters)
             }
             a.Step(2);
         }
-        ASSERT_TRUE(a.StepUntil([&a, progress] { return a.app().gameProgress > progress || a.app().state >= 140; }, 600))
+        ASSERT_TRUE(a.StepUntil(
+            [&a, progress] { return a.app().gameProgress > progress || a.app().state >= 140; }, 600))
             << "typing \"" << answer << "\" did not answer it";
         ASSERT_TRUE(a.WaitAsked());
     }
@@ -144,7 +150,8 @@ protected:
         std::string error;
         auto accounts = service::AccountStore::Open(ServiceFolder() + "/accounts.db", &error);
         ASSERT_NE(accounts, nullptr) << error;
-        ASSERT_EQ(accounts->AddAccount(kLogin, platform::Md5Hex(kPassword)), service::AccountStore::Change::Done);
+        ASSERT_EQ(
+            accounts->AddAccount(kLogin, platform::Md5Hex(kPassword)), service::AccountStore::Change::Done);
     }
 
     void SignIn(const std::string& device)
