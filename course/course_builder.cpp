@@ -600,6 +600,9 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     for (size_t i = 0; i < NativeLanguageSources().size(); ++i)
         sources.dictionaries.push_back({NativeLanguageSources()[i].code, &dictionaries[i]});
     sources.blocked = ParseBlockList(blockText);
+    if (!sources.blocked.unknownRules.empty())
+        return fail("the block list " + options.blockListFile + " has an unknown rule \""
+            + sources.blocked.unknownRules.front() + "\"");
     sources.machine = &machine;
     std::vector<CourseLevel> levels = BuildCourseContent(sources, options.levels);
     if (!machine.lastError().empty() && options.progress)

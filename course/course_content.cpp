@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -543,18 +544,16 @@ struct Candidate {
     bool doubtful = false; // a main translation is a word the translator does not know
 };
 
-int WordClassOrder(char wordClass)
+// A word's place in the shuffle of equally used words: a hash of the word (FNV-1a), the same on
+// every build and machine.
+uint64_t ShufflePosition(const std::string& word)
 {
-    switch (wordClass) {
-    case 'n':
-        return 0;
-    case 'v':
-        return 1;
-    case 'a':
-        return 2;
-    default:
-        return 3;
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : word) {
+        hash ^= c;
+        hash *= 1099511628211ull;
     }
+    return hash;
 }
 
 // The Mueller entry written exactly as the word: a capitalised or upper-case headword is a
@@ -671,19 +670,22 @@ std::vector<Candidate> RankedCandidates(const CourseSources& sources, std::set<s
             return a.band < b.band;
         if (a.band == 0)
             return coreRank.at(a.text) < coreRank.at(b.text);
-        // Within a band: one word class and topic together, the more used first.
-        if (WordClassOrder(a.frequency.wordClass) != WordClassOrder(b.frequency.wordClass))
-            return WordClassOrder(a.frequency.wordClass) < WordClassOrder(b.frequency.wordClass);
-        if (a.frequency.topic != b.frequency.topic)
-            return a.frequency.topic < b.frequency.topic;
+        // Within a band: the more used first, and words used alike in a fixed shuffle, so that
+        // a level mixes word classes and never reads as the alphabet.
         if (a.frequency.count != b.frequency.count)
             return a.frequency.count > b.frequency.count;
+        const uint64_t shuffledA = ShufflePosition(a.text);
+        const uint64_t shuffledB = ShufflePosition(b.text);
+        if (shuffledA != shuffledB)
+            return shuffledA < shuffledB;
         return a.text < b.text;
     });
 
     for (Candidate& candidate : all) {
         const std::string& text = candidate.text;
-        if (!UsableHeadword(text) || taken.count(text) != 0 || sources.blocked.count(text) != 0)
+        if (!UsableHeadword(text) || taken.count(text) != 0 || sources.blocked.words.count(text) != 0)
+            continue;
+        if (coreRank.count(text) == 0 && BlockedByRule(sources.blocked, text, *sources.frequencies))
             continue;
         const std::vector<std::string> variants = SpellingVariants(text);
         if (std::any_of(variants.begin(), variants.end(), [&](const std::string& v) { return taken.count(v); }))
@@ -895,15 +897,22 @@ private:
     std::set<std::string> answers_;
 };
 
-std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered, int levelCount)
+std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered, int levelCount, bool lateNumbers)
 {
     std::vector<CourseLevel> levels;
     std::deque<CoursePhrase> waiting; // did not fit their level: first in line for the next
     size_t next = 0;
+    // Past the first levels a number word alone is a counting lesson out of place.
+    auto outOfPlace = [&](const CoursePhrase& phrase) {
+        return lateNumbers && phrase.band > 0 && static_cast<int>(levels.size()) >= kNumberWordsUntilLevel
+            && IsNumberWord(phrase.text);
+    };
     while (static_cast<int>(levels.size()) < levelCount) {
         LevelFill fill;
         for (auto it = waiting.begin(); it != waiting.end() && fill.phrases.size() < kPhrasesPerLevel;) {
-            if (fill.Fits(*it)) {
+            if (outOfPlace(*it)) {
+                it = waiting.erase(it);
+            } else if (fill.Fits(*it)) {
                 fill.Add(*it);
                 it = waiting.erase(it);
             } else {
@@ -912,6 +921,8 @@ std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered
         }
         while (fill.phrases.size() < kPhrasesPerLevel && next < ordered.size()) {
             const CoursePhrase& phrase = ordered[next++];
+            if (outOfPlace(phrase))
+                continue;
             if (fill.Fits(phrase))
                 fill.Add(phrase);
             else
@@ -966,9 +977,9 @@ bool UsableHeadword(const std::string& headword)
     return words <= 3;
 }
 
-std::set<std::string> ParseBlockList(const std::string& text)
+BlockList ParseBlockList(const std::string& text)
 {
-    std::set<std::string> blocked;
+    BlockList blocked;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -979,11 +990,86 @@ std::set<std::string> ParseBlockList(const std::string& text)
         size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.resize(hash);
-        line = TrimBlanks(line);
-        if (!line.empty())
-            blocked.insert(FoldCase(line));
+        line = FoldCase(TrimBlanks(line));
+        if (line.empty())
+            continue;
+        if (!StartsWith(line, "rule ")) {
+            blocked.words.insert(line);
+            continue;
+        }
+        const std::string rule = TrimBlanks(line.substr(5));
+        if (rule == "hyphenated")
+            blocked.hyphenated = true;
+        else if (rule == "participles")
+            blocked.participles = true;
+        else if (rule == "late-numbers")
+            blocked.lateNumbers = true;
+        else
+            blocked.unknownRules.push_back(rule);
     }
     return blocked;
+}
+
+bool IsNumberWord(const std::string& word)
+{
+    static const std::set<std::string> numbers = [] {
+        std::set<std::string> all;
+        const char* const units[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+        const char* const unitOrdinals[]
+            = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth"};
+        const char* const tens[] = {"twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+        for (const char* w : {"ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+                 "eighteen", "nineteen", "hundred", "thousand", "million", "billion", "trillion", "tenth",
+                 "eleventh", "twelfth", "thirteenth", "fourteenth", "fifteenth", "sixteenth", "seventeenth",
+                 "eighteenth", "nineteenth", "hundredth", "thousandth", "millionth", "billionth"})
+            all.insert(w);
+        for (int u = 0; u < 9; ++u) {
+            all.insert(units[u]);
+            all.insert(unitOrdinals[u]);
+        }
+        for (const char* ten : tens) {
+            std::string t = ten;
+            all.insert(t);
+            all.insert(t.substr(0, t.size() - 1) + "ieth"); // twentieth
+            for (int u = 0; u < 9; ++u) {
+                all.insert(t + "-" + units[u]);
+                all.insert(t + "-" + unitOrdinals[u]);
+            }
+        }
+        return all;
+    }();
+    return numbers.count(word) != 0;
+}
+
+bool BlockedByRule(const BlockList& blocked, const std::string& word,
+    const std::unordered_map<std::string, WordFrequency>& frequencies)
+{
+    if (blocked.hyphenated && word.find('-') != std::string::npos)
+        return true;
+    if (!blocked.participles || word.find(' ') != std::string::npos)
+        return false;
+    auto found = frequencies.find(word);
+    if (found == frequencies.end() || found->second.wordClass != 'a' || found->second.count > kRareParticipleUses)
+        return false;
+    // The verbs the form may come from: "reformed" reform, "practised" practise, "preferred"
+    // prefer, "married" marry, "prevailing" prevail, "driving" drive, "splitting" split.
+    std::vector<std::string> stems;
+    auto undoubled = [](const std::string& stem) {
+        const size_t n = stem.size();
+        return n >= 3 && stem[n - 1] == stem[n - 2] ? stem.substr(0, n - 1) : std::string();
+    };
+    for (const char* ending : {"ed", "ing"}) {
+        if (!EndsWith(word, ending) || word.size() < std::strlen(ending) + 3)
+            continue;
+        const std::string stem = word.substr(0, word.size() - std::strlen(ending));
+        stems.insert(stems.end(), {stem, stem + "e", undoubled(stem)});
+    }
+    if (EndsWith(word, "ied") && word.size() > 5)
+        stems.push_back(word.substr(0, word.size() - 3) + "y");
+    return std::any_of(stems.begin(), stems.end(), [&](const std::string& stem) {
+        auto verb = frequencies.find(stem);
+        return !stem.empty() && verb != frequencies.end() && verb->second.wordClass == 'v';
+    });
 }
 
 std::vector<std::string> SpellingVariants(const std::string& word)
@@ -1104,7 +1190,7 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
         }
     }
     ordered.insert(ordered.end(), std::make_move_iterator(partial.begin()), std::make_move_iterator(partial.end()));
-    return AssembleLevels(ordered, levelCount);
+    return AssembleLevels(ordered, levelCount, sources.blocked.lateNumbers);
 }
 
 } // namespace wordvane::course

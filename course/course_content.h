@@ -42,13 +42,42 @@ inline const std::vector<std::string>& CourseNativeCodes()
     return codes;
 }
 
+// The block list: words and phrases never taken, and rules that leave words out by their shape.
+struct BlockList {
+    std::set<std::string> words; // lower case
+    bool hyphenated = false; // "rule hyphenated": compounds such as "stone-dead", "upside-down"
+    // "rule participles": a verb's -ed or -ing form listed as an adjective but seldom used as one
+    // ("preferred", "prevailing"); the verb itself is taught.
+    bool participles = false;
+    // "rule late-numbers": number words ("seventy") standing alone past the first levels; the
+    // numbers a learner needs are core words.
+    bool lateNumbers = false;
+    std::vector<std::string> unknownRules; // rules the builder does not know: the build stops
+};
+
+// The block list's text: one word or phrase a line, or "rule NAME"; "#" starts a comment.
+BlockList ParseBlockList(const std::string& text);
+
+// A number word: a cardinal or an ordinal ("seventeen", "ninety", "million", "fortieth").
+bool IsNumberWord(const std::string& word);
+
+// Adjectives used this often or less that are a verb's participle are left out by the rule.
+inline constexpr int kRareParticipleUses = 3;
+// Number words are taken up to this level only, by the rule.
+inline constexpr int kNumberWordsUntilLevel = 40;
+
+// Whether a rule of the block list leaves the word out wherever it falls (late numbers are
+// left to the levels).
+bool BlockedByRule(const BlockList& blocked, const std::string& word,
+    const std::unordered_map<std::string, WordFrequency>& frequencies);
+
 // What the course is made from. Any source may be missing (null or empty); the phrases it would
 // have given are then not in the course or not translated.
 struct CourseSources {
     const std::unordered_map<std::string, WordFrequency>* frequencies = nullptr;
     const DictdDictionary* mueller = nullptr; // English-Russian, the first source for "ru"
     std::vector<NativeDictionary> dictionaries; // the freedict dictionaries by native code
-    std::set<std::string> blocked; // lower-case words and phrases never taken
+    BlockList blocked;
     MachineTranslations* machine = nullptr; // fills what the dictionaries lack
 };
 
@@ -66,8 +95,6 @@ const std::vector<CoursePhrase>& WrittenPhrases();
 // most), nothing a phrase list, a translation request or the writing mode would trip over.
 bool UsableHeadword(const std::string& headword);
 
-// The block list's words: one a line, "#" starts a comment, lower-cased.
-std::set<std::string> ParseBlockList(const std::string& text);
 
 // Other spellings of a word (British and American endings, doubled consonants), lower case.
 std::vector<std::string> SpellingVariants(const std::string& word);
@@ -78,8 +105,8 @@ std::string FoldCase(const std::string& text);
 // The first of the "|"-separated alternatives.
 std::string MainTranslation(const std::string& translation);
 
-// The course: the written phrases and core words first, then words by frequency, grouped by
-// word class and topic within a band. Fully translated phrases are taken first; when they run
+// The course: the written phrases and core words first, then words by frequency, equally used
+// words of a band in a fixed shuffle. Fully translated phrases are taken first; when they run
 // out, partly translated ones fill the remaining levels. Within a level no two phrases share a
 // main translation and no translation is another phrase's text. Returns fewer levels than
 // levelCount when the sources do not hold enough phrases.

@@ -172,7 +172,7 @@ bool AvoidedUsageLabel(const std::string& label)
 {
     static const char* const kAvoided[] = {
         "_уст.", "_поэт.", "_груб.", "_вульг.", "_бран.", "_сл.", "_арх.", "_диал.", "_шотл.", "_редк.",
-        "_жарг.", "_презр.", "_библ.", "_ирл.", "_австрал.", "_инд.", "_непр.", "_школ.",
+        "_жарг.", "_презр.", "_библ.", "_ирл.", "_австрал.", "_инд.", "_непр.", "_школ.", "_книж.", "_стих.",
     };
     return std::any_of(std::begin(kAvoided), std::end(kAvoided), [&](const char* avoided) {
         return label == avoided;

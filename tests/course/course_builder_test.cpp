@@ -508,8 +508,9 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     std::map<std::string, std::map<std::string, std::string>> translations; // native -> phrase -> text
     for (const auto& row : OpenCatalog().Query("SELECT native, phrase, translation FROM translations"))
         translations[row[0]][row[1]] = row[2];
-    const std::set<std::string> blocked = ParseBlockList(ReadText(options.blockListFile));
-    ASSERT_FALSE(blocked.empty());
+    const BlockList blocked = ParseBlockList(ReadText(options.blockListFile));
+    ASSERT_FALSE(blocked.words.empty());
+    ASSERT_TRUE(blocked.hyphenated && blocked.participles && blocked.lateNumbers);
     std::string error;
     auto frequencies = LoadWordFrequencies(options.frequencyFile, error);
     ASSERT_TRUE(frequencies.has_value()) << error;
@@ -523,6 +524,8 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     std::set<std::string> seen;
     std::vector<double> medians;
     std::vector<std::string> spokenTogether; // phrases of several words or with an apostrophe
+    int adjacentPairs = 0;
+    int alphabeticalPairs = 0;
     for (int level = 0; level < kDefaultLevelCount; ++level) {
         SCOPED_TRACE("level " + std::to_string(level + 1));
         PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
@@ -535,16 +538,26 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
             levelTexts.insert(FoldCase(text));
         std::vector<int> bands;
         std::map<std::string, std::string> mains;
+        std::map<char, int> classes;
+        for (size_t k = 1; k < lines.size(); ++k) {
+            ++adjacentPairs;
+            alphabeticalPairs += FoldCase(lines[k - 1]) < FoldCase(lines[k]) ? 1 : 0;
+        }
         for (const std::string& text : lines) {
             EXPECT_TRUE(seen.insert(FoldCase(text)).second) << "twice: " << text;
-            EXPECT_EQ(blocked.count(FoldCase(text)), 0u) << "blocked: " << text;
+            EXPECT_EQ(blocked.words.count(FoldCase(text)), 0u) << "blocked: " << text;
             if (text.find_first_of(" '") != std::string::npos)
                 spokenTogether.push_back(text);
             const bool own = written.count(text) != 0 || IsCoreWord(text);
             if (!own) {
+                EXPECT_FALSE(BlockedByRule(blocked, text, *frequencies)) << "left out by a rule: " << text;
+                EXPECT_FALSE(level >= kNumberWordsUntilLevel && IsNumberWord(text)) << "a late number: " << text;
+            }
+            if (!own) {
                 auto frequency = frequencies->find(text);
                 ASSERT_NE(frequency, frequencies->end()) << text << " has no count";
                 bands.push_back(FrequencyBand(frequency->second.count, topCount));
+                ++classes[frequency->second.wordClass];
             } else {
                 bands.push_back(0);
             }
@@ -574,7 +587,16 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
             }
         }
         medians.push_back(Median(bands));
+        // Past the first words a level mixes word classes as the language does (about two
+        // words in three are nouns): never five in six of one class.
+        if (level >= 40) {
+            for (const auto& [wordClass, count] : classes)
+                EXPECT_LT(count * 6, 5 * kPhrasesPerLevel) << count << " of class " << wordClass;
+        }
     }
+    // A learner's order within a level, not the alphabet's (any other order gives about half).
+    EXPECT_LT(alphabeticalPairs * 100, 60 * adjacentPairs)
+        << alphabeticalPairs << " of " << adjacentPairs << " neighbouring phrases in alphabetical order";
     // Common first: the median band never falls from one level to the next, and the last
     // levels are far rarer than the first word levels.
     for (size_t level = 1; level < medians.size(); ++level)

@@ -173,9 +173,10 @@ TEST(CourseContent, WordsComeByFrequencyWithoutWhatALearnerShouldNotMeet)
         }
     }
     ASSERT_GE(order.size(), 5u);
-    // The core word, then by band: one band's nouns (by topic) before its verbs.
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
-        (std::vector<std::string> {"house", "colour", "loaf", "stroll"}));
+    // The core word, then by band and within it by use: the noun used more before the noun and
+    // the verb used alike, which come in the fixed shuffle.
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2), (std::vector<std::string> {"house", "loaf"}));
+    EXPECT_EQ(std::set<std::string>(order.begin() + 2, order.begin() + 4), (std::set<std::string> {"colour", "stroll"}));
     for (const char* left : {"color", "thou", "bugger", "paris", "aeroplane"})
         EXPECT_EQ(byText.count(left), 0u) << left;
     // Each phrase in all four languages, main translation first.
@@ -196,6 +197,47 @@ TEST(CourseContent, WordsComeByFrequencyWithoutWhatALearnerShouldNotMeet)
     ASSERT_EQ(byText.count("rock"), 1u);
     EXPECT_NE(levelOf["stone"], levelOf["rock"]);
     EXPECT_LT(levelOf["stone"], levelOf["rock"]);
+}
+
+TEST(CourseContent, EquallyUsedWordsComeInAFixedShuffleThatMixesWordClasses)
+{
+    // Thirty nouns and thirty verbs, all used alike, each class listed in alphabetical order.
+    auto course = [](bool reversed) {
+        SmallSources small;
+        for (int k = 0; k < 60; ++k) {
+            const int i = reversed ? 59 - k : k;
+            const bool verb = i >= 30;
+            const std::string w = (verb ? "v" : "n") + Letters(i % 30);
+            small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w, verb ? 'v' : 'n');
+        }
+        CourseSources sources = small.Make();
+        const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+        std::vector<CourseLevel> levels = BuildCourseContent(sources, written + 2);
+        std::vector<std::vector<std::string>> words;
+        for (size_t n = static_cast<size_t>(written); n < levels.size(); ++n) {
+            words.emplace_back();
+            for (const CoursePhrase& phrase : levels[n].phrases)
+                words.back().push_back(phrase.text);
+        }
+        return words;
+    };
+    const std::vector<std::vector<std::string>> levels = course(false);
+    ASSERT_EQ(levels.size(), 2u);
+    int pairs = 0;
+    int alphabetical = 0;
+    for (const std::vector<std::string>& level : levels) {
+        ASSERT_EQ(level.size(), static_cast<size_t>(kPhrasesPerLevel));
+        for (size_t k = 1; k < level.size(); ++k) {
+            ++pairs;
+            alphabetical += level[k - 1] < level[k] ? 1 : 0;
+        }
+        const long verbs = std::count_if(level.begin(), level.end(), [](const std::string& w) { return w[0] == 'v'; });
+        EXPECT_GE(verbs, 8) << "a level of nouns";
+        EXPECT_LE(verbs, kPhrasesPerLevel - 8) << "a level of verbs";
+    }
+    EXPECT_LT(alphabetical * 100, 60 * pairs) << alphabetical << " of " << pairs << " pairs in alphabetical order";
+    // The shuffle depends on the words alone, not on the order the sources list them in.
+    EXPECT_EQ(course(true), levels);
 }
 
 TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
@@ -292,7 +334,89 @@ TEST(CourseContent, SpellingVariantsFoldCaseAndBlockLists)
     EXPECT_EQ(FoldCase("Être ÁRBOL Дом ЁЛКА Яма"), "être árbol дом ёлка яма");
     EXPECT_EQ(FoldCase("×÷"), "×÷");
     EXPECT_EQ(MainTranslation("casa|hogar"), "casa");
-    EXPECT_EQ(ParseBlockList("# header\nAss\n  cock # coarse\n\n#\n"), (std::set<std::string> {"ass", "cock"}));
+    BlockList parsed = ParseBlockList("# header\nAss\n  cock # coarse\n\n#\nrule hyphenated # compounds\nrule Participles\n");
+    EXPECT_EQ(parsed.words, (std::set<std::string> {"ass", "cock"}));
+    EXPECT_TRUE(parsed.hyphenated);
+    EXPECT_TRUE(parsed.participles);
+    EXPECT_FALSE(parsed.lateNumbers);
+    EXPECT_TRUE(parsed.unknownRules.empty());
+    EXPECT_EQ(ParseBlockList("rule everything\n").unknownRules, std::vector<std::string> {"everything"});
+}
+
+TEST(CourseContent, BlockListRulesLeaveOutWordsByTheirShape)
+{
+    auto frequencies = ParseWordFrequencies(
+        "prefer%2:37:00:: 1 39\n"
+        "preferred%5:00:00:best:00 1 1\n"
+        "practise%2:41:00:: 1 1\n"
+        "practised%5:00:00:skilled:00 1 1\n"
+        "marry%2:41:00:: 1 46\n"
+        "married%3:00:00:: 1 17\n" // used often as an adjective: a word to learn
+        "prevail%2:42:00:: 1 18\n"
+        "prevailing%5:00:00:common:00 1 1\n"
+        "split%2:35:00:: 1 30\n"
+        "splitting%5:00:00:painful:00 1 1\n"
+        "carry%2:35:00:: 1 60\n"
+        "carried%5:00:00:borne:00 1 2\n"
+        "talent%1:09:00:: 1 10\n"
+        "talented%5:00:00:gifted:00 1 2\n" // from a noun, not a verb's form
+        "evening%1:28:00:: 1 40\n" // a noun, not an adjective
+        "even%2:30:00:: 1 5\n"
+        "red%3:00:00:: 1 2\n");
+    BlockList rules = ParseBlockList("rule hyphenated\nrule participles\n");
+    struct Case {
+        const char* word;
+        bool blocked;
+    };
+    for (const Case& c : {Case {"stone-dead", true}, Case {"such-and-such", true}, Case {"three-way", true},
+             Case {"preferred", true}, Case {"practised", true}, Case {"prevailing", true},
+             Case {"splitting", true}, Case {"carried", true}, Case {"married", false},
+             Case {"talented", false}, Case {"evening", false}, Case {"red", false}, Case {"stone", false},
+             Case {"ice cream", false}}) {
+        EXPECT_EQ(BlockedByRule(rules, c.word, frequencies), c.blocked) << c.word;
+    }
+    // Without the rules nothing is left out by its shape.
+    EXPECT_FALSE(BlockedByRule(BlockList {}, "stone-dead", frequencies));
+    EXPECT_FALSE(BlockedByRule(BlockList {}, "preferred", frequencies));
+
+    for (const char* number : {"seventy", "eleven", "million", "forty-two", "ninetieth", "twelfth", "one"})
+        EXPECT_TRUE(IsNumberWord(number)) << number;
+    for (const char* word : {"party", "often", "ton", "tone", "seventh heaven"})
+        EXPECT_FALSE(IsNumberWord(word)) << word;
+}
+
+TEST(CourseContent, LateNumberWordsGiveWayToTheNextWords)
+{
+    SmallSources small;
+    // Words for all but one place of the levels, then a number word that frequency puts in the
+    // last place, past the first levels, and the word after it.
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    const int levels = kNumberWordsUntilLevel + 2;
+    for (int i = 0; i < kPhrasesPerLevel * (levels - written) - 1; ++i) {
+        // Consonants only: no two are other spellings of one word.
+        std::string w = "w";
+        for (int k = 0, rest = i; k < 3; ++k, rest /= 20)
+            w += "bcdfghjklmnpqrstvwxz"[rest % 20];
+        small.Word(w, 1000 - i / 10, "слово" + Cyrillic(i) + Cyrillic(i / 1000), "es" + w, "fr" + w, "pt" + w);
+    }
+    small.Word("seventy", 2, "семьдесят", "setenta", "soixante-dix", "setenta");
+    small.Word("spare", 1, "запасной", "repuesto", "rechange", "reserva");
+    CourseSources sources = small.Make();
+    auto words = [&](bool rule) {
+        sources.blocked.lateNumbers = rule;
+        std::set<std::string> taken;
+        for (const CourseLevel& level : BuildCourseContent(sources, levels)) {
+            EXPECT_EQ(level.phrases.size(), static_cast<size_t>(kPhrasesPerLevel));
+            for (const CoursePhrase& phrase : level.phrases)
+                taken.insert(phrase.text);
+        }
+        return taken;
+    };
+    std::set<std::string> without = words(false);
+    ASSERT_EQ(without.count("seventy"), 1u);
+    std::set<std::string> with = words(true);
+    EXPECT_EQ(with.count("seventy"), 0u);
+    EXPECT_EQ(with.count("spare"), 1u) << "the next word fills the place";
 }
 
 TEST(WordFrequency, SensesAddUpAndTheMostUsedSenseGivesClassAndTopic)
