@@ -121,7 +121,13 @@ bool LoadSpanishSources(const CourseBuildOptions& options, SpanishSources& sourc
         error = "cannot read the block list " + options.spanishBlockListFile;
         return false;
     }
-    sources.blocked = ParseBlockList(blockText);
+    // The Spanish list holds words alone; the English list's rules are about English words.
+    const BlockList blockList = ParseBlockList(blockText);
+    if (!blockList.unknownRules.empty() || blockList.hyphenated || blockList.participles || blockList.lateNumbers) {
+        error = "the Spanish block list " + options.spanishBlockListFile + " holds rules, which are for English words";
+        return false;
+    }
+    sources.blocked = blockList.words;
     return true;
 }
 

@@ -239,8 +239,8 @@ int64_t PhraseCount(const std::string& text, const std::unordered_map<std::strin
     return lowest;
 }
 
-// Whether a phrase would answer itself: a main translation reads as the phrase. A translation
-// whose main one does, but another does not, shows the other first.
+// Whether a phrase would answer itself: a main translation reads as the phrase. A Russian, French
+// or Portuguese translation whose main one does, but another does not, shows the other first.
 bool AnswersItself(CoursePhrase& phrase)
 {
     const std::string text = Plain(phrase.text);
@@ -248,7 +248,9 @@ bool AnswersItself(CoursePhrase& phrase)
         std::vector<std::string> alternatives = SplitAlternatives(translation);
         auto other = std::find_if(alternatives.begin(), alternatives.end(),
             [&text](const std::string& alternative) { return Plain(alternative) != text; });
-        if (other == alternatives.end())
+        // The English main word is the sense the other languages translate: another English
+        // word first would be another sense.
+        if (other == alternatives.end() || (code == "en" && other != alternatives.begin()))
             return true;
         if (other != alternatives.begin()) {
             std::rotate(alternatives.begin(), other, other + 1);

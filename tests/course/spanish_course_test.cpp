@@ -248,7 +248,7 @@ TEST(SpanishCourse, TheFullCourseIsTranslatedVoicedAndFreeOfAmbiguousQuestions)
     }
     std::ifstream blockFile(options.spanishBlockListFile);
     const std::set<std::string> blocked = ParseBlockList(
-        std::string(std::istreambuf_iterator<char>(blockFile), std::istreambuf_iterator<char>()));
+        std::string(std::istreambuf_iterator<char>(blockFile), std::istreambuf_iterator<char>())).words;
     ASSERT_FALSE(blocked.empty());
 
     std::set<std::string> seen;
