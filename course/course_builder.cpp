@@ -656,6 +656,8 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
             return fail("cannot write " + localCache);
         if (static_cast<int>(spanishLevels.size()) < options.spanishLevels)
             return fail("the sources hold Spanish phrases for only " + std::to_string(spanishLevels.size()) + " levels");
+        if (options.editSpanishContent)
+            options.editSpanishContent(spanishLevels);
         const CourseSpec spanishCourse {kSpanishCourseLanguage, kSpanishCourseLanguageCode, "Spanish",
             options.spanishVoice, SpanishNativeCodes(), kSpanishListingFile, options.spanishLevels};
         courses.emplace_back(spanishCourse, std::move(spanishLevels));

@@ -43,6 +43,7 @@ struct CourseBuildOptions {
     float vorbisQuality = 0.3f;
     // Lets a test change what a level says before it is built.
     std::function<void(std::vector<CourseLevel>&)> editContent;
+    std::function<void(std::vector<CourseLevel>&)> editSpanishContent;
     std::ostream* progress = nullptr; // "level n of N" lines
 };
 

@@ -464,6 +464,26 @@ TEST_F(CourseBuilderTest, ABuildBelowTheCoverageItIsToldIsRefused)
     EXPECT_EQ(built.translated["ru"], 2 * kPhrasesPerLevel);
 }
 
+TEST_F(CourseBuilderTest, EachCourseHoldsTheCoverageForEachOfItsNativeLanguages)
+{
+    // English is translated throughout; one Spanish phrase lacks its English.
+    CourseBuildOptions edited = Options(1);
+    edited.spanishLevels = 2;
+    edited.editSpanishContent = [](std::vector<CourseLevel>& levels) { levels[1].phrases[4].translations.erase("en"); };
+    CourseBuildResult refused = BuildCourse(edited);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("Spanish"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find(" en"), std::string::npos) << refused.error;
+    EXPECT_EQ(refused.translatedByCourse[platform::kSpanishLanguage]["en"], 2 * kPhrasesPerLevel - 1);
+    EXPECT_EQ(refused.translatedByCourse[platform::kSpanishLanguage]["fr"], 2 * kPhrasesPerLevel);
+    EXPECT_FALSE(fs::exists(PacksDir() / "000.dat")) << "neither course is published";
+
+    edited.minCoverage = 98;
+    CourseBuildResult built = Build(edited);
+    EXPECT_TRUE(fs::is_regular_file(PacksDir() / "102.dat"));
+    EXPECT_EQ(built.translatedByCourse[platform::kSpanishLanguage]["en"], 2 * kPhrasesPerLevel - 1);
+}
+
 // --- The full demo course ---
 
 std::string ReadText(const std::string& path)
