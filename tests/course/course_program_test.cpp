@@ -74,6 +74,8 @@ TEST_F(CourseProgramTest, RefusesBadArguments)
              {"--levels", "2"},
              {"--data", dataDir_.string(), "--levels", "0"},
              {"--data", dataDir_.string(), "--levels", "two"},
+             {"--data", dataDir_.string(), "--spanish-levels", "-1"},
+             {"--data", dataDir_.string(), "--spanish-levels", "some"},
              {"--data", dataDir_.string(), "--jobs"},
              {"--data", dataDir_.string(), "--colour", "red"},
          }) {
