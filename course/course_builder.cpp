@@ -297,6 +297,17 @@ bool WriteListing(
                 text += '\t';
                 text += it != phrase.translations.end() ? it->second : std::string();
             }
+            // The languages whose main translation a second source confirmed; "written" for
+            // the phrases written by hand.
+            text += '\t';
+            if (phrase.handWritten) {
+                text += "written";
+            } else {
+                std::string codes;
+                for (const std::string& code : phrase.confirmed)
+                    codes += (codes.empty() ? "" : ",") + code;
+                text += codes;
+            }
             text += '\n';
         }
     }
@@ -488,7 +499,7 @@ bool PrintListing(const std::string& path, const std::vector<std::string>& codes
     std::vector<Row> rows;
     std::istringstream in(text);
     std::string line;
-    const size_t columns = 3 + codes.size();
+    const size_t columns = 4 + codes.size();
     while (std::getline(in, line)) {
         std::vector<std::string> fields = SplitTabs(line);
         int level = 0;
@@ -523,6 +534,26 @@ bool PrintListing(const std::string& path, const std::vector<std::string>& codes
                 out << (c == 0 ? " " : " / ") << MainTranslation(row.fields[3 + c]);
         }
         out << "\n";
+    }
+    // Main translations a second source confirmed, in the checked first levels and in all.
+    out << "main translations a second source confirmed (levels 1-" << kConfirmedUntilLevel
+        << " / all levels; phrases written by hand not counted):\n";
+    for (const std::string& code : codes) {
+        int checkedConfirmed = 0, checkedAll = 0, confirmed = 0, all = 0;
+        for (const Row& row : rows) {
+            const std::string& marks = row.fields.back();
+            if (marks == "written")
+                continue;
+            const bool yes = ("," + marks + ",").find("," + code + ",") != std::string::npos;
+            ++all;
+            confirmed += yes ? 1 : 0;
+            if (row.level < kConfirmedUntilLevel) {
+                ++checkedAll;
+                checkedConfirmed += yes ? 1 : 0;
+            }
+        }
+        out << "  " << code << "  " << checkedConfirmed << " of " << checkedAll << " / " << confirmed << " of "
+            << all << "\n";
     }
     out << "coverage (phrases with a translation):\n";
     for (size_t c = 0; c < codes.size(); ++c) {
@@ -559,6 +590,16 @@ const std::vector<NativeLanguageSource>& NativeLanguageSources()
     return sources;
 }
 
+const std::vector<NativeLanguageSource>& ReverseLanguageSources()
+{
+    static const std::vector<NativeLanguageSource> sources = {
+        {"es", "freedict-spa-eng"},
+        {"fr", "freedict-fra-eng"},
+        {"pt", "freedict-por-eng"},
+    };
+    return sources;
+}
+
 CourseBuildResult BuildCourse(const CourseBuildOptions& options)
 {
     CourseBuildResult result;
@@ -583,6 +624,16 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
             return fail(error);
         dictionaries.push_back(std::move(*dictionary));
     }
+    std::vector<DictdDictionary> reverseDictionaries;
+    reverseDictionaries.reserve(ReverseLanguageSources().size());
+    for (const NativeLanguageSource& source : ReverseLanguageSources()) {
+        std::string error;
+        std::optional<DictdDictionary> dictionary
+            = DictdDictionary::Load(options.dictionaryDir + "/" + source.stem, error);
+        if (!dictionary)
+            return fail(error);
+        reverseDictionaries.push_back(std::move(*dictionary));
+    }
     std::string loadError;
     std::optional<DictdDictionary> mueller = DictdDictionary::Load(options.dictionaryDir + "/mueller7", loadError);
     if (!mueller)
@@ -605,6 +656,8 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     sources.mueller = &*mueller;
     for (size_t i = 0; i < NativeLanguageSources().size(); ++i)
         sources.dictionaries.push_back({NativeLanguageSources()[i].code, &dictionaries[i]});
+    for (size_t i = 0; i < ReverseLanguageSources().size(); ++i)
+        sources.reverse.push_back({ReverseLanguageSources()[i].code, &reverseDictionaries[i]});
     sources.blocked = ParseBlockList(blockText);
     if (!sources.blocked.unknownRules.empty())
         return fail("the block list " + options.blockListFile + " has an unknown rule \""

@@ -67,6 +67,8 @@ struct NativeLanguageSource {
     const char* stem;
 };
 const std::vector<NativeLanguageSource>& NativeLanguageSources();
+// The dictionaries from three native languages into English: second sources for translations.
+const std::vector<NativeLanguageSource>& ReverseLanguageSources();
 
 CourseBuildResult BuildCourse(const CourseBuildOptions& options);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -18,7 +19,11 @@ namespace {
 
 CoursePhrase Phrase(const char* text, const char* ru, const char* es, const char* fr, const char* pt)
 {
-    return CoursePhrase {text, {{"ru", ru}, {"es", es}, {"fr", fr}, {"pt", pt}}};
+    CoursePhrase phrase;
+    phrase.text = text;
+    phrase.translations = {{"ru", ru}, {"es", es}, {"fr", fr}, {"pt", pt}};
+    phrase.handWritten = true;
+    return phrase;
 }
 
 std::vector<CoursePhrase> MakeWrittenPhrases()
@@ -542,6 +547,11 @@ struct Candidate {
     std::vector<std::string> russian; // from the Mueller dictionary
     std::map<std::string, std::string> translations;
     bool doubtful = false; // a main translation is a word the translator does not know
+    // Russian alternatives both Mueller and freedict give, folded.
+    std::set<std::string> russianAgreed;
+    // By native code, what the translator reads a folded alternative back as: English for
+    // Spanish, Spanish for French and Portuguese.
+    std::map<std::string, std::map<std::string, std::string>> readBack;
 };
 
 // A word's place in the shuffle of equally used words: a hash of the word (FNV-1a), the same on
@@ -812,6 +822,9 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
             }
             auto confirmed = std::stable_partition(lists[i].begin(), lists[i].end(),
                 [&](const std::string& alternative) { return same.count(meaning[alternative]) != 0; });
+            // What the translator reads each alternative back as, for the second-source check.
+            for (const std::string& alternative : lists[i])
+                candidates[i].readBack[code][FoldCase(alternative)] = meaning[alternative];
             // None does: the dictionary's entry is another sense or word class ("here" as
             // "tenga"), and the translator's word leads if it reads back as the word itself
             // (not "quick" as "rápidamente", which reads back as "quickly").
@@ -837,6 +850,13 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
             auto it = doubtfulByCode.find(code);
             return it == doubtfulByCode.end() ? std::vector<std::string>() : it->second[i];
         };
+        // Russian: the Mueller word that freedict gives too.
+        if (!candidate.russian.empty()) {
+            for (const std::string& word : DictionaryAlternatives(sources, "ru", candidate.text)) {
+                if (std::find(candidate.russian.begin(), candidate.russian.end(), word) != candidate.russian.end())
+                    candidate.russianAgreed.insert(FoldCase(word));
+            }
+        }
         std::string ru = Combine(russian, {}, {}, false);
         std::string es = Combine(dictionary["es"][i], doubtful("es"), machineEs[i], machineAllowed);
         std::string fr = Combine(dictionary["fr"][i], doubtful("fr"), machineFr[i], machineAllowed);
@@ -850,6 +870,123 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
                 candidate.doubtful = true;
         }
     }
+}
+
+// --- Second sources ---
+
+const DictdDictionary* ReverseDictionary(const CourseSources& sources, const std::string& code)
+{
+    for (const NativeDictionary& reverse : sources.reverse) {
+        if (reverse.code == code)
+            return reverse.dictionary;
+    }
+    return nullptr;
+}
+
+// Whether the reverse dictionary's main sense of the translation is the English word ("pombo":
+// "dove, pigeon"), a verb with or without "to". A later sense is another meaning ("cortège":
+// "suite, train, procession" is no railway train).
+bool ReverseAgrees(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
+{
+    std::vector<std::string> back = reverse.Translations(FoldCase(translation), 1);
+    if (back.empty())
+        return false;
+    std::string word = FoldCase(TrimBlanks(back.front()));
+    if (StartsWith(word, "to "))
+        word = word.substr(3);
+    return word == english;
+}
+
+// Whether the reverse dictionary knows the translation and gives the English word in none of
+// its senses: it says the translation means something else ("soir": "evening", not "late").
+bool ReverseRefutes(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
+{
+    const std::string folded = FoldCase(translation);
+    if (reverse.Lookup(folded).empty())
+        return false;
+    for (const std::string& back : reverse.Translations(folded, 12)) {
+        std::string word = FoldCase(TrimBlanks(back));
+        if (StartsWith(word, "to "))
+            word = word.substr(3);
+        if (word == english)
+            return false;
+    }
+    return true;
+}
+
+// An alternative written as the English phrase is a word of the language only where the
+// language's own dictionary has it ("taxi"); elsewhere it is the English word standing in
+// ("bug", "clip", "video" for "vídeo").
+void DropStandIns(const CourseSources& sources, CoursePhrase& phrase)
+{
+    const std::string own = FoldCase(phrase.text);
+    for (auto it = phrase.translations.begin(); it != phrase.translations.end();) {
+        const DictdDictionary* reverse = ReverseDictionary(sources, it->first);
+        std::vector<std::string> alternatives = SplitAlternatives(it->second);
+        if (reverse != nullptr) {
+            alternatives.erase(std::remove_if(alternatives.begin(), alternatives.end(),
+                                   [&](const std::string& alternative) {
+                                       return FoldCase(alternative) == own && reverse->Lookup(own).empty();
+                                   }),
+                alternatives.end());
+        }
+        if (alternatives.empty()) {
+            it = phrase.translations.erase(it);
+            continue;
+        }
+        it->second = JoinAlternatives(alternatives);
+        ++it;
+    }
+}
+
+// Puts first, in each language, an alternative a second source agrees with where the main one
+// has none, and marks the languages whose main translation is so confirmed. One sense for all
+// languages: a French or Portuguese word agrees when the translator reads it back as the
+// Spanish main translation, which is settled first; a Spanish one when it reads back as the
+// English word; any when the language's reverse dictionary gives the English word. Returns
+// whether a language's main translation is left refuted (see ReverseRefutes).
+bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, CoursePhrase& phrase)
+{
+    bool refuted = false;
+    const std::string own = FoldCase(phrase.text);
+    for (const char* code : {"es", "fr", "pt", "ru"}) {
+        auto entry = phrase.translations.find(code);
+        if (entry == phrase.translations.end())
+            continue;
+        const std::string sense = std::string(code) == "es" ? own
+            : phrase.translations.count("es") != 0      ? FoldCase(MainTranslation(phrase.translations["es"]))
+                                                        : std::string();
+        auto readBack = candidate.readBack.find(code);
+        const DictdDictionary* reverse = ReverseDictionary(sources, code);
+        // The translator's round trip names the sense itself; the reverse dictionary only the
+        // English word, so it is asked second.
+        auto roundTrip = [&](const std::string& alternative) {
+            const std::string folded = FoldCase(alternative);
+            if (folded == own)
+                return false;
+            if (std::string(code) == "ru")
+                return candidate.russianAgreed.count(folded) != 0;
+            if (readBack == candidate.readBack.end() || sense.empty())
+                return false;
+            auto meaning = readBack->second.find(folded);
+            return meaning != readBack->second.end() && meaning->second == sense;
+        };
+        auto reverseSays = [&](const std::string& alternative) {
+            return FoldCase(alternative) != own && reverse != nullptr && ReverseAgrees(*reverse, alternative, own);
+        };
+        std::vector<std::string> alternatives = SplitAlternatives(entry->second);
+        auto confirmed = std::find_if(alternatives.begin(), alternatives.end(), roundTrip);
+        if (confirmed == alternatives.end())
+            confirmed = std::find_if(alternatives.begin(), alternatives.end(), reverseSays);
+        if (confirmed == alternatives.end()) {
+            refuted = refuted || (reverse != nullptr && ReverseRefutes(*reverse, alternatives.front(), own));
+            continue;
+        }
+        std::rotate(alternatives.begin(), confirmed, confirmed + 1);
+        entry->second = JoinAlternatives(alternatives);
+        phrase.confirmed.insert(code);
+    }
+    return refuted;
 }
 
 // --- Levels ---
@@ -897,37 +1034,66 @@ private:
     std::set<std::string> answers_;
 };
 
-std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered, int levelCount, bool lateNumbers)
+// Whether the phrase waits for the levels past kConfirmedUntilLevel: a language with a second
+// source confirms none of its alternatives.
+using AwaitsConfirmation = std::function<bool(const CoursePhrase&)>;
+
+// ordered holds the fully translated phrases first; from partialFrom on the partly translated.
+std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered, size_t partialFrom, int levelCount,
+    bool lateNumbers, const AwaitsConfirmation& awaitsConfirmation)
 {
     std::vector<CourseLevel> levels;
     std::deque<CoursePhrase> waiting; // did not fit their level: first in line for the next
+    std::deque<CoursePhrase> unconfirmed; // first in line once the checked levels are done
     size_t next = 0;
     // Past the first levels a number word alone is a counting lesson out of place.
     auto outOfPlace = [&](const CoursePhrase& phrase) {
         return lateNumbers && phrase.band > 0 && static_cast<int>(levels.size()) >= kNumberWordsUntilLevel
             && IsNumberWord(phrase.text);
     };
-    while (static_cast<int>(levels.size()) < levelCount) {
-        LevelFill fill;
-        for (auto it = waiting.begin(); it != waiting.end() && fill.phrases.size() < kPhrasesPerLevel;) {
+    auto takeFrom = [&](std::deque<CoursePhrase>& queue, LevelFill& fill, size_t most) {
+        const size_t limit = std::min<size_t>(kPhrasesPerLevel, fill.phrases.size() + most);
+        for (auto it = queue.begin(); it != queue.end() && fill.phrases.size() < limit;) {
             if (outOfPlace(*it)) {
-                it = waiting.erase(it);
+                it = queue.erase(it);
             } else if (fill.Fits(*it)) {
                 fill.Add(*it);
-                it = waiting.erase(it);
+                it = queue.erase(it);
             } else {
                 ++it;
             }
         }
+    };
+    while (static_cast<int>(levels.size()) < levelCount) {
+        const bool checked = static_cast<int>(levels.size()) < kConfirmedUntilLevel;
+        LevelFill fill;
+        // The phrases that waited are spread over the levels left, most used first, fewer than
+        // half a level at a time, so each level is still mostly words of its own frequency.
+        if (!checked && !unconfirmed.empty()) {
+            const size_t left = static_cast<size_t>(levelCount) - levels.size();
+            takeFrom(unconfirmed, fill, std::min<size_t>(kPhrasesPerLevel / 2 - 1, (unconfirmed.size() + left - 1) / left));
+        }
+        takeFrom(waiting, fill, kPhrasesPerLevel);
         while (fill.phrases.size() < kPhrasesPerLevel && next < ordered.size()) {
+            // Every fully translated phrase that waited goes before a partly translated one.
+            if (!checked && next >= partialFrom) {
+                takeFrom(unconfirmed, fill, kPhrasesPerLevel);
+                if (fill.phrases.size() == kPhrasesPerLevel)
+                    break;
+            }
             const CoursePhrase& phrase = ordered[next++];
             if (outOfPlace(phrase))
                 continue;
-            if (fill.Fits(phrase))
+            if (checked && awaitsConfirmation(phrase))
+                unconfirmed.push_back(phrase);
+            else if (fill.Fits(phrase))
                 fill.Add(phrase);
             else
                 waiting.push_back(phrase);
         }
+        // Sources too thin to fill a checked level with confirmed phrases: the others fill it.
+        if (checked || next == ordered.size())
+            takeFrom(unconfirmed, fill, kPhrasesPerLevel);
         if (fill.phrases.size() < kPhrasesPerLevel)
             break;
         levels.push_back({static_cast<int>(levels.size()), std::move(fill.phrases)});
@@ -1165,10 +1331,19 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
     // translated ones only after all of them.
     enum class Kind { Confirmed, Doubtful, Partial };
     std::vector<std::pair<CoursePhrase, Kind>> translated;
+    std::set<std::string> awaiting; // phrases whose main translation a second source refutes
     size_t confirmed = 0;
     for (Candidate& candidate : candidates) {
-        CoursePhrase phrase {candidate.text, std::move(candidate.translations), candidate.band};
+        CoursePhrase phrase;
+        phrase.text = candidate.text;
+        phrase.translations = std::move(candidate.translations);
+        phrase.band = candidate.band;
+        DropStandIns(sources, phrase);
         AvoidSelfAnswer(phrase);
+        // A main translation a second source says means something else, with no alternative
+        // it confirms: the phrase waits for the later levels.
+        if (PreferConfirmed(sources, candidate, phrase))
+            awaiting.insert(phrase.text);
         if (phrase.translations.empty())
             continue;
         Kind kind = !FullyTranslated(phrase) ? Kind::Partial : candidate.doubtful ? Kind::Doubtful : Kind::Confirmed;
@@ -1189,8 +1364,10 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
             partial.push_back(std::move(phrase));
         }
     }
+    const size_t partialFrom = ordered.size();
     ordered.insert(ordered.end(), std::make_move_iterator(partial.begin()), std::make_move_iterator(partial.end()));
-    return AssembleLevels(ordered, levelCount, sources.blocked.lateNumbers);
+    AwaitsConfirmation awaits = [&awaiting](const CoursePhrase& phrase) { return awaiting.count(phrase.text) != 0; };
+    return AssembleLevels(ordered, partialFrom, levelCount, sources.blocked.lateNumbers, awaits);
 }
 
 } // namespace wordvane::course

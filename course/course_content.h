@@ -21,6 +21,10 @@ struct CoursePhrase {
     // How common the phrase is: 0 for the written phrases and the core words, then frequency
     // bands from the most used words down.
     int band = 0;
+    // The native codes whose main translation a second source agrees with (the reverse
+    // dictionary, the translator reading it back, or for Russian both Mueller and freedict).
+    std::set<std::string> confirmed;
+    bool handWritten = false; // one of the written phrases: its translations were written by hand
 };
 
 struct CourseLevel {
@@ -77,9 +81,18 @@ struct CourseSources {
     const std::unordered_map<std::string, WordFrequency>* frequencies = nullptr;
     const DictdDictionary* mueller = nullptr; // English-Russian, the first source for "ru"
     std::vector<NativeDictionary> dictionaries; // the freedict dictionaries by native code
+    // The freedict dictionaries from a native language into English ("es", "fr", "pt"): the
+    // second source for a main translation, and the word list that tells a real word of the
+    // language written as the English one ("taxi") from a stand-in ("bug").
+    std::vector<NativeDictionary> reverse;
     BlockList blocked;
     MachineTranslations* machine = nullptr; // fills what the dictionaries lack
 };
+
+// Main translations are checked against a second source for the phrases of the first levels:
+// a phrase whose main translation a second source says means something else, and that has no
+// confirmed alternative to put first, waits until this level.
+inline constexpr int kConfirmedUntilLevel = 40;
 
 // The frequency band of a word used count times, where the most used word has topCount: 1 for
 // the most used, one more for every step down by the band ratio.

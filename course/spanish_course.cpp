@@ -255,6 +255,7 @@ bool AnswersItself(CoursePhrase& phrase)
         if (other != alternatives.begin()) {
             std::rotate(alternatives.begin(), other, other + 1);
             translation = JoinAlternatives(alternatives);
+            phrase.confirmed.erase(code); // another main word than the one confirmed
         }
     }
     return false;
@@ -573,6 +574,28 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
         }
     };
 
+    // Which main translations two sources agree on: the English one when the Spanish-English
+    // dictionary or the translator gives it (set by the caller); another language's when it is
+    // the English sense's own translation and that was confirmed, or the translator's straight
+    // from Spanish says the same.
+    auto confirm = [](CoursePhrase& phrase, const CoursePhrase* sense, const std::string& french,
+                       const std::string& portuguese) {
+        if (sense == nullptr)
+            return;
+        for (const auto& [code, straight] : {std::pair {std::string("ru"), std::string()},
+                 std::pair {std::string("fr"), french}, std::pair {std::string("pt"), portuguese}}) {
+            auto ours = phrase.translations.find(code);
+            auto theirs = sense->translations.find(code);
+            if (ours == phrase.translations.end() || theirs == sense->translations.end())
+                continue;
+            const std::string main = Plain(MainTranslation(ours->second));
+            if (main != Plain(MainTranslation(theirs->second)))
+                continue;
+            if (sense->confirmed.count(code) != 0 || (!straight.empty() && Plain(straight) == main))
+                phrase.confirmed.insert(code);
+        }
+    };
+
     // The written levels: everyday phrases in the order they were written.
     for (const CoursePhrase& english : WrittenPhrases()) {
         CoursePhrase phrase = reversed(english, 0);
@@ -580,6 +603,7 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
             || !taken.insert(Plain(phrase.text)).second)
             continue;
         phrase.band = 0;
+        phrase.handWritten = english.handWritten;
         filler.Offer(std::move(phrase));
     }
 
@@ -653,10 +677,14 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
                             answers += "|" + english.text;
                         continue;
                     }
-                    if (auto own = direct.find(phrase.text); own != direct.end())
-                        refine(phrase, own->second.first, own->second.second);
-                    else
-                        refine(phrase, {}, {});
+                    const auto own = direct.find(phrase.text);
+                    const std::string french = own != direct.end() ? own->second.first : std::string();
+                    const std::string portuguese = own != direct.end() ? own->second.second : std::string();
+                    refine(phrase, french, portuguese);
+                    if (auto meaning = meanings.find(phrase.text);
+                        meaning != meanings.end() && meaning->second.count(FoldCase(english.text)) != 0)
+                        phrase.confirmed.insert("en");
+                    confirm(phrase, &english, french, portuguese);
                     if (!complete(phrase))
                         continue;
                     Candidate candidate;
@@ -762,6 +790,9 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
                     phrase.translations[code] = JoinAlternatives(alternatives);
             }
             refine(phrase, {}, {});
+            if (!machine.empty() && std::find(dictionary.begin(), dictionary.end(), machine) != dictionary.end())
+                phrase.confirmed.insert("en");
+            confirm(phrase, sense, CleanWord(machineFr[i], "fr"), CleanWord(machinePt[i], "pt"));
             if (!complete(phrase))
                 continue;
             byText.emplace(Plain(phrase.text), candidates.size());

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sqlite3.h>
 #include <sstream>
@@ -401,6 +402,23 @@ TEST_F(CourseBuilderTest, ChangingOneLevelBumpsTheVersionAndMarksOnlyItsPack)
     EXPECT_EQ(again.version, 2);
 }
 
+TEST_F(CourseBuilderTest, AnotherVoiceRebuildsEveryPackOnce)
+{
+    Build(Options());
+    CourseBuildOptions other = Options();
+    other.voice = "flite:kal16";
+    CourseBuildResult result = Build(other);
+    EXPECT_EQ(result.builtPacks, (std::vector<int> {0, 100}));
+    EXPECT_EQ(result.version, 2);
+    EXPECT_TRUE(Build(other).builtPacks.empty());
+
+    other.voice = "flite:nobody";
+    CourseBuildResult refused = BuildCourse(other);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("nobody"), std::string::npos) << refused.error;
+    EXPECT_EQ(OpenCatalog().Meta("version"), "2");
+}
+
 TEST_F(CourseBuilderTest, ChangedTranslationAloneMarksThePack)
 {
     // The app drops a level's cached translations only when its pack is named as changed.
@@ -608,10 +626,12 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         }
         medians.push_back(Median(bands));
         // Past the first words a level mixes word classes as the language does (about two
-        // words in three are nouns): never five in six of one class.
+        // words in three are nouns): never more than half of another class, never nouns alone.
         if (level >= 40) {
-            for (const auto& [wordClass, count] : classes)
-                EXPECT_LT(count * 6, 5 * kPhrasesPerLevel) << count << " of class " << wordClass;
+            for (const auto& [wordClass, count] : classes) {
+                EXPECT_LE(count, wordClass == 'n' ? kPhrasesPerLevel - 3 : kPhrasesPerLevel / 2)
+                    << count << " of class " << wordClass;
+            }
         }
     }
     // A learner's order within a level, not the alphabet's (any other order gives about half).
@@ -657,6 +677,13 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         EXPECT_NE(report.str().find("  " + code + "  " + std::to_string(total) + " of " + std::to_string(total)),
             std::string::npos) << report.str();
     EXPECT_NE(report.str().find("levels 1-2: hello"), std::string::npos) << report.str();
+    // How many main translations a second source confirmed, per language: the checked levels
+    // hold 1140 phrases not written by hand.
+    EXPECT_NE(report.str().find("main translations a second source confirmed"), std::string::npos) << report.str();
+    for (const std::string& code : CourseNativeCodes()) {
+        EXPECT_TRUE(std::regex_search(report.str(), std::regex("\n  " + code + "  [0-9]+ of 1140 / [0-9]+ of 5520\n")))
+            << code << "\n" << report.str();
+    }
 }
 
 } // namespace

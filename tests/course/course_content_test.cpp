@@ -79,6 +79,14 @@ struct SmallSources {
     std::unordered_map<std::string, WordFrequency> frequencies;
     std::vector<DictdDictionary> dictionaries;
     DictdDictionary muellerDictionary;
+    std::map<std::string, test::DictdTexts> reverse; // native code -> its words into English
+    std::vector<DictdDictionary> reverseDictionaries;
+
+    // A reverse dictionary entry: the native word and its English senses, main one first.
+    void Back(const std::string& code, const std::string& word, const std::string& english)
+    {
+        reverse[code].Add(word, word + " /x/\n" + english + "\n");
+    }
 
     // A noun (or verb) with a count, its Russian Mueller entry and freedict entries.
     void Word(const std::string& word, int count, const std::string& ru, const std::string& es,
@@ -106,6 +114,12 @@ struct SmallSources {
         for (const char* code : {"es", "fr", "pt"}) {
             dictionaries.push_back(DictdDictionary::Parse(freedict[code].index, freedict[code].dict));
             sources.dictionaries.push_back({code, &dictionaries.back()});
+        }
+        reverseDictionaries.clear();
+        reverseDictionaries.reserve(3);
+        for (const auto& [code, texts] : reverse) {
+            reverseDictionaries.push_back(DictdDictionary::Parse(texts.index, texts.dict));
+            sources.reverse.push_back({code, &reverseDictionaries.back()});
         }
         sources.frequencies = &frequencies;
         sources.mueller = &muellerDictionary;
@@ -238,6 +252,68 @@ TEST(CourseContent, EquallyUsedWordsComeInAFixedShuffleThatMixesWordClasses)
     EXPECT_LT(alphabetical * 100, 60 * pairs) << alphabetical << " of " << pairs << " pairs in alphabetical order";
     // The shuffle depends on the words alone, not on the order the sources list them in.
     EXPECT_EQ(course(true), levels);
+}
+
+TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
+{
+    SmallSources small;
+    // The first source lists the wrong sense of "dove" first: the past of "dive".
+    small.Word("dove", 900, "голубь", "buceó, paloma", "plongea, colombe", "mergulhou, pombo");
+    small.Back("es", "buceó", "dived");
+    small.Back("es", "paloma", "dove, pigeon");
+    small.Back("fr", "plongea", "dived");
+    small.Back("fr", "colombe", "dove");
+    small.Back("pt", "mergulhou", "dived");
+    small.Back("pt", "pombo", "dove, pigeon");
+    // French for "late" only as "evening": nothing confirms it.
+    small.Word("late", 900, "поздний", "tardío", "soir", "tardio", 'a');
+    small.Back("es", "tardío", "late");
+    small.Back("fr", "soir", "evening");
+    small.Back("pt", "tardio", "late");
+    // The English word standing in for a Spanish one, and one Spanish writes the same.
+    small.Word("bug", 900, "клоп", "insecto, bug", "insecte", "inseto");
+    small.Back("es", "insecto", "bug, insect");
+    small.Back("fr", "insecte", "bug");
+    small.Back("pt", "inseto", "bug");
+    small.Word("hotel", 900, "гостиница", "hostal, hotel", "hôtel", "hotel, pousada");
+    small.Back("es", "hostal", "hotel");
+    small.Back("es", "hotel", "hotel");
+    small.Back("fr", "hôtel", "hotel");
+    small.Back("pt", "pousada", "hotel");
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    const int levels = kConfirmedUntilLevel + 2;
+    for (int i = 0; i < kPhrasesPerLevel * (levels - written); ++i) {
+        std::string w = "w";
+        for (int k = 0, rest = i; k < 3; ++k, rest /= 20)
+            w += "bcdfghjklmnpqrstvwxz"[rest % 20];
+        small.Word(w, 800 - i / 10, "слово" + Cyrillic(i) + Cyrillic(i / 1000), "es" + w, "fr" + w, "pt" + w);
+        for (const char* code : {"es", "fr", "pt"})
+            small.Back(code, code + w, w);
+    }
+    CourseSources sources = small.Make();
+    std::vector<CourseLevel> course = BuildCourseContent(sources, levels);
+    ASSERT_EQ(course.size(), static_cast<size_t>(levels));
+    std::map<std::string, std::pair<int, const CoursePhrase*>> found;
+    for (const CourseLevel& level : course) {
+        for (const CoursePhrase& phrase : level.phrases)
+            found[phrase.text] = {level.number, &phrase};
+    }
+    for (const char* word : {"dove", "late", "bug", "hotel"})
+        ASSERT_EQ(found.count(word), 1u) << word;
+
+    const CoursePhrase& dove = *found["dove"].second;
+    EXPECT_EQ(dove.translations.at("es"), "paloma|buceó");
+    EXPECT_EQ(dove.translations.at("fr"), "colombe|plongea");
+    EXPECT_EQ(dove.translations.at("pt"), "pombo|mergulhou");
+    EXPECT_EQ(dove.confirmed, (std::set<std::string> {"es", "fr", "pt"}));
+    EXPECT_EQ(found["dove"].first, written) << "confirmed: in its place by frequency";
+
+    EXPECT_EQ(found["late"].first, kConfirmedUntilLevel) << "waits for the first unchecked level";
+    EXPECT_EQ(found["late"].second->confirmed, (std::set<std::string> {"es", "pt"}));
+
+    EXPECT_EQ(found["bug"].second->translations.at("es"), "insecto");
+    EXPECT_EQ(found["hotel"].second->translations.at("es"), "hostal|hotel");
+    EXPECT_EQ(found["hotel"].second->translations.at("pt"), "pousada") << "Portuguese has no such word";
 }
 
 TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
