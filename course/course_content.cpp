@@ -552,6 +552,7 @@ struct Candidate {
     // By native code, what the translator reads a folded alternative back as: English for
     // Spanish, Spanish for French and Portuguese.
     std::map<std::string, std::map<std::string, std::string>> readBack;
+    std::map<std::string, std::string> machineWord; // the translator's word, by native code
 };
 
 // A word's place in the shuffle of equally used words: a hash of the word (FNV-1a), the same on
@@ -823,8 +824,12 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
             auto confirmed = std::stable_partition(lists[i].begin(), lists[i].end(),
                 [&](const std::string& alternative) { return same.count(meaning[alternative]) != 0; });
             // What the translator reads each alternative back as, for the second-source check.
-            for (const std::string& alternative : lists[i])
-                candidates[i].readBack[code][FoldCase(alternative)] = meaning[alternative];
+            for (const std::vector<std::string>* list : {&lists[i], &doubtful[i]}) {
+                for (const std::string& alternative : *list)
+                    candidates[i].readBack[code][FoldCase(alternative)] = meaning[alternative];
+            }
+            if (!machine[i].empty() && meaning.count(machine[i]) != 0)
+                candidates[i].readBack[code][machine[i]] = meaning[machine[i]];
             // None does: the dictionary's entry is another sense or word class ("here" as
             // "tenga"), and the translator's word leads if it reads back as the word itself
             // (not "quick" as "rápidamente", which reads back as "quickly").
@@ -858,6 +863,11 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
             }
         }
         std::string ru = Combine(russian, {}, {}, false);
+        if (machineAllowed) {
+            candidate.machineWord["es"] = machineEs[i];
+            candidate.machineWord["fr"] = machineFr[i];
+            candidate.machineWord["pt"] = machinePt[i];
+        }
         std::string es = Combine(dictionary["es"][i], doubtful("es"), machineEs[i], machineAllowed);
         std::string fr = Combine(dictionary["fr"][i], doubtful("fr"), machineFr[i], machineAllowed);
         std::string pt = Combine(dictionary["pt"][i], doubtful("pt"), machinePt[i], machineAllowed);
@@ -975,9 +985,36 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             return FoldCase(alternative) != own && reverse != nullptr && ReverseAgrees(*reverse, alternative, own);
         };
         std::vector<std::string> alternatives = SplitAlternatives(entry->second);
-        auto confirmed = std::find_if(alternatives.begin(), alternatives.end(), roundTrip);
-        if (confirmed == alternatives.end())
-            confirmed = std::find_if(alternatives.begin(), alternatives.end(), reverseSays);
+        // A main word either source confirms stays. Another alternative takes its place only
+        // when one source confirms it and neither says it means something else: one source
+        // alone often confirms another sense.
+        auto contradicted = [&](const std::string& alternative) {
+            if (reverse != nullptr && ReverseRefutes(*reverse, alternative, own))
+                return true;
+            if (readBack == candidate.readBack.end() || sense.empty())
+                return false;
+            auto meaning = readBack->second.find(FoldCase(alternative));
+            return meaning != readBack->second.end() && !meaning->second.empty() && meaning->second != sense;
+        };
+        auto confirmed = alternatives.begin();
+        if (!roundTrip(*confirmed) && !reverseSays(*confirmed)) {
+            confirmed = std::find_if(alternatives.begin(), alternatives.end(), [&](const std::string& alternative) {
+                return (roundTrip(alternative) || reverseSays(alternative)) && !contradicted(alternative);
+            });
+            // None: the translator's own word, when it reads back as the sense and no reverse
+            // dictionary says otherwise ("late" in French as "tardif", not "soir").
+            auto machine = candidate.machineWord.find(code);
+            if (confirmed == alternatives.end() && machine != candidate.machineWord.end() && !machine->second.empty()
+                && roundTrip(machine->second)
+                && !(reverse != nullptr && ReverseRefutes(*reverse, machine->second, own))) {
+                alternatives.erase(std::remove(alternatives.begin(), alternatives.end(), machine->second),
+                    alternatives.end());
+                alternatives.insert(alternatives.begin(), machine->second);
+                if (alternatives.size() > 3)
+                    alternatives.resize(3);
+                confirmed = alternatives.begin();
+            }
+        }
         if (confirmed == alternatives.end()) {
             refuted = refuted || (reverse != nullptr && ReverseRefutes(*reverse, alternatives.front(), own));
             continue;
@@ -1341,8 +1378,10 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
         DropStandIns(sources, phrase);
         AvoidSelfAnswer(phrase);
         // A main translation a second source says means something else, with no alternative
-        // it confirms: the phrase waits for the later levels.
-        if (PreferConfirmed(sources, candidate, phrase))
+        // it confirms: the phrase waits for the later levels. Not the core words, which every
+        // learner needs first; the small reverse dictionaries also refute by a missing synonym
+        // ("casa" is "house" there, not "home").
+        if (PreferConfirmed(sources, candidate, phrase) && phrase.band > 0)
             awaiting.insert(phrase.text);
         if (phrase.translations.empty())
             continue;

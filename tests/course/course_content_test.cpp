@@ -265,11 +265,12 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
     small.Back("fr", "colombe", "dove");
     small.Back("pt", "mergulhou", "dived");
     small.Back("pt", "pombo", "dove, pigeon");
-    // French for "late" only as "evening": nothing confirms it.
-    small.Word("late", 900, "поздний", "tardío", "soir", "tardio", 'a');
-    small.Back("es", "tardío", "late");
+    // French for "belated" only as "evening": nothing confirms it, the reverse dictionary
+    // says it means something else.
+    small.Word("belated", 900, "запоздалый", "tardío", "soir", "tardio", 'a');
+    small.Back("es", "tardío", "belated, late");
     small.Back("fr", "soir", "evening");
-    small.Back("pt", "tardio", "late");
+    small.Back("pt", "tardio", "belated");
     // The English word standing in for a Spanish one, and one Spanish writes the same.
     small.Word("bug", 900, "клоп", "insecto, bug", "insecte", "inseto");
     small.Back("es", "insecto", "bug, insect");
@@ -298,7 +299,7 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
         for (const CoursePhrase& phrase : level.phrases)
             found[phrase.text] = {level.number, &phrase};
     }
-    for (const char* word : {"dove", "late", "bug", "hotel"})
+    for (const char* word : {"dove", "belated", "bug", "hotel"})
         ASSERT_EQ(found.count(word), 1u) << word;
 
     const CoursePhrase& dove = *found["dove"].second;
@@ -308,8 +309,8 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
     EXPECT_EQ(dove.confirmed, (std::set<std::string> {"es", "fr", "pt"}));
     EXPECT_EQ(found["dove"].first, written) << "confirmed: in its place by frequency";
 
-    EXPECT_EQ(found["late"].first, kConfirmedUntilLevel) << "waits for the first unchecked level";
-    EXPECT_EQ(found["late"].second->confirmed, (std::set<std::string> {"es", "pt"}));
+    EXPECT_EQ(found["belated"].first, kConfirmedUntilLevel) << "waits for the first unchecked level";
+    EXPECT_EQ(found["belated"].second->confirmed, (std::set<std::string> {"es", "pt"}));
 
     EXPECT_EQ(found["bug"].second->translations.at("es"), "insecto");
     EXPECT_EQ(found["hotel"].second->translations.at("es"), "hostal|hotel");
