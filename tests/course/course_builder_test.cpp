@@ -559,6 +559,12 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     for (const CoursePhrase& phrase : WrittenPhrases())
         written.insert(phrase.text);
 
+    std::map<std::string, DictdDictionary> reverseDictionaries;
+    for (const NativeLanguageSource& source : ReverseLanguageSources()) {
+        std::optional<DictdDictionary> dictionary = DictdDictionary::Load(options.dictionaryDir + "/" + source.stem, error);
+        ASSERT_TRUE(dictionary.has_value()) << error;
+        reverseDictionaries.emplace(source.code, std::move(*dictionary));
+    }
     std::set<std::string> seen;
     std::vector<double> medians;
     std::vector<std::string> spokenTogether; // phrases of several words or with an apostrophe
@@ -618,6 +624,15 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
                 }
                 if (level >= 2) {
                     EXPECT_NE(FoldCase(alternatives.front()), FoldCase(text)) << code << " answers itself";
+                }
+                // The English word as a translation only where the language has that word.
+                auto reverse = reverseDictionaries.find(code);
+                if (reverse != reverseDictionaries.end()) {
+                    for (const std::string& alternative : alternatives) {
+                        if (FoldCase(alternative) == FoldCase(text))
+                            EXPECT_FALSE(reverse->second.Lookup(FoldCase(text)).empty())
+                                << code << ": " << text << " = " << translation << " stands in";
+                    }
                 }
                 auto [other, fresh] = mains.emplace(code + " " + FoldCase(alternatives.front()), text);
                 EXPECT_TRUE(fresh) << code << ": " << text << " and " << other->second << " share "
