@@ -7,6 +7,7 @@
 #include "source_text.h"
 #include "platform/crypto.h"
 #include "platform/pack_format.h"
+#include "spanish_course.h"
 #include "speech_synth.h"
 #include "voice_shaping.h"
 #include "vorbis_encoder.h"
@@ -37,11 +38,11 @@ void AppendField(std::string& out, const std::string& field)
     out += field;
 }
 
-std::string LevelHash(const CourseBuildOptions& options, int packId, const CourseLevel& level)
+std::string LevelHash(const CourseBuildOptions& options, const std::string& voice, int packId, const CourseLevel& level)
 {
     std::string text;
     AppendField(text, kBuilderRevision);
-    AppendField(text, options.voice);
+    AppendField(text, voice);
     AppendField(text, std::to_string(options.vorbisQuality));
     AppendField(text, options.product.packKeyConstant);
     AppendField(text, options.product.applicationId);
@@ -57,6 +58,77 @@ std::string LevelHash(const CourseBuildOptions& options, int packId, const Cours
         text += ';';
     }
     return platform::Md5Hex(text);
+}
+
+// One course as the builder writes it.
+struct CourseSpec {
+    int language = 0;
+    std::string code;
+    std::string name;
+    std::string voice;
+    std::vector<std::string> natives;
+    std::string listingFile;
+    int levelCount = 0;
+};
+
+// The Spanish word counts, merged into their lemmas where the analyser is at hand, and the
+// Spanish block list.
+bool LoadSpanishSources(const CourseBuildOptions& options, SpanishSources& sources,
+    std::unordered_map<std::string, int64_t>& counts, std::set<std::string>& lemmas,
+    std::unordered_map<std::string, char>& classes, std::string& error)
+{
+    std::string text;
+    if (!ReadWholeFile(options.spanishFrequencyFile, text)) {
+        error = "cannot read " + options.spanishFrequencyFile + " (the onboard-data package)";
+        return false;
+    }
+    std::unordered_map<std::string, int64_t> forms = ParseUnigramCounts(text);
+    if (forms.empty()) {
+        error = options.spanishFrequencyFile + " holds no word counts";
+        return false;
+    }
+    counts = forms;
+    if (!options.spanishAnalyser.empty()) {
+        std::vector<std::string> words;
+        for (const auto& [word, count] : forms) {
+            if (word.find_first_of(" \t\r\n[]\\^$@/<>") == std::string::npos)
+                words.push_back(word);
+        }
+        std::sort(words.begin(), words.end());
+        std::vector<char> wordClasses;
+        auto analysed = AnalyseSpanishWords(options.spanishAnalyser, words, error, &wordClasses);
+        if (!analysed) {
+            error += " (the apertium-eng-spa package)";
+            return false;
+        }
+        counts = LemmaCounts(forms, words, *analysed);
+        for (const std::vector<std::string>& of : *analysed) {
+            for (const std::string& lemma : of) {
+                if (lemma != kProperNoun)
+                    lemmas.insert(lemma);
+            }
+        }
+        sources.lemmas = &lemmas;
+        for (size_t i = 0; i < words.size() && i < wordClasses.size(); ++i) {
+            if (wordClasses[i] != 0)
+                classes[words[i]] = wordClasses[i];
+        }
+        sources.classes = &classes;
+    }
+    sources.counts = &counts;
+    std::string blockText;
+    if (!ReadWholeFile(options.spanishBlockListFile, blockText)) {
+        error = "cannot read the block list " + options.spanishBlockListFile;
+        return false;
+    }
+    // The Spanish list holds words alone; the English list's rules are about English words.
+    const BlockList blockList = ParseBlockList(blockText);
+    if (!blockList.unknownRules.empty() || blockList.hyphenated || blockList.participles || blockList.lateNumbers) {
+        error = "the Spanish block list " + options.spanishBlockListFile + " holds rules, which are for English words";
+        return false;
+    }
+    sources.blocked = blockList.words;
+    return true;
 }
 
 // --- Encoding workers ---
@@ -190,13 +262,13 @@ int PickThreads(int requested)
     return static_cast<int>(std::clamp(hardware, 1u, 16u));
 }
 
-std::vector<TranslationRow> TranslationRows(const std::vector<CourseLevel>& levels)
+std::vector<TranslationRow> TranslationRows(const std::vector<CourseLevel>& levels, const std::string& learned)
 {
     std::vector<TranslationRow> rows;
     for (const CourseLevel& level : levels) {
         for (const CoursePhrase& phrase : level.phrases) {
             for (const auto& [code, translation] : phrase.translations)
-                rows.push_back({kCourseLanguageCode, code, phrase.text, translation});
+                rows.push_back({learned, code, phrase.text, translation});
         }
     }
     return rows;
@@ -213,13 +285,14 @@ std::string RowsHash(const std::vector<TranslationRow>& rows)
     return platform::Md5Hex(text);
 }
 
-bool WriteListing(const std::string& path, const std::vector<CourseLevel>& levels)
+bool WriteListing(
+    const std::string& path, const std::vector<CourseLevel>& levels, const std::vector<std::string>& codes)
 {
     std::string text;
     for (const CourseLevel& level : levels) {
         for (const CoursePhrase& phrase : level.phrases) {
             text += std::to_string(level.number) + '\t' + std::to_string(phrase.band) + '\t' + phrase.text;
-            for (const std::string& code : CourseNativeCodes()) {
+            for (const std::string& code : codes) {
                 auto it = phrase.translations.find(code);
                 text += '\t';
                 text += it != phrase.translations.end() ? it->second : std::string();
@@ -254,12 +327,167 @@ std::vector<std::string> SplitTabs(const std::string& line)
     }
 }
 
+// Coverage: a phrase without a translation would show its own text as the answer. Counts the
+// course's translations into result; an empty text when every native language is covered enough.
+std::string CoverageShortfall(const CourseBuildOptions& options, const CourseSpec& course,
+    const std::vector<CourseLevel>& levels, CourseBuildResult& result)
+{
+    int& phrases = result.phrasesByCourse[course.language];
+    std::map<std::string, int>& translated = result.translatedByCourse[course.language];
+    for (const CourseLevel& level : levels) {
+        for (const CoursePhrase& phrase : level.phrases) {
+            ++phrases;
+            for (const std::string& code : course.natives)
+                translated[code] += phrase.translations.count(code) != 0 ? 1 : 0;
+        }
+    }
+    std::string uncovered;
+    for (const std::string& code : course.natives) {
+        const int have = translated[code];
+        if (options.progress)
+            *options.progress << "wordvane-course: " << course.name << ": " << code << " translations " << have
+                              << " of " << phrases << std::endl;
+        if (have * 100.0 < options.minCoverage * phrases)
+            uncovered += " " + code;
+    }
+    if (course.language == kCourseLanguage) {
+        result.phrases = phrases;
+        result.translated = translated;
+    }
+    if (!uncovered.empty())
+        return "translation coverage of the " + course.name + " course below " + std::to_string(options.minCoverage)
+            + " % for" + uncovered;
+    return {};
+}
+
+// Passes 2 to 4 for one course: its packs, listing and translations, and the removal of packs
+// of levels it no longer has. An empty text when all went well, else what failed.
+// shared guards the catalog, the result and the progress lines: the two courses may be written at
+// the same time.
+std::string WriteCourse(const CourseBuildOptions& options, const CourseSpec& course, const std::vector<CourseLevel>& levels,
+    CourseCatalog& catalog_, int newVersion, CourseBuildResult& result, std::mutex& shared)
+{
+    CourseCatalog* catalog = &catalog_;
+    const std::string packsDir = options.dataDir + "/packs";
+    int built = 0;
+    // Pass 2: which packs differ from what the catalog says was built.
+    std::error_code fsError;
+    std::map<int, CatalogPack> known;
+    {
+        std::lock_guard lock(shared);
+        known = catalog->Packs();
+    }
+    std::vector<size_t> stale;
+    std::vector<std::string> hashes(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        int packId = platform::PackId(levels[i].number, course.language);
+        hashes[i] = LevelHash(options, course.voice, packId, levels[i]);
+        auto it = known.find(packId);
+        bool current = it != known.end() && it->second.contentHash == hashes[i]
+            && it->second.file == platform::PackFileName(packId)
+            && std::filesystem::is_regular_file(platform::PackFilePath(packsDir, packId), fsError);
+        if (!current)
+            stale.push_back(i);
+    }
+
+    // Pass 3: synthesize the stale levels here and encode them on the workers; each level is
+    // recorded as soon as its pack is on disk.
+    if (!stale.empty()) {
+        std::string voiceError;
+        std::unique_ptr<SpeechSynth> synth = OpenVoice(course.voice, voiceError);
+        if (!synth)
+            return voiceError;
+        const bool workersSpeak = synth->ThreadSafe();
+        EncodePool pool(PickThreads(options.jobs), options, packsDir, workersSpeak ? synth.get() : nullptr);
+        std::string workerError;
+        auto collect = [&] {
+            for (const EncodeResult& done : pool.TakeResults()) {
+                const CourseLevel& level = levels[done.levelIndex];
+                int packId = platform::PackId(level.number, course.language);
+                std::lock_guard lock(shared);
+                if (!done.error.empty()) {
+                    if (workerError.empty())
+                        workerError = done.error;
+                    continue;
+                }
+                if (!catalog->RecordPack(
+                        packId, platform::PackFileName(packId), hashes[done.levelIndex], newVersion)) {
+                    if (workerError.empty())
+                        workerError
+                            = "cannot record pack " + std::to_string(packId) + ": " + catalog->lastError();
+                    continue;
+                }
+                result.builtPacks.push_back(packId);
+                ++built;
+                if (options.progress) {
+                    *options.progress << "wordvane-course: " << course.name << " level " << level.number + 1
+                                      << " of " << levels.size() << " built (" << built << " of " << stale.size()
+                                      << " to build)" << std::endl;
+                }
+            }
+        };
+        for (size_t index : stale) {
+            if (!workerError.empty())
+                break;
+            EncodeJob job;
+            job.levelIndex = index;
+            job.packId = platform::PackId(levels[index].number, course.language);
+            for (const CoursePhrase& phrase : levels[index].phrases) {
+                job.phrases.push_back(phrase.text);
+                if (workersSpeak)
+                    continue;
+                Pcm pcm;
+                if (!synth->Synthesize(phrase.text, pcm)) {
+                    workerError = "cannot synthesize \"" + phrase.text + "\"";
+                    break;
+                }
+                job.voices.push_back(std::move(pcm));
+            }
+            if (!workerError.empty())
+                break;
+            pool.Submit(std::move(job));
+            collect();
+        }
+        pool.Finish();
+        collect();
+        if (!workerError.empty())
+            return workerError;
+    }
+
+    // Pass 4: the dictionary the service answers from, the listing, and packs of levels no
+    // longer built.
+    if (!WriteListing(options.dataDir + "/" + course.listingFile, levels, course.natives))
+        return "cannot write " + course.listingFile;
+    std::vector<TranslationRow> rows = TranslationRows(levels, course.code);
+    std::lock_guard lock(shared);
+    if (!catalog->ReplaceTranslations(course.code, rows, RowsHash(rows)))
+        return "cannot store the translations: " + catalog->lastError();
+    for (const auto& [packId, pack] : known) {
+        if (platform::PackLanguage(packId) != course.language || platform::PackLevel(packId) < course.levelCount)
+            continue;
+        if (!catalog->RemovePack(packId))
+            return "cannot remove pack " + std::to_string(packId) + ": " + catalog->lastError();
+        // Only names this builder writes are removed; the file column is not trusted as a path.
+        std::filesystem::remove(platform::PackFilePath(packsDir, packId), fsError);
+        result.removedPacks.push_back(packId);
+    }
+
+    if (options.progress) {
+        *options.progress << "wordvane-course: " << course.name << ": " << built << " of " << levels.size()
+                          << " levels built" << std::endl;
+    }
+    return {};
+}
+
+
 } // namespace
 
-bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::string& error)
+namespace {
+
+// The report of one course from its listing.
+bool PrintListing(const std::string& path, const std::vector<std::string>& codes, std::ostream& out, std::string& error)
 {
     std::string text;
-    const std::string path = dataDir + "/" + kListingFile;
     if (!ReadWholeFile(path, text)) {
         error = "cannot read " + path + " (build the course first)";
         return false;
@@ -271,7 +499,7 @@ bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::strin
     std::vector<Row> rows;
     std::istringstream in(text);
     std::string line;
-    const size_t columns = 4 + CourseNativeCodes().size();
+    const size_t columns = 4 + codes.size();
     while (std::getline(in, line)) {
         std::vector<std::string> fields = SplitTabs(line);
         int level = 0;
@@ -301,16 +529,16 @@ bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::strin
         const size_t samples = std::min<size_t>(6, inBand.size());
         for (size_t k = 0; k < samples; ++k) {
             const Row& row = *inBand[k * inBand.size() / samples];
-            out << (k == 0 ? " " : "; ") << row.fields[2] << " = " << MainTranslation(row.fields[3]) << " / "
-                << MainTranslation(row.fields[4]) << " / " << MainTranslation(row.fields[5]) << " / "
-                << MainTranslation(row.fields[6]);
+            out << (k == 0 ? " " : "; ") << row.fields[2] << " =";
+            for (size_t c = 0; c < codes.size(); ++c)
+                out << (c == 0 ? " " : " / ") << MainTranslation(row.fields[3 + c]);
         }
         out << "\n";
     }
     // Main translations a second source confirmed, in the checked first levels and in all.
     out << "main translations a second source confirmed (levels 1-" << kConfirmedUntilLevel
         << " / all levels; phrases written by hand not counted):\n";
-    for (const std::string& code : CourseNativeCodes()) {
+    for (const std::string& code : codes) {
         int checkedConfirmed = 0, checkedAll = 0, confirmed = 0, all = 0;
         for (const Row& row : rows) {
             const std::string& marks = row.fields.back();
@@ -328,12 +556,27 @@ bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::strin
             << all << "\n";
     }
     out << "coverage (phrases with a translation):\n";
-    for (size_t c = 0; c < CourseNativeCodes().size(); ++c) {
+    for (size_t c = 0; c < codes.size(); ++c) {
         size_t have = static_cast<size_t>(std::count_if(
             rows.begin(), rows.end(), [c](const Row& row) { return !row.fields[3 + c].empty(); }));
-        out << "  " << CourseNativeCodes()[c] << "  " << have << " of " << rows.size() << "\n";
+        out << "  " << codes[c] << "  " << have << " of " << rows.size() << "\n";
     }
     return true;
+}
+
+} // namespace
+
+bool PrintCourseReport(const std::string& dataDir, std::ostream& out, std::string& error)
+{
+    out << "English course (" << CourseNativeCodes().size() << " native languages: ru / es / fr / pt)\n";
+    if (!PrintListing(dataDir + "/" + kListingFile, CourseNativeCodes(), out, error))
+        return false;
+    // A folder built before the Spanish course existed has only the English listing.
+    const std::string spanish = dataDir + "/" + kSpanishListingFile;
+    if (!std::filesystem::exists(spanish))
+        return true;
+    out << "\nSpanish course (" << SpanishNativeCodes().size() << " native languages: en / ru / fr / pt)\n";
+    return PrintListing(spanish, SpanishNativeCodes(), out, error);
 }
 
 const std::vector<NativeLanguageSource>& NativeLanguageSources()
@@ -433,27 +676,51 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     if (options.editContent)
         options.editContent(levels);
 
-    // Coverage: a phrase without a translation would show its own text as the answer.
-    for (const CourseLevel& level : levels) {
-        for (const CoursePhrase& phrase : level.phrases) {
-            ++result.phrases;
-            for (const std::string& code : CourseNativeCodes())
-                result.translated[code] += phrase.translations.count(code) != 0 ? 1 : 0;
+    // Coverage, then passes 2 to 4, for each course.
+    const CourseSpec english {kCourseLanguage, kCourseLanguageCode, "English", options.voice, CourseNativeCodes(),
+        kListingFile, options.levels};
+    std::vector<std::pair<CourseSpec, std::vector<CourseLevel>>> courses;
+    courses.emplace_back(english, std::move(levels));
+    if (options.spanishLevels > 0) {
+        SpanishSources spanish;
+        spanish.english = &courses.front().second;
+        // The Spanish course draws on the English course's pairs: a short English course
+        // (a test's) still lends it all of them.
+        std::vector<CourseLevel> wider;
+        if (options.levels < kDefaultLevelCount) {
+            wider = BuildCourseContent(sources, kDefaultLevelCount);
+            spanish.english = &wider;
         }
+        std::string spanishError;
+        std::unordered_map<std::string, int64_t> spanishCounts;
+        std::set<std::string> spanishLemmas;
+        std::unordered_map<std::string, char> spanishClasses;
+        if (!LoadSpanishSources(options, spanish, spanishCounts, spanishLemmas, spanishClasses, spanishError))
+            return fail(spanishError);
+        std::optional<DictdDictionary> spanishEnglish
+            = DictdDictionary::Load(options.dictionaryDir + "/freedict-spa-eng", spanishError);
+        if (!spanishEnglish)
+            return fail(spanishError + " (the dict-freedict-spa-eng package)");
+        spanish.spanishEnglish = &*spanishEnglish;
+        spanish.mueller = &*mueller;
+        spanish.machine = &machine;
+        std::vector<CourseLevel> spanishLevels = BuildSpanishContent(spanish, options.spanishLevels);
+        if (machine.changed() && !machine.Save(localCache))
+            return fail("cannot write " + localCache);
+        if (static_cast<int>(spanishLevels.size()) < options.spanishLevels)
+            return fail("the sources hold Spanish phrases for only " + std::to_string(spanishLevels.size()) + " levels");
+        if (options.editSpanishContent)
+            options.editSpanishContent(spanishLevels);
+        const CourseSpec spanishCourse {kSpanishCourseLanguage, kSpanishCourseLanguageCode, "Spanish",
+            options.spanishVoice, SpanishNativeCodes(), kSpanishListingFile, options.spanishLevels};
+        courses.emplace_back(spanishCourse, std::move(spanishLevels));
     }
-    std::string uncovered;
-    for (const std::string& code : CourseNativeCodes()) {
-        const int have = result.translated[code];
-        if (options.progress)
-            *options.progress << "wordvane-course: " << code << " translations " << have << " of "
-                              << result.phrases << std::endl;
-        if (have * 100.0 < options.minCoverage * result.phrases)
-            uncovered += " " + code;
+    // Coverage is checked for every course before any pack is written.
+    for (const auto& [course, courseLevels] : courses) {
+        std::string uncovered = CoverageShortfall(options, course, courseLevels, result);
+        if (!uncovered.empty())
+            return fail(uncovered);
     }
-    if (!uncovered.empty())
-        return fail("translation coverage below " + std::to_string(options.minCoverage) + " % for" + uncovered);
-
-    // Pass 2: which packs differ from what the catalog says was built.
     std::error_code fsError;
     const std::string packsDir = options.dataDir + "/packs";
     std::filesystem::create_directories(packsDir, fsError);
@@ -463,110 +730,43 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     std::unique_ptr<CourseCatalog> catalog = CourseCatalog::Open(options.dataDir + "/catalog.db", error);
     if (!catalog)
         return fail(error);
-    std::map<int, CatalogPack> known = catalog->Packs();
-    std::vector<size_t> stale;
-    std::vector<std::string> hashes(levels.size());
-    for (size_t i = 0; i < levels.size(); ++i) {
-        int packId = platform::PackId(levels[i].number, kCourseLanguage);
-        hashes[i] = LevelHash(options, packId, levels[i]);
-        auto it = known.find(packId);
-        bool current = it != known.end() && it->second.contentHash == hashes[i]
-            && it->second.file == platform::PackFileName(packId)
-            && std::filesystem::is_regular_file(platform::PackFilePath(packsDir, packId), fsError);
-        if (!current)
-            stale.push_back(i);
-    }
+    // Both courses' packs share one new catalog version.
     const int newVersion = catalog->Version() + 1;
-
-    // Pass 3: synthesize the stale levels here and encode them on the workers; each level is
-    // recorded as soon as its pack is on disk.
-    if (!stale.empty()) {
-        std::string voiceError;
-        std::unique_ptr<SpeechSynth> synth = OpenVoice(options.voice, voiceError);
-        if (!synth)
-            return fail(voiceError);
-        const bool workersSpeak = synth->ThreadSafe();
-        EncodePool pool(PickThreads(options.jobs), options, packsDir, workersSpeak ? synth.get() : nullptr);
-        std::string workerError;
-        auto collect = [&] {
-            for (const EncodeResult& done : pool.TakeResults()) {
-                const CourseLevel& level = levels[done.levelIndex];
-                int packId = platform::PackId(level.number, kCourseLanguage);
-                if (!done.error.empty()) {
-                    if (workerError.empty())
-                        workerError = done.error;
-                    continue;
-                }
-                if (!catalog->RecordPack(
-                        packId, platform::PackFileName(packId), hashes[done.levelIndex], newVersion)) {
-                    if (workerError.empty())
-                        workerError
-                            = "cannot record pack " + std::to_string(packId) + ": " + catalog->lastError();
-                    continue;
-                }
-                result.builtPacks.push_back(packId);
-                if (options.progress) {
-                    *options.progress << "wordvane-course: level " << level.number + 1 << " of "
-                                      << levels.size() << " built (" << result.builtPacks.size() << " of "
-                                      << stale.size() << " to build)" << std::endl;
-                }
-            }
-        };
-        for (size_t index : stale) {
-            if (!workerError.empty())
-                break;
-            EncodeJob job;
-            job.levelIndex = index;
-            job.packId = platform::PackId(levels[index].number, kCourseLanguage);
-            for (const CoursePhrase& phrase : levels[index].phrases) {
-                job.phrases.push_back(phrase.text);
-                if (workersSpeak)
-                    continue;
-                Pcm pcm;
-                if (!synth->Synthesize(phrase.text, pcm)) {
-                    workerError = "cannot synthesize \"" + phrase.text + "\"";
-                    break;
-                }
-                job.voices.push_back(std::move(pcm));
-            }
-            if (!workerError.empty())
-                break;
-            pool.Submit(std::move(job));
-            collect();
+    // espeak-ng speaks on one thread at a time, in the thread that opened it: the Spanish course's
+    // voices are made on a thread of their own while the English course's engine uses the workers,
+    // unless both courses speak through espeak-ng.
+    std::mutex shared;
+    auto espeak = [](const std::string& voice) { return voice.rfind("espeak-ng:", 0) == 0; };
+    if (courses.size() == 2 && !(espeak(courses[0].first.voice) && espeak(courses[1].first.voice))) {
+        std::string secondFailed;
+        std::thread second([&] {
+            secondFailed = WriteCourse(options, courses[1].first, courses[1].second, *catalog, newVersion, result, shared);
+        });
+        std::string firstFailed = WriteCourse(options, courses[0].first, courses[0].second, *catalog, newVersion, result, shared);
+        second.join();
+        if (!firstFailed.empty())
+            return fail(firstFailed);
+        if (!secondFailed.empty())
+            return fail(secondFailed);
+    } else {
+        for (const auto& [course, courseLevels] : courses) {
+            std::string failed = WriteCourse(options, course, courseLevels, *catalog, newVersion, result, shared);
+            if (!failed.empty())
+                return fail(failed);
         }
-        pool.Finish();
-        collect();
-        if (!workerError.empty())
-            return fail(workerError);
-    }
-
-    // Pass 4: the dictionary the service answers from, the listing, and packs of levels no
-    // longer built.
-    if (!WriteListing(options.dataDir + "/" + kListingFile, levels))
-        return fail(std::string("cannot write ") + kListingFile);
-    std::vector<TranslationRow> rows = TranslationRows(levels);
-    if (!catalog->ReplaceTranslations(kCourseLanguageCode, rows, RowsHash(rows)))
-        return fail("cannot store the translations: " + catalog->lastError());
-    for (const auto& [packId, pack] : known) {
-        if (platform::PackLanguage(packId) != kCourseLanguage || platform::PackLevel(packId) < options.levels)
-            continue;
-        if (!catalog->RemovePack(packId))
-            return fail("cannot remove pack " + std::to_string(packId) + ": " + catalog->lastError());
-        // Only names this builder writes are removed; the file column is not trusted as a path.
-        std::filesystem::remove(platform::PackFilePath(packsDir, packId), fsError);
-        result.removedPacks.push_back(packId);
     }
 
     std::sort(result.builtPacks.begin(), result.builtPacks.end());
+    std::sort(result.removedPacks.begin(), result.removedPacks.end());
     result.ok = true;
     result.version = catalog->Version();
     if (options.progress) {
         if (result.builtPacks.empty())
-            *options.progress << "wordvane-course: all " << levels.size()
-                              << " levels are up to date (version " << result.version << ")" << std::endl;
+            *options.progress << "wordvane-course: all levels are up to date (version " << result.version << ")"
+                              << std::endl;
         else
-            *options.progress << "wordvane-course: " << result.builtPacks.size() << " of " << levels.size()
-                              << " levels built, version " << result.version << std::endl;
+            *options.progress << "wordvane-course: " << result.builtPacks.size() << " packs built, version "
+                              << result.version << std::endl;
     }
     return result;
 }

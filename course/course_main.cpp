@@ -13,17 +13,20 @@ namespace {
 
 void PrintUsage(std::ostream& out)
 {
-    out << "usage: wordvane-course --data DIR [--levels N] [--jobs N] [--dictionaries DIR]\n"
+    out << "usage: wordvane-course --data DIR [--levels N] [--spanish-levels N] [--jobs N] [--dictionaries DIR]\n"
            "                       [--frequencies FILE] [--block-list FILE] [--translation-cache FILE]\n"
            "                       [--min-coverage PERCENT] [--no-translator] [--voice NAME]\n"
            "                       [--application-id ID] [--pack-key-constant TEXT]\n"
            "       wordvane-course --report DIR\n"
-           "Builds the level packs, the catalog and the translations of the demo course into DIR.\n"
+           "Builds the level packs, the catalog and the translations of the two demo courses, English\n"
+           "and Spanish, into DIR (--spanish-levels 0 leaves the Spanish course out).\n"
            "A second run rebuilds only the levels whose content changed. The build is refused when\n"
            "fewer phrases than --min-coverage (default 100) percent have a translation in any native\n"
-           "language. --report prints sample phrases per band of levels and the coverage of the\n"
-           "course built in DIR. --voice picks the voice that speaks the phrases (default "
-        << wordvane::course::DefaultVoiceFor(wordvane::course::kCourseLanguageCode) << "); the voices:";
+           "language of either course. --report prints sample phrases per band of levels and the\n"
+           "coverage of the courses built in DIR. --voice picks the voice that speaks the English\n"
+           "phrases (default "
+        << wordvane::course::DefaultVoiceFor(wordvane::course::kCourseLanguageCode)
+        << "; the Spanish ones: " << wordvane::course::DefaultVoiceFor("es") << "); the voices:";
     for (const std::string& voice : wordvane::course::KnownVoices())
         out << " " << voice;
     out << " (espeak-ng:CODE opens any of espeak-ng's voices).\n";
@@ -42,6 +45,7 @@ int main(int argc, char** argv)
 {
     wordvane::course::CourseBuildOptions options;
     options.progress = &std::cerr;
+    options.spanishLevels = wordvane::platform::kSpanishCourseLevels;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -63,6 +67,11 @@ int main(int argc, char** argv)
         } else if (argument == "--levels") {
             if (!ParseCount(value, options.levels)) {
                 std::cerr << "wordvane-course: --levels needs a positive number\n";
+                return 2;
+            }
+        } else if (argument == "--spanish-levels") {
+            if (!ParseCount(value, options.spanishLevels) && std::strcmp(value, "0") != 0) {
+                std::cerr << "wordvane-course: --spanish-levels needs a number\n";
                 return 2;
             }
         } else if (argument == "--jobs") {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of every screen, menu and message of the app, in portrait (540x960) and landscape
-# (960x540), light and dark, plus sets at the largest scale step and in Russian, for review. Builds
+# (960x540), light and dark, plus sets at the largest scale step, in Russian and on an English
+# device (the Spanish course in English), for review. Builds
 # the headless tour and runs it against a small course on a loopback service, then puts each set on
 # one contact sheet (DIR/<set>.png) so that a whole set can be seen at a glance.
 #   bash scripts/screenshots.sh [DIR]      (default: screenshots/)

@@ -12,6 +12,7 @@
 //   --- Operations ---          one fragment per subsystem; each defines its part in its own folder
 
 #include "core/services.h"
+#include "platform/course_constants.h"
 #include "platform/dotnet_list.h"
 #include "platform/geometry.h"
 #include "platform/nrbf.h"
@@ -242,7 +243,8 @@ public:
     static constexpr int kWritingMode = 3;
     static constexpr int kTestMode = 10;
 
-    std::vector<int> gameLevelsMax {186, 0, 0, 0, -1, -1, 0};
+    std::vector<int> gameLevelsMax {
+        platform::kEnglishCourseLevels, 0, platform::kSpanishCourseLevels, 0, -1, -1, 0};
     std::vector<int> gamePartSizeArray {
         10, 22, 34, 50, 66, 82, 98, 114, 130, 150, 170, 190, 210, 230, 250, 270, 290, 310, 330, 350};
     int maxLevelItems = 30;

@@ -257,11 +257,22 @@ void main::LessonKeys(const std::string& typed)
         if (gameMode == kWritingMode) {
             // The first piece that shows the letter; accents count, case does not. A piece still
             // showing its last answer is on its way out, as the eye sees.
-            auto piece = std::find_if(answers.begin(), answers.end(), [&](Object* button) {
+            auto waiting = [](Object* button) {
                 const auto* feedback = button->GetComponent<GameButton>();
-                return (!feedback || feedback->state == 0)
-                    && platform::text::EqualsIgnoreCaseInvariant(ButtonText(*button), key);
+                return !feedback || feedback->state == 0;
+            };
+            auto piece = std::find_if(answers.begin(), answers.end(), [&](Object* button) {
+                return waiting(button) && platform::text::EqualsIgnoreCaseInvariant(ButtonText(*button), key);
             });
+            // A keyboard without "ñ" or "á" types the bare letter: it takes the first piece whose
+            // letter is that one with a mark on it.
+            if (piece == answers.end()) {
+                piece = std::find_if(answers.begin(), answers.end(), [&](Object* button) {
+                    return waiting(button)
+                        && platform::text::EqualsIgnoreCaseInvariant(
+                            platform::text::WithoutMarks(ButtonText(*button)), key);
+                });
+            }
             if (piece != answers.end()) {
                 click(*piece);
             }

@@ -197,8 +197,13 @@ void main::GameSetupInit()
     ScreenInit();
     InterfaceSwitch();
     const std::string& language = services.deviceLanguage.language;
-    int previous = gameLangSrc;
-    if (language == "ru") {
+    const int previousSrc = gameLangSrc;
+    const int previousDest = gameLangDest;
+    if (language == "en" && LearnableLanguage(platform::kSpanishLanguage)) {
+        // An English speaker has nothing to learn in the English course.
+        gameLangSrc = platform::kEnglishLanguage;
+        gameLangDest = platform::kSpanishLanguage;
+    } else if (language == "ru") {
         gameLangSrc = 1;
     } else if (language == "fr") {
         gameLangSrc = 3;
@@ -210,11 +215,18 @@ void main::GameSetupInit()
     SavesSave("src", gameLangSrc, true);
     SavesSave("dest", gameLangDest, true);
     ScreenClear();
-    if (gameLangSrc != previous) {
+    // Entry 0 names the learned language, so a changed learned language reloads as well.
+    if (gameLangSrc != previousSrc || gameLangDest != previousDest) {
         InterfaceLoad();
     }
     MenuOpen(120, 0);
     state = 35;
+}
+
+bool main::LearnableLanguage(int language) const
+{
+    return language >= 0 && static_cast<size_t>(language) < gameLevelsMax.size()
+        && gameLevelsMax[static_cast<size_t>(language)] >= 1;
 }
 
 bool main::HasAccount() const

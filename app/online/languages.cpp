@@ -7,6 +7,7 @@
 #include "platform/resources.h"
 #include "platform/url_opener.h"
 
+#include <algorithm>
 #include <array>
 
 namespace wordvane {
@@ -164,7 +165,12 @@ int main::MenuLanguagesNative(int act)
 int main::MenuLanguagesLearn(int act)
 {
     const int current = gameLangDest;
-    const int candidate = languages::StepLanguage(gameLevelsMax, current, act, languages::kMayBeLearned);
+    // With more than one course the native language is one of them, and is never learned.
+    std::vector<int> others = gameLevelsMax;
+    if (gameLangSrc >= 0 && static_cast<size_t>(gameLangSrc) < others.size()) {
+        others[static_cast<size_t>(gameLangSrc)] = std::min(others[static_cast<size_t>(gameLangSrc)], 0);
+    }
+    const int candidate = languages::StepLanguage(others, current, act, languages::kMayBeLearned);
     if (candidate == current) {
         return current;
     }

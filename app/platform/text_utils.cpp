@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -124,6 +125,27 @@ std::string IgnoreCaseKeyInvariant(std::string_view utf8)
     }
     key.resize(static_cast<size_t>(std::max(needed, 0)));
     return key;
+}
+
+std::string WithoutMarks(std::string_view utf8)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* compose = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return std::string(utf8);
+    const icu::UnicodeString split = decompose->normalize(FromUtf8(utf8), status);
+    if (U_FAILURE(status))
+        return std::string(utf8);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < split.length();) {
+        const UChar32 c = split.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            bare.append(c);
+        i += U16_LENGTH(c);
+    }
+    const icu::UnicodeString composed = compose->normalize(bare, status);
+    return U_FAILURE(status) ? std::string(utf8) : ToUtf8(composed);
 }
 
 std::unique_ptr<Collator> Collator::ForLocale(std::string_view localeId)

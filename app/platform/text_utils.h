@@ -21,6 +21,9 @@ bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b);
 // A key that two texts share exactly when EqualsIgnoreCaseInvariant holds for them, so that many
 // texts can be matched by lookup instead of by comparing every pair.
 std::string IgnoreCaseKeyInvariant(std::string_view utf8);
+// The text with its accents, tildes and other combining marks taken off the letters they sit on:
+// "ñ" gives "n", "Ü" gives "U"; letters of their own ("ß", "ø") stay.
+std::string WithoutMarks(std::string_view utf8);
 
 // Ordering of texts as people of one locale expect it.
 class Collator {

@@ -10,6 +10,7 @@
 //   --- Links ---
 
 #include "core/controller.h"
+#include "online/languages.h"
 #include "online/voice_player.h"
 #include "platform/resources.h"
 #include "platform/url_opener.h"
@@ -285,8 +286,10 @@ void main::MenuItemsLanguages(Object& content)
             learnNames.push_back(line(static_cast<size_t>(std::max(gameLangSrc, 0))));
         }
     }
-    // The only learnable language cannot also be the native one.
-    if (learnIds.size() == 1) {
+    // The only learnable language cannot also be the native one. With two courses either may be
+    // native (the other is then learned), so the native options keep both.
+    if (learnIds.size() == 1
+        && languages::AllowedLanguages(gameLevelsMax, languages::kMayBeLearned).size() == 1) {
         for (size_t i = 0; i < nativeIds.size(); ++i) {
             if (nativeIds[i] == learnIds[0]) {
                 nativeIds.erase(nativeIds.begin() + static_cast<std::ptrdiff_t>(i));

@@ -101,7 +101,7 @@ protected:
         app_ = std::make_unique<AppProcess>();
         ASSERT_TRUE(app_->Start(std::string(WORDVANE_BINARY_DIR) + "/bin/wordvane",
             {"--headless", "--control", "--data-dir", (folder_ / "data").string(), "--cache-dir",
-                (folder_ / "cache").string(), "--site-url", service_->BaseUrl(), "--lang", "en", "--seed",
+                (folder_ / "cache").string(), "--site-url", service_->BaseUrl(), "--lang", "es", "--seed",
                 "1", "--screenshot-dir", (folder_ / "shots").string()},
             (folder_ / "stderr.txt").string()));
     }
@@ -307,7 +307,7 @@ TEST_F(ControlProgramTest, WalksFromTheIntroThroughALesson)
                                      << Diagnostics();
     Json first = Ask("inspect");
     EXPECT_EQ(first["stateMenu"].Int(), 120);
-    // The device speaks English, which is not a native language of the course: Spanish is picked.
+    // The device speaks Spanish: the Spanish speaker learns English.
     EXPECT_EQ(first["gameLangSrc"].Int(), 2);
     EXPECT_EQ(first["gameLangDest"].Int(), 0);
 

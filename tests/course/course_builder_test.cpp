@@ -258,38 +258,43 @@ VoiceFigures Measure(const platform::DecodedAudio& audio)
 
 TEST_F(CourseBuilderTest, VoicesAreEvenlyLoudBelowFullScaleAndStartAtOnce)
 {
-    // The engine leaves 0.15 s and more of silence before a phrase and speaks some louder than
-    // others; the builder trims and evens them.
-    Build(Options());
-    std::vector<std::pair<std::string, double>> levels;
-    for (int level : {0, 1}) {
-        PackContents pack = OpenPack(PacksDir(), platform::PackId(level, kCourseLanguage));
-        ASSERT_TRUE(pack.opened);
-        std::vector<std::string> lines = PhraseLines(pack.files["phrases.txt"]);
-        for (size_t k = 0; k < lines.size(); ++k) {
-            SCOPED_TRACE(lines[k]);
-            platform::VorbisDecodeResult decoded = platform::DecodeVorbis(
-                pack.files[std::to_string(k) + ".ogg"].data(), pack.files[std::to_string(k) + ".ogg"].size());
-            ASSERT_EQ(decoded.status, platform::VorbisStatus::Ok);
-            EXPECT_EQ(decoded.audio.channels, 1);
-            EXPECT_GE(decoded.audio.sampleRate, 16000);
-            VoiceFigures figures = Measure(decoded.audio);
-            EXPECT_LE(figures.peakDbfs, -1.0);
-            EXPECT_EQ(figures.fullScale, 0);
-            EXPECT_GE(figures.leadSeconds, 0.0);
-            EXPECT_LE(figures.leadSeconds, 0.10);
-            EXPECT_LE(figures.tailSeconds, 0.25);
-            levels.emplace_back(lines[k], figures.levelDbfs);
+    // The engines leave 0.15 s and more of silence before a phrase and speak some louder than
+    // others; the builder trims and evens them, in both courses' voices.
+    CourseBuildOptions options = Options();
+    options.spanishLevels = 2;
+    Build(options);
+    for (int language : {kCourseLanguage, platform::kSpanishLanguage}) {
+        SCOPED_TRACE("course " + std::to_string(language));
+        std::vector<std::pair<std::string, double>> levels;
+        for (int level : {0, 1}) {
+            PackContents pack = OpenPack(PacksDir(), platform::PackId(level, language));
+            ASSERT_TRUE(pack.opened);
+            std::vector<std::string> lines = PhraseLines(pack.files["phrases.txt"]);
+            for (size_t k = 0; k < lines.size(); ++k) {
+                SCOPED_TRACE(lines[k]);
+                platform::VorbisDecodeResult decoded = platform::DecodeVorbis(
+                    pack.files[std::to_string(k) + ".ogg"].data(), pack.files[std::to_string(k) + ".ogg"].size());
+                ASSERT_EQ(decoded.status, platform::VorbisStatus::Ok);
+                EXPECT_EQ(decoded.audio.channels, 1);
+                EXPECT_GE(decoded.audio.sampleRate, 16000);
+                VoiceFigures figures = Measure(decoded.audio);
+                EXPECT_LE(figures.peakDbfs, -1.0);
+                EXPECT_EQ(figures.fullScale, 0);
+                EXPECT_GE(figures.leadSeconds, 0.0);
+                EXPECT_LE(figures.leadSeconds, 0.10);
+                EXPECT_LE(figures.tailSeconds, 0.25);
+                levels.emplace_back(lines[k], figures.levelDbfs);
+            }
         }
+        ASSERT_EQ(levels.size(), 2u * kPhrasesPerLevel);
+        std::vector<double> sorted;
+        for (const auto& [text, level] : levels)
+            sorted.push_back(level);
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        for (const auto& [text, level] : levels)
+            EXPECT_NEAR(level, median, 3.0) << text << " against the median " << median << " dBFS";
     }
-    ASSERT_EQ(levels.size(), 2u * kPhrasesPerLevel);
-    std::vector<double> sorted;
-    for (const auto& [text, level] : levels)
-        sorted.push_back(level);
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    for (const auto& [text, level] : levels)
-        EXPECT_NEAR(level, median, 3.0) << text << " against the median " << median << " dBFS";
 }
 
 TEST_F(CourseBuilderTest, PacksCannotBeOpenedWithAnotherKey)
@@ -475,6 +480,26 @@ TEST_F(CourseBuilderTest, ABuildBelowTheCoverageItIsToldIsRefused)
     CourseBuildResult built = Build(edited);
     EXPECT_EQ(built.translated["fr"], 2 * kPhrasesPerLevel - 1);
     EXPECT_EQ(built.translated["ru"], 2 * kPhrasesPerLevel);
+}
+
+TEST_F(CourseBuilderTest, EachCourseHoldsTheCoverageForEachOfItsNativeLanguages)
+{
+    // English is translated throughout; one Spanish phrase lacks its English.
+    CourseBuildOptions edited = Options(1);
+    edited.spanishLevels = 2;
+    edited.editSpanishContent = [](std::vector<CourseLevel>& levels) { levels[1].phrases[4].translations.erase("en"); };
+    CourseBuildResult refused = BuildCourse(edited);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("Spanish"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find(" en"), std::string::npos) << refused.error;
+    EXPECT_EQ(refused.translatedByCourse[platform::kSpanishLanguage]["en"], 2 * kPhrasesPerLevel - 1);
+    EXPECT_EQ(refused.translatedByCourse[platform::kSpanishLanguage]["fr"], 2 * kPhrasesPerLevel);
+    EXPECT_FALSE(fs::exists(PacksDir() / "000.dat")) << "neither course is published";
+
+    edited.minCoverage = 98;
+    CourseBuildResult built = Build(edited);
+    EXPECT_TRUE(fs::is_regular_file(PacksDir() / "102.dat"));
+    EXPECT_EQ(built.translatedByCourse[platform::kSpanishLanguage]["en"], 2 * kPhrasesPerLevel - 1);
 }
 
 // --- The full demo course ---

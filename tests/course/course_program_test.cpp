@@ -58,10 +58,13 @@ protected:
 
 TEST_F(CourseProgramTest, BuildsTheRequestedLevelsIntoTheDataFolder)
 {
-    ASSERT_EQ(RunCourseProgram({"--data", dataDir_.string(), "--levels", "1", "--jobs", "1"}), 0);
+    ASSERT_EQ(
+        RunCourseProgram({"--data", dataDir_.string(), "--levels", "1", "--spanish-levels", "1", "--jobs", "1"}), 0);
     EXPECT_TRUE(fs::is_regular_file(dataDir_ / "catalog.db"));
     EXPECT_TRUE(fs::is_regular_file(dataDir_ / "packs" / "000.dat"));
     EXPECT_FALSE(fs::exists(dataDir_ / "packs" / "100.dat"));
+    EXPECT_TRUE(fs::is_regular_file(dataDir_ / "packs" / "002.dat")) << "the Spanish course is built beside";
+    EXPECT_FALSE(fs::exists(dataDir_ / "packs" / "102.dat"));
 }
 
 TEST_F(CourseProgramTest, RefusesBadArguments)
@@ -71,6 +74,8 @@ TEST_F(CourseProgramTest, RefusesBadArguments)
              {"--levels", "2"},
              {"--data", dataDir_.string(), "--levels", "0"},
              {"--data", dataDir_.string(), "--levels", "two"},
+             {"--data", dataDir_.string(), "--spanish-levels", "-1"},
+             {"--data", dataDir_.string(), "--spanish-levels", "some"},
              {"--data", dataDir_.string(), "--jobs"},
              {"--data", dataDir_.string(), "--colour", "red"},
          }) {

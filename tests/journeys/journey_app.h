@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 
 inline constexpr int kCourseLevels = 3;
 inline constexpr int kLearned = 0;
+inline constexpr int kLearnedSpanish = platform::kSpanishLanguage;
 // Headless frames last as long as in `wordvane --headless`.
 inline constexpr double kFrameStep = 1.0 / 61;
 
@@ -63,6 +64,7 @@ struct SharedCourse {
         course::CourseBuildOptions options;
         options.dataDir = folder.string();
         options.levels = kCourseLevels;
+        options.spanishLevels = kCourseLevels;
         options.jobs = 2;
         course::CourseBuildResult result = course::BuildCourse(options);
         ok = result.ok;

@@ -11,9 +11,9 @@
 namespace wordvane::journeys {
 
 // The stored records of a level of the current profile; empty when there are none.
-inline platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level)
+inline platform::NrbfPhraseList StoredLevel(JourneyApp& a, int level, int learned = kLearned)
 {
-    auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(kLearned, level))));
+    auto list = main::StringToObject(a.store().GetString(a.ProfileKey(storage::LevelRecordsName(learned, level))));
     return list ? *list : platform::NrbfPhraseList {};
 }
 
@@ -73,6 +73,7 @@ protected:
         // The course on the service is small; the app's table of level counts is a tunable.
         if (app_->ok()) {
             app_->app().gameLevelsMax.at(kLearned) = kCourseLevels;
+            app_->app().gameLevelsMax.at(kLearnedSpanish) = kCourseLevels;
         }
         return *app_;
     }
@@ -87,7 +88,7 @@ protected:
     }
 
     // From the first start through the language menu to the part list.
-    void FirstStartToPartList(int expectedNative = 3)
+    void FirstStartToPartList(int expectedNative = 3, int expectedLearned = kLearned)
     {
         JourneyApp& a = *app_;
         ASSERT_TRUE(a.ok()) << a.error();
@@ -96,7 +97,7 @@ protected:
         ASSERT_EQ(a.app().state, 35) << "a first start opens the language menu";
         EXPECT_EQ(a.app().stateMenu, 120);
         EXPECT_EQ(a.app().gameLangSrc, expectedNative) << "the device's language picks the native language";
-        EXPECT_EQ(a.app().gameLangDest, kLearned);
+        EXPECT_EQ(a.app().gameLangDest, expectedLearned);
         platform::Object* rows = a.Find(kLanguageMenuRows);
         ASSERT_TRUE(rows && rows->childCount() > 0) << "the language menu (menu 120) shows no rows";
         a.Step(45);

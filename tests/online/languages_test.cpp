@@ -139,6 +139,7 @@ void Seat(LanguageRig& rig, const SelectorCase& c)
 TEST(Languages, NativeSelectorRefusesTheLearnedLanguageAndDoesNotWrapOnArrows)
 {
     const std::vector<int> defaults {186, 0, 0, 0, -1, -1, 0};
+    const std::vector<int> twoCourses {186, 0, 100, 0, -1, -1, 0};
     const std::vector<SelectorCase> cases = {
         {"right arrow on the last", defaults, 6, 0, 3, 6, 6, 0},
         {"title on the last wraps to the learned one, refused", defaults, 6, 0, 1, 6, 6, 0},
@@ -153,6 +154,8 @@ TEST(Languages, NativeSelectorRefusesTheLearnedLanguageAndDoesNotWrapOnArrows)
             2, 2, 3},
         {"learned language moves to the first when that is free", {186, 0, 0, 50, -1, -1, 0}, 2, 3, 1, 3, 3,
             0},
+        {"two courses: an English native learns Spanish", twoCourses, 1, 0, 2, 0, 0, 2},
+        {"two courses: a Spanish native learns English", twoCourses, 3, 2, 2, 2, 2, 0},
     };
     for (const SelectorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +181,7 @@ TEST(Languages, NativeSelectorRefusesTheLearnedLanguageAndDoesNotWrapOnArrows)
 TEST(Languages, LearnedSelectorOnlyMovesAmongLearnableLanguages)
 {
     const std::vector<int> defaults {186, 0, 0, 0, -1, -1, 0};
+    const std::vector<int> twoCourses {186, 0, 100, 0, -1, -1, 0};
     const std::vector<SelectorCase> cases = {
         {"title with one learnable", defaults, 2, 0, 1, 0, 2, 0},
         {"left with one learnable", defaults, 2, 0, 2, 0, 2, 0},
@@ -185,6 +189,10 @@ TEST(Languages, LearnedSelectorOnlyMovesAmongLearnableLanguages)
         {"right to the next learnable", {186, 0, 0, 50, -1, -1, 0}, 2, 0, 3, 3, 2, 3},
         {"right stops at the last learnable", {186, 0, 0, 50, -1, -1, 0}, 2, 3, 3, 3, 2, 3},
         {"title wraps to the first learnable", {186, 0, 0, 50, -1, -1, 0}, 2, 3, 1, 0, 2, 0},
+        {"two courses: right from English to Spanish", twoCourses, 1, 0, 3, 2, 1, 2},
+        {"two courses: an English native's left arrow never reaches English", twoCourses, 0, 2, 2, 2, 0, 2},
+        {"two courses: an English native's title press stays on Spanish", twoCourses, 0, 2, 1, 2, 0, 2},
+        {"two courses: a Spanish native's right arrow never reaches Spanish", twoCourses, 2, 0, 3, 0, 2, 0},
     };
     for (const SelectorCase& c : cases) {
         SCOPED_TRACE(c.what);

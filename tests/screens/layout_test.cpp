@@ -203,6 +203,7 @@ protected:
             service_->BaseUrl(), language.code);
         ASSERT_TRUE(app_->ok()) << app_->error();
         app_->app().gameLevelsMax.at(kLearned) = kCourseLevels;
+        app_->app().gameLevelsMax.at(kLearnedSpanish) = kCourseLevels;
         app_->app().gamePartSizeArray = {1, 2, 3};
         language_ = language.code;
     }

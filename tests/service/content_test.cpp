@@ -200,3 +200,35 @@ TEST(ServiceLifetime, StopRightAfterStartReturns)
     }
     fs::remove_all(folder);
 }
+
+TEST_F(ContentTest, OneCatalogServesBothCourses)
+{
+    WriteCatalog(folder_, 4, 1,
+        {{0, 1, "Hello\n"}, {2, 4, "hola\nbuenos días\n"}, {102, 4, "gracias\n"}, {100, 2, "Thank you\n"}});
+    AddTranslation(folder_, "en", "ru", "Hello", "Привет");
+    AddTranslation(folder_, "es", "en", "hola", "hello|hi");
+    AddTranslation(folder_, "es", "ru", "hola", "привет");
+    AddTranslation(folder_, "es", "en", "buenos días", "good morning");
+    StartService();
+    auto info = PostForm("/wordvanemulti/info/3", {});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->body, "base|4|2,102");
+    auto pack = PostForm("/wordvanemulti/base/" + kApp + "/102", {});
+    ASSERT_TRUE(pack);
+    ASSERT_EQ(pack->status, 200);
+    std::vector<uint8_t> body(pack->body.begin(), pack->body.end());
+    platform::ScramblePackBytes(body, platform::PackKey(platform::ProductSettings {}, 102));
+    ASSERT_NE(platform::ZipArchive::OpenMemory(body), nullptr);
+    // Each course's dictionary answers for its own learned language only.
+    const std::pair<std::string, std::string> asked[] = {
+        {"/dictionary/info/es/en", "hola=hello|hi\nbuenos días=good morning\n"},
+        {"/dictionary/info/es/ru", "hola=привет\n"},
+        {"/dictionary/info/en/ru", "\n"},
+    };
+    for (const auto& [path, expected] : asked) {
+        auto answer = PostForm(path, {{"phrases", ",hola,buenos días,gracias"}});
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 200) << path;
+        EXPECT_EQ(answer->body, expected) << path;
+    }
+}

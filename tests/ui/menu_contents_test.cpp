@@ -235,9 +235,10 @@ TEST(MenuContents, LanguageMenuListsNativeLanguagesByTheirOwnNames)
     app.MenuOpen(120, 0);
     rig.Settle();
     ASSERT_EQ(app.menuItems.size(), 5u) << "no continue button after the first start";
+    // With two courses either may be native: the other one is then the one learned.
     const main::menuItem& native = app.menuItems[1];
-    EXPECT_EQ(native.items, (std::vector<int> {1, 2, 3, 6}));
-    EXPECT_EQ(native.names, (std::vector<std::string> {"Русский", "Español", "Français", "Português"}));
+    EXPECT_EQ(native.items, (std::vector<int> {0, 1, 2, 3, 6}));
+    EXPECT_EQ(native.names, (std::vector<std::string> {"English", "Русский", "Español", "Français", "Português"}));
     const main::menuItem& learned = app.menuItems[4];
     EXPECT_EQ(learned.items, std::vector<int> {0});
     EXPECT_EQ(learned.names, std::vector<std::string> {"Inglés"});
@@ -246,6 +247,23 @@ TEST(MenuContents, LanguageMenuListsNativeLanguagesByTheirOwnNames)
     EXPECT_EQ(app.menuItems[0].pos, 0);
     auto* title = rig.Layer(120)->Find("Area/Head/Title");
     EXPECT_TRUE(title->activeSelf());
+}
+
+TEST(MenuContents, AnEnglishNativeLearnsSpanishAndMayPickAnyNativeLanguage)
+{
+    MenuRig rig;
+    rig.store->SetInt("0_src", 0);
+    rig.store->SetInt("0_dest", 2);
+    main& app = rig.Start();
+    rig.ShowPartList();
+    app.MenuOpen(120, 0);
+    rig.Settle();
+    ASSERT_EQ(app.menuItems.size(), 5u);
+    EXPECT_EQ(app.menuItems[1].items, (std::vector<int> {0, 1, 2, 3, 6}));
+    EXPECT_EQ(app.menuItems[4].items, std::vector<int> {2});
+    EXPECT_EQ(app.menuItems[4].names, std::vector<std::string> {"Spanish"});
+    EXPECT_EQ(rig.RowText(120, 1), "English");
+    EXPECT_EQ(rig.RowText(120, 4), "Spanish");
 }
 
 TEST(MenuContents, InformationPageMarksBoldPieces)

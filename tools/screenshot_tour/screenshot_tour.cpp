@@ -86,6 +86,7 @@ public:
             return 1;
         }
         app_->app().gameLevelsMax.at(kLearned) = kCourseLevels;
+        app_->app().gameLevelsMax.at(kLearnedSpanish) = kCourseLevels;
         // One level per part, so that the part list also shows locked parts and the test row.
         app_->app().gamePartSizeArray = {1, 2, 3};
         Walk();
@@ -504,7 +505,7 @@ private:
         Until([this] { return a().app().state == 125; }, 600);
 
         // A damaged pack, then the service gone while the pack is fetched again.
-        const std::string pack = platform::PackFilePath(a().folders().dataPath, platform::PackId(0, kLearned));
+        const std::string pack = platform::PackFilePath(a().folders().dataPath, platform::PackId(0, a().app().gameLangDest));
         std::ofstream(pack, std::ios::binary | std::ios::trunc) << "damaged";
         Press("mode_1", kListContent + "Button_mode_1");
         Until([this] { return a().app().state == 133 || a().app().state == 135; });
@@ -568,6 +569,7 @@ int TourMain(int argc, char** argv)
     course::CourseBuildOptions options;
     options.dataDir = (work / "service").string();
     options.levels = kCourseLevels;
+    options.spanishLevels = kCourseLevels;
     options.jobs = 2;
     course::CourseBuildResult built = course::BuildCourse(options);
     int status = 0;
@@ -586,6 +588,10 @@ int TourMain(int argc, char** argv)
         {"landscape-dark-120", 960, 540, 1, "fr", 5},
         {"portrait-light-ru", 540, 960, 0, "ru"},
         {"landscape-dark-ru", 960, 540, 1, "ru"},
+        // An English device: the Spanish course, in English.
+        {"portrait-light-en", 540, 960, 0, "en"},
+        {"landscape-dark-en", 960, 540, 1, "en"},
+        {"portrait-dark-en-120", 540, 960, 1, "en", 5},
     };
     Tour tour(out, work / "service");
     if (status == 0 && tour.StartService()) {
