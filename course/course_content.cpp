@@ -538,6 +538,69 @@ std::string MachineWord(const std::string& raw, const std::string& code)
     return CleanAlternative(text) && WordCount(text) <= 2 ? text : std::string();
 }
 
+// --- Second sources ---
+
+const DictdDictionary* ReverseDictionary(const CourseSources& sources, const std::string& code)
+{
+    for (const NativeDictionary& reverse : sources.reverse) {
+        if (reverse.code == code)
+            return reverse.dictionary;
+    }
+    return nullptr;
+}
+
+// Whether the reverse dictionary's main sense of the translation is the English word ("pombo":
+// "dove, pigeon"), a verb with or without "to". A later sense is another meaning ("cortège":
+// "suite, train, procession" is no railway train).
+bool ReverseAgrees(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
+{
+    std::vector<std::string> back = reverse.Translations(FoldCase(translation), 1);
+    if (back.empty())
+        return false;
+    std::string word = FoldCase(TrimBlanks(back.front()));
+    if (StartsWith(word, "to "))
+        word = word.substr(3);
+    return word == english;
+}
+
+// Whether the reverse dictionary gives the English word in any sense of the translation.
+bool ReverseLists(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
+{
+    for (const std::string& back : reverse.Translations(FoldCase(translation), 12)) {
+        std::string word = FoldCase(TrimBlanks(back));
+        if (StartsWith(word, "to "))
+            word = word.substr(3);
+        if (word == english)
+            return true;
+    }
+    return false;
+}
+
+// Whether the reverse dictionary confirms the translation of the English word: its main sense
+// is the word, and the translation is not the English word itself, which would answer its own
+// question.
+bool ReverseConfirms(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
+{
+    return FoldCase(translation) != english && ReverseAgrees(reverse, translation, english);
+}
+
+// Whether the reverse dictionary knows the translation and gives the English word in none of
+// its senses: it says the translation means something else ("soir": "evening", not "late").
+bool ReverseRefutes(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
+{
+    const std::string folded = FoldCase(translation);
+    if (reverse.Lookup(folded).empty())
+        return false;
+    for (const std::string& back : reverse.Translations(folded, 12)) {
+        std::string word = FoldCase(TrimBlanks(back));
+        if (StartsWith(word, "to "))
+            word = word.substr(3);
+        if (word == english)
+            return false;
+    }
+    return true;
+}
+
 // --- Candidates ---
 
 struct Candidate {
@@ -553,7 +616,31 @@ struct Candidate {
     // Spanish, Spanish for French and Portuguese.
     std::map<std::string, std::map<std::string, std::string>> readBack;
     std::map<std::string, std::string> machineWord; // the translator's word, by native code
+    // By native code, the reverse dictionary's headwords whose main sense is the word ("tard"
+    // for "late", "clé" for "key"): listed senses the first source may lack.
+    std::map<std::string, std::vector<std::string>> reverseHeadwords;
+    // The Spanish words of the phrase (the dictionary's and the translator's), folded: a French
+    // or Portuguese word read back as one of them is not another sense.
+    std::set<std::string> spanish;
 };
+
+// By English word, the headwords of a reverse dictionary whose main sense it is.
+std::map<std::string, std::vector<std::string>> HeadwordsByMainSense(const DictdDictionary& reverse)
+{
+    std::map<std::string, std::vector<std::string>> byEnglish;
+    for (const auto& [headword, entries] : reverse.entries()) {
+        std::vector<std::string> back = reverse.Translations(headword, 1);
+        if (back.empty() || !CleanAlternative(headword))
+            continue;
+        std::string word = FoldCase(TrimBlanks(back.front()));
+        if (StartsWith(word, "to "))
+            word = word.substr(3);
+        std::vector<std::string>& headwords = byEnglish[word];
+        if (headwords.size() < 6)
+            headwords.push_back(headword);
+    }
+    return byEnglish;
+}
 
 // A word's place in the shuffle of equally used words: a hash of the word (FNV-1a), the same on
 // every build and machine.
@@ -780,11 +867,19 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         std::vector<std::string> flat;
         const std::vector<std::string>& machine
             = code == std::string("es") ? machineEs : code == std::string("fr") ? machineFr : machinePt;
+        const DictdDictionary* reverse = ReverseDictionary(sources, code);
+        const std::map<std::string, std::vector<std::string>> byMainSense
+            = reverse != nullptr ? HeadwordsByMainSense(*reverse) : std::map<std::string, std::vector<std::string>>();
         for (size_t i = 0; i < candidates.size(); ++i) {
             lists[i] = DictionaryAlternatives(sources, code, candidates[i].text);
             flat.insert(flat.end(), lists[i].begin(), lists[i].end());
             if (!machine[i].empty())
                 flat.push_back(machine[i]);
+            auto headwords = byMainSense.find(candidates[i].text);
+            if (headwords != byMainSense.end() && WordCount(candidates[i].text) == 1) {
+                candidates[i].reverseHeadwords[code] = headwords->second;
+                flat.insert(flat.end(), headwords->second.begin(), headwords->second.end());
+            }
         }
         if (sources.machine == nullptr)
             continue;
@@ -806,8 +901,13 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         std::vector<std::vector<std::string>>& doubtful = doubtfulByCode[code];
         doubtful.resize(candidates.size());
         for (size_t i = 0; i < lists.size(); ++i) {
-            auto split = std::stable_partition(lists[i].begin(), lists[i].end(),
-                [&](const std::string& alternative) { return unknown.count(alternative) == 0; });
+            // A word the translator does not know but the language's own dictionary gives that
+            // sense ("pichón": "dove, pigeon"; "bulle": "bladder, bubble") is a real word of it.
+            auto known = [&](const std::string& alternative) {
+                return unknown.count(alternative) == 0
+                    || (reverse != nullptr && ReverseLists(*reverse, alternative, candidates[i].text));
+            };
+            auto split = std::stable_partition(lists[i].begin(), lists[i].end(), known);
             doubtful[i].assign(split, lists[i].end());
             lists[i].erase(split, lists[i].end());
             // Alternatives that read back as the word itself go first ("cabina" reads back as
@@ -820,11 +920,13 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
                 for (const std::string& spanish : dictionary["es"][i])
                     same.insert(FoldCase(spanish));
                 same.erase(std::string());
+                candidates[i].spanish = same;
             }
             auto confirmed = std::stable_partition(lists[i].begin(), lists[i].end(),
                 [&](const std::string& alternative) { return same.count(meaning[alternative]) != 0; });
             // What the translator reads each alternative back as, for the second-source check.
-            for (const std::vector<std::string>* list : {&lists[i], &doubtful[i]}) {
+            for (const std::vector<std::string>* list :
+                {&lists[i], &doubtful[i], &candidates[i].reverseHeadwords[code]}) {
                 for (const std::string& alternative : *list)
                     candidates[i].readBack[code][FoldCase(alternative)] = meaning[alternative];
             }
@@ -832,9 +934,15 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
                 candidates[i].readBack[code][machine[i]] = meaning[machine[i]];
             // None does: the dictionary's entry is another sense or word class ("here" as
             // "tenga"), and the translator's word leads if it reads back as the word itself
-            // (not "quick" as "rápidamente", which reads back as "quickly").
+            // (not "quick" as "rápidamente", which reads back as "quickly"), unless the
+            // language's own dictionary confirms one of them (French "touche" for "key" stays,
+            // not the translator's "ton", read from the Spanish "tono").
             const std::string& word = machine[i];
-            if (confirmed == lists[i].begin() && !word.empty() && same.count(meaning[word]) != 0
+            const bool reverseConfirmed = reverse != nullptr
+                && std::any_of(lists[i].begin(), lists[i].end(), [&](const std::string& alternative) {
+                       return ReverseConfirms(*reverse, alternative, candidates[i].text);
+                   });
+            if (confirmed == lists[i].begin() && !reverseConfirmed && !word.empty() && same.count(meaning[word]) != 0
                 && WordCount(candidates[i].text) == 1) {
                 auto present = std::find_if(lists[i].begin(), lists[i].end(),
                     [&](const std::string& alternative) { return FoldCase(alternative) == word; });
@@ -882,48 +990,6 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
     }
 }
 
-// --- Second sources ---
-
-const DictdDictionary* ReverseDictionary(const CourseSources& sources, const std::string& code)
-{
-    for (const NativeDictionary& reverse : sources.reverse) {
-        if (reverse.code == code)
-            return reverse.dictionary;
-    }
-    return nullptr;
-}
-
-// Whether the reverse dictionary's main sense of the translation is the English word ("pombo":
-// "dove, pigeon"), a verb with or without "to". A later sense is another meaning ("cortège":
-// "suite, train, procession" is no railway train).
-bool ReverseAgrees(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
-{
-    std::vector<std::string> back = reverse.Translations(FoldCase(translation), 1);
-    if (back.empty())
-        return false;
-    std::string word = FoldCase(TrimBlanks(back.front()));
-    if (StartsWith(word, "to "))
-        word = word.substr(3);
-    return word == english;
-}
-
-// Whether the reverse dictionary knows the translation and gives the English word in none of
-// its senses: it says the translation means something else ("soir": "evening", not "late").
-bool ReverseRefutes(const DictdDictionary& reverse, const std::string& translation, const std::string& english)
-{
-    const std::string folded = FoldCase(translation);
-    if (reverse.Lookup(folded).empty())
-        return false;
-    for (const std::string& back : reverse.Translations(folded, 12)) {
-        std::string word = FoldCase(TrimBlanks(back));
-        if (StartsWith(word, "to "))
-            word = word.substr(3);
-        if (word == english)
-            return false;
-    }
-    return true;
-}
-
 // An alternative written as the English phrase is a word of the language only where the
 // language's own dictionary has it ("taxi"); elsewhere it is the English word standing in
 // ("bug", "clip", "video" for "vídeo").
@@ -950,11 +1016,14 @@ void DropStandIns(const CourseSources& sources, CoursePhrase& phrase)
 }
 
 // Puts first, in each language, an alternative a second source agrees with where the main one
-// has none, and marks the languages whose main translation is so confirmed. One sense for all
-// languages: a French or Portuguese word agrees when the translator reads it back as the
-// Spanish main translation, which is settled first; a Spanish one when it reads back as the
-// English word; any when the language's reverse dictionary gives the English word. Returns
-// whether a language's main translation is left refuted (see ReverseRefutes).
+// has none, or one both sources agree with where only one agrees with the main one, and marks
+// the languages whose main translation is so confirmed. One sense for all languages: a French
+// or Portuguese word agrees when the translator reads it back as the Spanish main translation,
+// which is settled first; a Spanish one when it reads back as the English word; any when the
+// language's reverse dictionary gives the English word (see ReverseConfirms). Besides the
+// listed alternatives and the translator's word, the reverse dictionary's own headwords for the
+// English word are candidates ("tard" for "late"). Returns whether a language's main
+// translation is left refuted (see ReverseRefutes).
 bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, CoursePhrase& phrase)
 {
     bool refuted = false;
@@ -963,16 +1032,19 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
         auto entry = phrase.translations.find(code);
         if (entry == phrase.translations.end())
             continue;
-        const std::string sense = std::string(code) == "es" ? own
-            : phrase.translations.count("es") != 0      ? FoldCase(MainTranslation(phrase.translations["es"]))
-                                                        : std::string();
+        const bool spanish = std::string(code) == "es";
+        const std::string sense = spanish ? own
+            : phrase.translations.count("es") != 0 ? FoldCase(MainTranslation(phrase.translations["es"]))
+                                                   : std::string();
         auto readBack = candidate.readBack.find(code);
         const DictdDictionary* reverse = ReverseDictionary(sources, code);
+        // The English word itself answers its own question, however real a word of the language.
+        auto allowed = [&](const std::string& alternative) { return FoldCase(alternative) != own; };
         // The translator's round trip names the sense itself; the reverse dictionary only the
         // English word, so it is asked second.
         auto roundTrip = [&](const std::string& alternative) {
             const std::string folded = FoldCase(alternative);
-            if (folded == own)
+            if (!allowed(alternative))
                 return false;
             if (std::string(code) == "ru")
                 return candidate.russianAgreed.count(folded) != 0;
@@ -982,44 +1054,74 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             return meaning != readBack->second.end() && meaning->second == sense;
         };
         auto reverseSays = [&](const std::string& alternative) {
-            return FoldCase(alternative) != own && reverse != nullptr && ReverseAgrees(*reverse, alternative, own);
+            return allowed(alternative) && reverse != nullptr && ReverseConfirms(*reverse, alternative, own);
+        };
+        auto sources2 = [&](const std::string& alternative) {
+            return (roundTrip(alternative) ? 1 : 0) + (reverseSays(alternative) ? 1 : 0);
         };
         std::vector<std::string> alternatives = SplitAlternatives(entry->second);
-        // A main word either source confirms stays. Another alternative takes its place only
-        // when one source confirms it and neither says it means something else: one source
-        // alone often confirms another sense.
+        // Another alternative takes the main one's place only when one source confirms it and
+        // neither says it means something else: one source alone often confirms another sense.
+        // Read back as another of the phrase's Spanish words is the same sense in other words
+        // ("tard" as "tarde" where the Spanish main word is "tardío").
         auto contradicted = [&](const std::string& alternative) {
             if (reverse != nullptr && ReverseRefutes(*reverse, alternative, own))
                 return true;
             if (readBack == candidate.readBack.end() || sense.empty())
                 return false;
             auto meaning = readBack->second.find(FoldCase(alternative));
-            return meaning != readBack->second.end() && !meaning->second.empty() && meaning->second != sense;
+            return meaning != readBack->second.end() && !meaning->second.empty() && meaning->second != sense
+                && (spanish || candidate.spanish.count(meaning->second) == 0);
         };
-        auto confirmed = alternatives.begin();
-        if (!roundTrip(*confirmed) && !reverseSays(*confirmed)) {
-            confirmed = std::find_if(alternatives.begin(), alternatives.end(), [&](const std::string& alternative) {
-                return (roundTrip(alternative) || reverseSays(alternative)) && !contradicted(alternative);
+        std::vector<std::string> headwords;
+        if (auto found = candidate.reverseHeadwords.find(code); found != candidate.reverseHeadwords.end())
+            headwords = found->second;
+        auto putFirst = [&](const std::string& alternative) {
+            alternatives.erase(std::remove(alternatives.begin(), alternatives.end(), alternative), alternatives.end());
+            alternatives.insert(alternatives.begin(), alternative);
+            if (alternatives.size() > 3)
+                alternatives.resize(3);
+        };
+        const int mainSources = sources2(alternatives.front());
+        bool confirmed = mainSources > 0;
+        if (mainSources == 0) {
+            auto found = std::find_if(alternatives.begin(), alternatives.end(), [&](const std::string& alternative) {
+                return sources2(alternative) > 0 && !contradicted(alternative);
             });
             // None: the translator's own word, when it reads back as the sense and no reverse
-            // dictionary says otherwise ("late" in French as "tardif", not "soir").
+            // dictionary says otherwise ("late" in Portuguese as "tardio"); then the reverse
+            // dictionary's headwords ("late" in French as "tard", not "soir").
             auto machine = candidate.machineWord.find(code);
-            if (confirmed == alternatives.end() && machine != candidate.machineWord.end() && !machine->second.empty()
-                && roundTrip(machine->second)
+            if (found != alternatives.end()) {
+                putFirst(std::string(*found));
+                confirmed = true;
+            } else if (machine != candidate.machineWord.end() && !machine->second.empty() && roundTrip(machine->second)
                 && !(reverse != nullptr && ReverseRefutes(*reverse, machine->second, own))) {
-                alternatives.erase(std::remove(alternatives.begin(), alternatives.end(), machine->second),
-                    alternatives.end());
-                alternatives.insert(alternatives.begin(), machine->second);
-                if (alternatives.size() > 3)
-                    alternatives.resize(3);
-                confirmed = alternatives.begin();
+                putFirst(std::string(machine->second));
+                confirmed = true;
+            } else {
+                auto headword = std::find_if(headwords.begin(), headwords.end(), [&](const std::string& word) {
+                    return sources2(word) > 0 && !contradicted(word);
+                });
+                if (headword != headwords.end()) {
+                    putFirst(*headword);
+                    confirmed = true;
+                }
             }
+        } else if (mainSources == 1) {
+            // Both sources agree on another word: the one the languages' senses share ("key" in
+            // French as "clé", which reads back as the Spanish "llave", not "touche", "tecla").
+            std::vector<std::string> others(alternatives.begin() + 1, alternatives.end());
+            others.insert(others.end(), headwords.begin(), headwords.end());
+            auto both = std::find_if(
+                others.begin(), others.end(), [&](const std::string& word) { return sources2(word) == 2; });
+            if (both != others.end())
+                putFirst(std::string(*both));
         }
-        if (confirmed == alternatives.end()) {
+        if (!confirmed) {
             refuted = refuted || (reverse != nullptr && ReverseRefutes(*reverse, alternatives.front(), own));
             continue;
         }
-        std::rotate(alternatives.begin(), confirmed, confirmed + 1);
         entry->second = JoinAlternatives(alternatives);
         phrase.confirmed.insert(code);
     }

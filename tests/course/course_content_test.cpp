@@ -93,7 +93,7 @@ struct SmallSources {
         const std::string& fr, const std::string& pt, char wordClass = 'n', int topic = 5,
         const std::string& headword = {})
     {
-        int type = wordClass == 'v' ? 2 : 1;
+        int type = wordClass == 'v' ? 2 : wordClass == 'a' ? 3 : 1;
         counts += word + "%" + std::to_string(type) + ":" + std::to_string(topic) + ":00:: 1 "
             + std::to_string(count) + "\n";
         if (!ru.empty())
@@ -271,6 +271,12 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
     small.Back("es", "tardío", "belated, late");
     small.Back("fr", "soir", "evening");
     small.Back("pt", "tardio", "belated");
+    // The same French, but the reverse dictionary holds a word whose main sense is "overdue":
+    // that goes first, and the phrase keeps its place.
+    small.Word("overdue", 900, "просроченный", "atrasado", "soir", "atrasado", 'a');
+    small.Back("es", "atrasado", "overdue");
+    small.Back("pt", "atrasado", "overdue");
+    small.Back("fr", "en retard", "overdue, late");
     // The English word standing in for a Spanish one, and one Spanish writes the same.
     small.Word("bug", 900, "клоп", "insecto, bug", "insecte", "inseto");
     small.Back("es", "insecto", "bug, insect");
@@ -299,7 +305,7 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
         for (const CoursePhrase& phrase : level.phrases)
             found[phrase.text] = {level.number, &phrase};
     }
-    for (const char* word : {"dove", "belated", "bug", "hotel"})
+    for (const char* word : {"dove", "belated", "overdue", "bug", "hotel"})
         ASSERT_EQ(found.count(word), 1u) << word;
 
     const CoursePhrase& dove = *found["dove"].second;
@@ -311,6 +317,9 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
 
     EXPECT_EQ(found["belated"].first, kConfirmedUntilLevel) << "waits for the first unchecked level";
     EXPECT_EQ(found["belated"].second->confirmed, (std::set<std::string> {"es", "pt"}));
+    EXPECT_EQ(found["overdue"].second->translations.at("fr"), "en retard|soir");
+    EXPECT_EQ(found["overdue"].second->confirmed, (std::set<std::string> {"es", "fr", "pt"}));
+    EXPECT_LT(found["overdue"].first, kConfirmedUntilLevel) << "confirmed: no wait";
 
     EXPECT_EQ(found["bug"].second->translations.at("es"), "insecto");
     EXPECT_EQ(found["hotel"].second->translations.at("es"), "hostal|hotel");
@@ -327,6 +336,31 @@ TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
     small.Word("here", 300, "здесь", "tenga", "ici", "aqui", 'r');
     small.Word("quick", 300, "быстрый", "rápido", "rapide", "rápido", 'a');
     small.Word("castle", 300, "замок", "castillo", "", "castelo");
+    // "key": the translator reads it as a tone ("tono", French "ton"); French lists the
+    // keyboard's key first, and only the reverse dictionary has "clé", which both sources
+    // confirm: it reads back as the Spanish "llave".
+    small.Word("key", 300, "ключ", "llave", "touche, touche de clavier, clef", "gama, escala, chave");
+    small.Back("es", "llave", "key");
+    small.Back("fr", "touche", "key");
+    small.Back("fr", "touche de clavier", "key");
+    small.Back("fr", "clef", "key, wrench");
+    small.Back("fr", "clé", "key");
+    small.Back("pt", "chave", "key");
+    // "late": no French in the dictionary, the translator's "soir" is the evening; the reverse
+    // dictionary's "tard" reads back as the Spanish "tarde", another of the phrase's Spanish
+    // words for it.
+    small.Word("late", 300, "поздний", "tardío", "", "tardio", 'a');
+    small.Back("es", "tardío", "late");
+    small.Back("fr", "tard", "late");
+    small.Back("fr", "soir", "evening");
+    small.Back("pt", "tardio", "late");
+    // "dove": the translator knows neither "pichón" nor "colombe" and reads the word as the
+    // past of "dive" ("buceó", Portuguese "mergulhou"); the reverse dictionaries have the bird,
+    // the Spanish one only in a later sense.
+    small.Word("dove", 300, "голубь", "pichón", "colombe, pigeon", "pombo");
+    small.Back("es", "pichón", "pigeon, dove");
+    small.Back("fr", "colombe", "dove, pigeon");
+    small.Back("pt", "pombo", "dove, pigeon");
     for (int i = 0; i < 30; ++i) {
         const std::string w = "fill" + Letters(i);
         small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w);
@@ -345,6 +379,11 @@ TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
     EXPECT_EQ(MainTranslation(translations["quick"]["es"]), "rápido");
     // Not in the French dictionary: the translator, through Spanish, gives the word.
     EXPECT_EQ(translations["castle"]["fr"], "château");
+    EXPECT_EQ(MainTranslation(translations["key"]["fr"]), "clé");
+    EXPECT_EQ(MainTranslation(translations["key"]["pt"]), "chave");
+    EXPECT_EQ(MainTranslation(translations["late"]["fr"]), "tard");
+    EXPECT_EQ(MainTranslation(translations["dove"]["es"]), "pichón");
+    EXPECT_EQ(MainTranslation(translations["dove"]["pt"]), "pombo");
 }
 
 TEST(CourseContent, TooFewPhrasesGiveFewerLevels)
