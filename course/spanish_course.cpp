@@ -261,6 +261,8 @@ bool AnswersItself(CoursePhrase& phrase)
     return false;
 }
 
+constexpr size_t kLongestAscendingRun = 6;
+
 // Fills levels of kPhrasesPerLevel in the order given; a phrase that would make a question of
 // its level ambiguous waits for the next level.
 class LevelFiller {
@@ -282,6 +284,8 @@ public:
 private:
     bool Fits(const CoursePhrase& phrase) const
     {
+        if (ExtendsAscendingRun(phrase))
+            return false;
         const std::string text = Plain(phrase.text);
         for (const CoursePhrase& other : current_.phrases) {
             const std::string otherText = Plain(other.text);
@@ -303,6 +307,20 @@ private:
             }
         }
         return true;
+    }
+
+    // Words of one frequency band can fall in alphabetical order by chance, and a level read in
+    // that order looks like a dictionary page: a phrase that would make the run too long waits
+    // for the next place.
+    bool ExtendsAscendingRun(const CoursePhrase& phrase) const
+    {
+        const std::vector<CoursePhrase>& placed = current_.phrases;
+        if (placed.empty() || !(placed.back().text < phrase.text))
+            return false;
+        size_t run = 1;
+        for (size_t k = placed.size() - 1; k > 0 && placed[k - 1].text < placed[k].text; --k)
+            ++run;
+        return run + 1 > kLongestAscendingRun;
     }
 
     void Drain()
