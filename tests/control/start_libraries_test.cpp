@@ -1,5 +1,5 @@
 // What the real binary has loaded when its first frame is out: the libraries of pictures, text,
-// archives, digests and requests come with their first use, and they do come when it is there.
+// archives, digests, text comparison and requests come with their first use, and they do come when it is there.
 
 #include "control/app_process.h"
 #include "support/closed_port.h"
@@ -44,7 +44,7 @@ TEST(StartLibraries, TheFirstFrameLoadsNoneOfTheLibrariesItDoesNotUseAndLaterFra
         const std::string first = ReadFile(maps);
         ASSERT_TRUE(Mapped(first, "libSDL2-2.0.so")) << first;
         for (const char* late : {"libSDL2_image-2.0.so", "libSDL2_ttf-2.0.so", "libzip.so", "libcrypto.so",
-                 "libcurl.so", "libfontconfig.so"}) {
+                 "libicuuc.so", "libicui18n.so", "libcurl.so", "libfontconfig.so"}) {
             EXPECT_FALSE(Mapped(first, late)) << late << " is loaded before the first frame";
         }
 
