@@ -1,15 +1,58 @@
 #include "platform/crypto.h"
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <type_traits>
 
 namespace wordvane::platform {
+
+namespace {
+
+// libcrypto, loaded with the first digest or encoding rather than with the program: the first
+// frames need none, and it is one of the largest libraries a start would otherwise relocate.
+struct CryptoApi {
+    decltype(&EVP_Digest) Digest = nullptr;
+    decltype(&EVP_md5) md5 = nullptr;
+    decltype(&EVP_EncodeBlock) EncodeBlock = nullptr;
+    decltype(&EVP_DecodeBlock) DecodeBlock = nullptr;
+};
+
+const CryptoApi& Crypto()
+{
+    static const CryptoApi loaded = [] {
+        CryptoApi api;
+        void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        bool found = library != nullptr;
+        auto bind = [&](auto& function, const char* name) {
+            function = found ? reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name))
+                             : nullptr;
+            found = found && function != nullptr;
+        };
+        bind(api.Digest, "EVP_Digest");
+        bind(api.md5, "EVP_md5");
+        bind(api.EncodeBlock, "EVP_EncodeBlock");
+        bind(api.DecodeBlock, "EVP_DecodeBlock");
+        // Nothing here can fail, so a missing library ends the program as it would have at start when
+        // linked.
+        if (!found) {
+            std::fprintf(stderr, "wordvane: libcrypto.so.3 could not be loaded: %s\n", dlerror());
+            std::abort();
+        }
+        return api;
+    }();
+    return loaded;
+}
+
+} // namespace
 
 std::string Md5Hex(std::span<const uint8_t> bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    int ok = EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    int ok = Crypto().Digest(bytes.data(), bytes.size(), digest, &length, Crypto().md5(), nullptr);
     assert(ok == 1 && length == 16);
     (void)ok;
     static constexpr char kHex[] = "0123456789abcdef";
@@ -33,7 +76,7 @@ std::string Base64Encode(std::span<const uint8_t> bytes)
         return {};
     // EVP_EncodeBlock writes one unbroken line plus a terminating zero.
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int written = EVP_EncodeBlock(
+    int written = Crypto().EncodeBlock(
         reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<size_t>(written));
     return text;
@@ -69,7 +112,7 @@ std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text)
     // OpenSSL's decoder is lenient (it skips blanks and counts padding as zero bits), so the text was
     // checked above and the padding bytes are dropped here.
     std::vector<uint8_t> bytes(text.size() / 4 * 3);
-    int written = EVP_DecodeBlock(
+    int written = Crypto().DecodeBlock(
         bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0 || static_cast<size_t>(written) != bytes.size())
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/font_library.h"
 
-#include <SDL2/SDL_ttf.h>
+#include "platform/late_libraries.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -120,10 +121,6 @@ FontLibrary::FontLibrary()
 
 FontLibrary::FontLibrary(std::string fontDirectory)
 {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        error_ = std::string("font engine: ") + TTF_GetError();
-        return;
-    }
     if (fontDirectory.empty()) {
         if (const char* env = std::getenv("WORDVANE_FONT_DIR")) {
             fontDirectory = env;
@@ -135,7 +132,7 @@ FontLibrary::FontLibrary(std::string fontDirectory)
 FontLibrary::~FontLibrary()
 {
     for (auto& [key, font] : open_) {
-        TTF_CloseFont(font);
+        ttf_->CloseFont(font);
     }
 }
 
@@ -188,8 +185,23 @@ TTF_Font* FontLibrary::Get(FontStyle style, int pixelSize)
     if (auto it = open_.find(key); it != open_.end()) {
         return it->second;
     }
+    // The engine starts with the first font, not with the library: the first frame shows no text.
+    if (!ttf_) {
+        const TtfApi* ttf = LoadedTtf();
+        if (!ttf) {
+            ok_ = false;
+            error_ = "font engine: SDL2_ttf could not be loaded";
+            return nullptr;
+        }
+        if (!ttf->WasInit() && ttf->Init() != 0) {
+            ok_ = false;
+            error_ = std::string("font engine: ") + SDL_GetError();
+            return nullptr;
+        }
+        ttf_ = ttf;
+    }
     const std::string& path = paths_[static_cast<int>(style)];
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    TTF_Font* font = ttf_->OpenFont(path.c_str(), pixelSize);
     if (!font) {
         return nullptr;
     }
@@ -202,8 +214,8 @@ TTF_Font* FontLibrary::Get(FontStyle style, int pixelSize)
             synthetic |= TTF_STYLE_ITALIC;
         }
     }
-    TTF_SetFontStyle(font, synthetic);
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    ttf_->SetFontStyle(font, synthetic);
+    ttf_->SetFontHinting(font, TTF_HINTING_LIGHT);
     open_[key] = font;
     return font;
 }
@@ -211,7 +223,7 @@ TTF_Font* FontLibrary::Get(FontStyle style, int pixelSize)
 float FontLibrary::LineHeight(FontStyle style, int pixelSize)
 {
     TTF_Font* font = Get(style, pixelSize);
-    return font ? static_cast<float>(TTF_FontLineSkip(font)) : 0.0f;
+    return font ? static_cast<float>(ttf_->FontLineSkip(font)) : 0.0f;
 }
 
 float FontLibrary::Width(std::string_view text, FontStyle style, int pixelSize)
@@ -232,7 +244,7 @@ float FontLibrary::Width(std::string_view text, FontStyle style, int pixelSize)
     }
     int width = 0;
     int height = 0;
-    if (TTF_SizeUTF8(font, std::get<2>(key).c_str(), &width, &height) != 0) {
+    if (ttf_->SizeUTF8(font, std::get<2>(key).c_str(), &width, &height) != 0) {
         width = 0;
     }
     widthCache_[key] = static_cast<float>(width);

@@ -13,6 +13,8 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace wordvane::platform {
 
+struct TtfApi;
+
 class FontLibrary {
 public:
     // Fonts come from WORDVANE_FONT_DIR when set, else from the distribution's DejaVu folder when
@@ -42,6 +44,8 @@ private:
     void Locate(const std::string& directory);
     bool ok_ = false;
     std::string error_;
+    // Set with the first font opened.
+    const TtfApi* ttf_ = nullptr;
     std::string paths_[4];
     std::map<std::pair<int, int>, TTF_Font*> open_;
     std::map<std::tuple<int, int, std::string>, float> widthCache_;

@@ -2,11 +2,10 @@
 
 #include "platform/draw_log.h"
 #include "platform/font_library.h"
+#include "platform/late_libraries.h"
 #include "platform/render_signature.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-#include <SDL2/SDL_ttf.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -80,20 +79,42 @@ std::shared_ptr<Picture> Picture::Load(const std::string& path)
     std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     const bool read = size > 0 && SDL_RWread(stream, bytes.data(), 1, bytes.size()) == bytes.size();
     SDL_RWclose(stream);
-    return read ? Decode(bytes) : nullptr;
+    if (!read) {
+        return nullptr;
+    }
+    std::shared_ptr<Picture> picture(new Picture(nullptr));
+    picture->pending_ = std::move(bytes);
+    return picture;
+}
+
+void Picture::DecodePending() const
+{
+    std::shared_ptr<Picture> decoded = Decode(pending_);
+    pending_.clear();
+    pending_.shrink_to_fit();
+    if (decoded) {
+        std::swap(surface_, decoded->surface_);
+        vectorSource_.swap(decoded->vectorSource_);
+        return;
+    }
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) {
+        SDL_FillRect(surface_, nullptr, 0);
+    }
 }
 
 std::shared_ptr<Picture> Picture::Decode(std::string_view bytes)
 {
-    if (bytes.empty()) {
+    const ImageApi* image = bytes.empty() ? nullptr : LoadedImage();
+    if (!image) {
         return nullptr;
     }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) {
         return nullptr;
     }
-    const bool vector = IMG_isSVG(stream) != 0;
-    std::shared_ptr<Picture> picture = FromLoaded(IMG_Load_RW(stream, 1));
+    const bool vector = image->isSVG(stream) != 0;
+    std::shared_ptr<Picture> picture = FromLoaded(image->Load_RW(stream, 1));
     if (picture && vector) {
         picture->vectorSource_.assign(bytes);
     }
@@ -105,8 +126,9 @@ SDL_Surface* Picture::Rasterise(int width, int height) const
     if (!isVector() || width <= 0 || height <= 0) {
         return nullptr;
     }
+    // A vector picture was decoded, so the library is loaded.
     SDL_RWops* stream = SDL_RWFromConstMem(vectorSource_.data(), static_cast<int>(vectorSource_.size()));
-    SDL_Surface* drawn = stream ? IMG_LoadSizedSVG_RW(stream, width, height) : nullptr;
+    SDL_Surface* drawn = stream ? LoadedImage()->LoadSizedSVG_RW(stream, width, height) : nullptr;
     if (stream) {
         SDL_RWclose(stream);
     }
@@ -154,10 +176,12 @@ std::shared_ptr<Picture> Picture::Solid(int width, int height, Color color)
 
 int Picture::width() const
 {
+    Ready();
     return surface_->w;
 }
 int Picture::height() const
 {
+    Ready();
     return surface_->h;
 }
 
@@ -932,7 +956,8 @@ Renderer::CachedTexture* Renderer::TextTexture(
             return nullptr;
         }
         // Rendered white once; the vertex colour tints it.
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color {255, 255, 255, 255});
+        // An open font means the library is loaded.
+        SDL_Surface* surface = LoadedTtf()->RenderUTF8_Blended(font, line.c_str(), SDL_Color {255, 255, 255, 255});
         if (!surface) {
             return nullptr;
         }
@@ -984,7 +1009,8 @@ bool Renderer::SaveScreenshot(const std::string& path)
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
         return false;
     }
-    return IMG_SavePNG(shot.get(), path.c_str()) == 0;
+    const ImageApi* image = LoadedImage();
+    return image && image->SavePNG(shot.get(), path.c_str()) == 0;
 }
 
 } // namespace wordvane::platform

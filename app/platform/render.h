@@ -24,7 +24,8 @@ struct DrawCall;
 // A decoded picture (PNG, SVG, ...) shared by the images that show it.
 class Picture {
 public:
-    // Null when the file cannot be read or decoded.
+    // Null when the file cannot be read. It is decoded where it is first measured or drawn (a start
+    // loads many pictures its first frames never show); one that cannot be decoded then shows nothing.
     static std::shared_ptr<Picture> Load(const std::string& path);
     // Decodes a picture held in memory (the bytes of a PNG, SVG, ... file).
     static std::shared_ptr<Picture> Decode(std::string_view bytes);
@@ -36,22 +37,39 @@ public:
 
     int width() const;
     int height() const;
-    SDL_Surface* surface() const { return surface_; }
+    SDL_Surface* surface() const
+    {
+        Ready();
+        return surface_;
+    }
     std::uint64_t id() const { return id_; }
 
     // Takes ownership of a decoded surface in ARGB8888.
     static std::shared_ptr<Picture> Adopt(SDL_Surface* surface);
 
     // A vector picture is drawn from its source at the size it is shown, not scaled from its own size.
-    bool isVector() const { return !vectorSource_.empty(); }
+    bool isVector() const
+    {
+        Ready();
+        return !vectorSource_.empty();
+    }
     // The picture rasterised at width x height pixels (ARGB8888, the caller frees it); null for a raster.
     SDL_Surface* Rasterise(int width, int height) const;
 
 private:
     explicit Picture(SDL_Surface* surface);
-    SDL_Surface* surface_;
+    // Decodes the bytes Load read, once.
+    void Ready() const
+    {
+        if (!surface_) {
+            DecodePending();
+        }
+    }
+    void DecodePending() const;
+    mutable SDL_Surface* surface_;
     std::uint64_t id_;
-    std::string vectorSource_;
+    mutable std::string vectorSource_;
+    mutable std::string pending_;
 };
 
 class Renderer {

@@ -105,14 +105,9 @@ bool Runtime::Open(std::string* error)
     }
     SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     RememberNormalFrame();
-    if (!options_.iconPath.empty()) {
-        // The picture is vector: drawn at an icon's size rather than scaled from its own.
-        if (std::shared_ptr<Picture> icon = Picture::Load(options_.iconPath)) {
-            SDL_Surface* drawn = icon->Rasterise(128, 128);
-            SDL_SetWindowIcon(window_, drawn ? drawn : icon->surface());
-            SDL_FreeSurface(drawn);
-        }
-    }
+    // The icon is set once the first frame is out: its picture would be the first decoded, and
+    // loading the picture library for it would hold that frame back.
+    iconPending_ = !options_.iconPath.empty();
     SDL_ShowWindow(window_);
     if (keptPosition) {
         normalFrame_ = frame;
@@ -521,6 +516,15 @@ bool Runtime::Step()
             renderer_->Present();
             ++presented_;
             presentNeeded_ = false;
+        }
+    }
+    if (iconPending_) {
+        iconPending_ = false;
+        // The picture is vector: drawn at an icon's size rather than scaled from its own.
+        if (std::shared_ptr<Picture> icon = Picture::Load(options_.iconPath)) {
+            SDL_Surface* drawn = icon->Rasterise(128, 128);
+            SDL_SetWindowIcon(window_, drawn ? drawn : icon->surface());
+            SDL_FreeSurface(drawn);
         }
     }
     if (!options_.headless && !options_.manualClock) {

@@ -147,6 +147,8 @@ private:
     bool sdlStarted_ = false;
     // The window was exposed, resized or restored: its frame is shown again even if unchanged.
     bool presentNeeded_ = true;
+    // Set once the first frame is out.
+    bool iconPending_ = false;
     std::uint64_t presented_ = 0;
     ScreenRect normalFrame_;
     std::optional<ScreenRect> pendingPosition_;

@@ -1,26 +1,129 @@
 #include "platform/text_utils.h"
 
 #include <algorithm>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
+#include <optional>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <type_traits>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/ucol.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
+#include <unicode/uvernum.h>
 
 namespace wordvane::platform::text {
 namespace {
 
-icu::UnicodeString FromUtf8(std::string_view utf8)
+// ICU's functions carry its version in their names (the headers rename them).
+#define WORDVANE_ICU_NAME_TEXT(name) #name
+#define WORDVANE_ICU_NAME(name) WORDVANE_ICU_NAME_TEXT(name)
+
+// ICU, loaded with the first text operation that needs it rather than with the program: the first
+// frame needs none, and its libraries are among the largest a start would otherwise load.
+struct IcuApi {
+    decltype(&u_strFromUTF8WithSub) strFromUTF8WithSub = nullptr;
+    decltype(&u_strToUTF8WithSub) strToUTF8WithSub = nullptr;
+    decltype(&u_strToLower) strToLower = nullptr;
+    decltype(&u_strToUpper) strToUpper = nullptr;
+    decltype(&u_charType) charType = nullptr;
+    decltype(&u_isUWhiteSpace) isUWhiteSpace = nullptr;
+    decltype(&ucol_open) open = nullptr;
+    decltype(&ucol_close) close = nullptr;
+    decltype(&ucol_setStrength) setStrength = nullptr;
+    decltype(&ucol_setAttribute) setAttribute = nullptr;
+    decltype(&ucol_strcollUTF8) strcollUTF8 = nullptr;
+    decltype(&ucol_getSortKey) getSortKey = nullptr;
+    decltype(&unorm2_getNFDInstance) nfdInstance = nullptr;
+    decltype(&unorm2_getNFCInstance) nfcInstance = nullptr;
+    decltype(&unorm2_normalize) normalize = nullptr;
+};
+
+const IcuApi& Icu()
 {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    static const IcuApi loaded = [] {
+        IcuApi api;
+        // The collation library brings the common one, whose functions its handle finds too.
+        void* library = dlopen("libicui18n.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+        bool found = library != nullptr;
+        auto bind = [&](auto& function, const char* name) {
+            function = found ? reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name))
+                             : nullptr;
+            found = found && function != nullptr;
+        };
+        bind(api.strFromUTF8WithSub, WORDVANE_ICU_NAME(u_strFromUTF8WithSub));
+        bind(api.strToUTF8WithSub, WORDVANE_ICU_NAME(u_strToUTF8WithSub));
+        bind(api.strToLower, WORDVANE_ICU_NAME(u_strToLower));
+        bind(api.strToUpper, WORDVANE_ICU_NAME(u_strToUpper));
+        bind(api.charType, WORDVANE_ICU_NAME(u_charType));
+        bind(api.isUWhiteSpace, WORDVANE_ICU_NAME(u_isUWhiteSpace));
+        bind(api.open, WORDVANE_ICU_NAME(ucol_open));
+        bind(api.close, WORDVANE_ICU_NAME(ucol_close));
+        bind(api.setStrength, WORDVANE_ICU_NAME(ucol_setStrength));
+        bind(api.setAttribute, WORDVANE_ICU_NAME(ucol_setAttribute));
+        bind(api.strcollUTF8, WORDVANE_ICU_NAME(ucol_strcollUTF8));
+        bind(api.getSortKey, WORDVANE_ICU_NAME(ucol_getSortKey));
+        bind(api.nfdInstance, WORDVANE_ICU_NAME(unorm2_getNFDInstance));
+        bind(api.nfcInstance, WORDVANE_ICU_NAME(unorm2_getNFCInstance));
+        bind(api.normalize, WORDVANE_ICU_NAME(unorm2_normalize));
+        // No text operation can fail, so a missing library ends the program as it would have at start
+        // when linked.
+        if (!found) {
+            std::fprintf(stderr, "wordvane: ICU could not be loaded: %s\n", dlerror());
+            std::abort();
+        }
+        return api;
+    }();
+    return loaded;
 }
 
-std::string ToUtf8(const icu::UnicodeString& text)
+// Malformed sequences come in as U+FFFD.
+std::u16string FromUtf8(std::string_view utf8)
 {
-    std::string result;
-    text.toUTF8String(result);
+    std::u16string text(utf8.size() + 1, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = 0;
+        Icu().strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, utf8.data(),
+            static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            text.assign(static_cast<size_t>(length) + 1, u'\0');
+            continue;
+        }
+        text.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
+        return text;
+    }
+    return {};
+}
+
+std::string ToUtf8(const std::u16string& text)
+{
+    std::string result(text.size() * 3 + 1, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    Icu().strToUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &length, text.data(),
+        static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    result.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
     return result;
+}
+
+// Lower or upper case in the root locale, which maps the same in every language.
+template <typename Map> std::u16string MapCase(const std::u16string& text, Map map)
+{
+    std::u16string result(text.size() + 1, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = map(result.data(), static_cast<int32_t>(result.size()), text.data(),
+            static_cast<int32_t>(text.size()), "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            result.assign(static_cast<size_t>(length) + 1, u'\0');
+            continue;
+        }
+        result.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
+        return result;
+    }
+    return {};
 }
 
 // Calls visit(codePoint, byteStart, byteEnd) for each character until it returns false.
@@ -40,34 +143,38 @@ template <typename Visit> void ForEachCodePoint(std::string_view utf8, Visit vis
     }
 }
 
-std::unique_ptr<icu::Collator> MakeIcuCollator(
-    const icu::Locale& locale, icu::Collator::ECollationStrength strength)
+struct CollatorCloser {
+    void operator()(UCollator* collator) const { Icu().close(collator); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+// The locale's collator, the root one when ICU has none for it.
+CollatorPtr MakeIcuCollator(const char* localeId, UCollationStrength strength)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    CollatorPtr collator(Icu().open(localeId, &status));
     if (U_FAILURE(status) || !collator) {
         status = U_ZERO_ERROR;
-        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        collator.reset(Icu().open("", &status));
         if (U_FAILURE(status))
             collator.reset();
     }
     if (collator) {
-        collator->setStrength(strength);
+        Icu().setStrength(collator.get(), strength);
         // Precomposed and decomposed accents are the same text.
         status = U_ZERO_ERROR;
-        collator->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
+        Icu().setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     }
     return collator;
 }
 
-int IcuCompare(const icu::Collator* collator, std::string_view a, std::string_view b)
+int IcuCompare(const UCollator* collator, std::string_view a, std::string_view b)
 {
     if (!collator)
         return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult result
-        = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    UCollationResult result = Icu().strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+        static_cast<int32_t>(b.size()), &status);
     if (U_FAILURE(status))
         return a.compare(b);
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
@@ -75,7 +182,7 @@ int IcuCompare(const icu::Collator* collator, std::string_view a, std::string_vi
 
 class IcuCollator final : public Collator {
 public:
-    explicit IcuCollator(std::unique_ptr<icu::Collator> collator)
+    explicit IcuCollator(CollatorPtr collator)
         : collator_(std::move(collator))
     {
     }
@@ -85,67 +192,95 @@ public:
     }
 
 private:
-    std::unique_ptr<icu::Collator> collator_;
+    CollatorPtr collator_;
 };
 
 } // namespace
 
 std::string ToLowerInvariant(std::string_view utf8)
 {
-    return ToUtf8(FromUtf8(utf8).toLower(icu::Locale::getRoot()));
+    return ToUtf8(MapCase(FromUtf8(utf8), Icu().strToLower));
 }
 
 std::string ToUpperInvariant(std::string_view utf8)
 {
-    return ToUtf8(FromUtf8(utf8).toUpper(icu::Locale::getRoot()));
+    return ToUtf8(MapCase(FromUtf8(utf8), Icu().strToUpper));
 }
 
 bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b)
 {
     // Secondary strength: case (a tertiary difference) is ignored, accents are not.
-    static const std::unique_ptr<icu::Collator> collator
-        = MakeIcuCollator(icu::Locale::getRoot(), icu::Collator::SECONDARY);
+    static const CollatorPtr collator = MakeIcuCollator("", UCOL_SECONDARY);
     return IcuCompare(collator.get(), a, b) == 0;
 }
 
 std::string IgnoreCaseKeyInvariant(std::string_view utf8)
 {
-    static const std::unique_ptr<icu::Collator> collator
-        = MakeIcuCollator(icu::Locale::getRoot(), icu::Collator::SECONDARY);
+    static const CollatorPtr collator = MakeIcuCollator("", UCOL_SECONDARY);
     if (!collator)
         return std::string(utf8);
-    const icu::UnicodeString text = FromUtf8(utf8);
-    std::string key(static_cast<size_t>(text.length()) * 4 + 16, '\0');
-    int32_t needed = collator->getSortKey(
-        text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    const std::u16string text = FromUtf8(utf8);
+    std::string key(text.size() * 4 + 16, '\0');
+    int32_t needed = Icu().getSortKey(collator.get(), text.data(), static_cast<int32_t>(text.size()),
+        reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     if (needed > static_cast<int32_t>(key.size())) {
         key.assign(static_cast<size_t>(needed), '\0');
-        needed = collator->getSortKey(
-            text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        needed = Icu().getSortKey(collator.get(), text.data(), static_cast<int32_t>(text.size()),
+            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     }
     key.resize(static_cast<size_t>(std::max(needed, 0)));
     return key;
 }
 
+namespace {
+
+// The text in the given normal form, or nothing when ICU refuses it.
+std::optional<std::u16string> Normalized(const UNormalizer2* form, const std::u16string& text)
+{
+    std::u16string result(text.size() * 3 + 1, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = Icu().normalize(form, text.data(), static_cast<int32_t>(text.size()),
+            result.data(), static_cast<int32_t>(result.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            result.assign(static_cast<size_t>(length) + 1, u'\0');
+            continue;
+        }
+        if (U_FAILURE(status))
+            return std::nullopt;
+        result.resize(static_cast<size_t>(length));
+        return result;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string WithoutMarks(std::string_view utf8)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
-    const icu::Normalizer2* compose = icu::Normalizer2::getNFCInstance(status);
+    const UNormalizer2* decompose = Icu().nfdInstance(&status);
+    const UNormalizer2* compose = Icu().nfcInstance(&status);
     if (U_FAILURE(status))
         return std::string(utf8);
-    const icu::UnicodeString split = decompose->normalize(FromUtf8(utf8), status);
-    if (U_FAILURE(status))
+    const std::optional<std::u16string> split = Normalized(decompose, FromUtf8(utf8));
+    if (!split)
         return std::string(utf8);
-    icu::UnicodeString bare;
-    for (int32_t i = 0; i < split.length();) {
-        const UChar32 c = split.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK)
-            bare.append(c);
-        i += U16_LENGTH(c);
+    std::u16string bare;
+    for (int32_t i = 0; i < static_cast<int32_t>(split->size());) {
+        UChar32 c = 0;
+        U16_NEXT(split->data(), i, static_cast<int32_t>(split->size()), c);
+        if (Icu().charType(c) == U_NON_SPACING_MARK)
+            continue;
+        if (U_IS_BMP(c)) {
+            bare.push_back(static_cast<char16_t>(c));
+        } else {
+            bare.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            bare.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
     }
-    const icu::UnicodeString composed = compose->normalize(bare, status);
-    return U_FAILURE(status) ? std::string(utf8) : ToUtf8(composed);
+    const std::optional<std::u16string> composed = Normalized(compose, bare);
+    return composed ? ToUtf8(*composed) : std::string(utf8);
 }
 
 std::unique_ptr<Collator> Collator::ForLocale(std::string_view localeId)
@@ -155,16 +290,13 @@ std::unique_ptr<Collator> Collator::ForLocale(std::string_view localeId)
         if (c == '-')
             c = '_';
     }
-    icu::Locale locale = id.empty() ? icu::Locale::getRoot() : icu::Locale(id.c_str());
-    if (locale.isBogus())
-        locale = icu::Locale::getRoot();
-    return std::make_unique<IcuCollator>(MakeIcuCollator(locale, icu::Collator::TERTIARY));
+    return std::make_unique<IcuCollator>(MakeIcuCollator(id.c_str(), UCOL_TERTIARY));
 }
 
 bool IsWordCharacter(char32_t codePoint)
 {
     constexpr uint32_t kWordMask = U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK;
-    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & kWordMask) != 0;
+    return (U_MASK(Icu().charType(static_cast<UChar32>(codePoint))) & kWordMask) != 0;
 }
 
 bool IsWordCharacter(std::string_view utf8)
@@ -236,7 +368,7 @@ std::string FromCodePoint(char32_t codePoint)
 
 bool IsWhiteSpace(char32_t codePoint)
 {
-    return u_isUWhiteSpace(static_cast<UChar32>(codePoint));
+    return Icu().isUWhiteSpace(static_cast<UChar32>(codePoint));
 }
 
 } // namespace wordvane::platform::text

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <zip.h>
 
@@ -14,14 +16,92 @@ namespace wordvane::platform {
 
 namespace {
 
+// libzip, loaded with the first archive opened or written rather than with the program: the first
+// frames open none, and the library with the compressors and the cryptography it depends on is a
+// large part of what a start would load.
+struct ZipApi {
+    decltype(&zip_close) close = nullptr;
+    decltype(&zip_discard) discard = nullptr;
+    decltype(&zip_error_fini) error_fini = nullptr;
+    decltype(&zip_error_init) error_init = nullptr;
+    decltype(&zip_fclose) fclose = nullptr;
+    decltype(&zip_file_add) file_add = nullptr;
+    decltype(&zip_fopen_index) fopen_index = nullptr;
+    decltype(&zip_fread) fread = nullptr;
+    decltype(&zip_get_name) get_name = nullptr;
+    decltype(&zip_get_num_entries) get_num_entries = nullptr;
+    decltype(&zip_open) open = nullptr;
+    decltype(&zip_open_from_source) open_from_source = nullptr;
+    decltype(&zip_set_file_compression) set_file_compression = nullptr;
+    decltype(&zip_source_buffer) source_buffer = nullptr;
+    decltype(&zip_source_buffer_create) source_buffer_create = nullptr;
+    decltype(&zip_source_close) source_close = nullptr;
+    decltype(&zip_source_free) source_free = nullptr;
+    decltype(&zip_source_keep) source_keep = nullptr;
+    decltype(&zip_source_open) source_open = nullptr;
+    decltype(&zip_source_read) source_read = nullptr;
+    decltype(&zip_source_stat) source_stat = nullptr;
+    decltype(&zip_stat_index) stat_index = nullptr;
+    decltype(&zip_stat_init) stat_init = nullptr;
+};
+
+const ZipApi* LoadedZip()
+{
+    static bool ok = false;
+    static const ZipApi loaded = [] {
+        ZipApi api;
+        void* library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return api;
+        bool found = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            found = found && function != nullptr;
+        };
+        bind(api.close, "zip_close");
+        bind(api.discard, "zip_discard");
+        bind(api.error_fini, "zip_error_fini");
+        bind(api.error_init, "zip_error_init");
+        bind(api.fclose, "zip_fclose");
+        bind(api.file_add, "zip_file_add");
+        bind(api.fopen_index, "zip_fopen_index");
+        bind(api.fread, "zip_fread");
+        bind(api.get_name, "zip_get_name");
+        bind(api.get_num_entries, "zip_get_num_entries");
+        bind(api.open, "zip_open");
+        bind(api.open_from_source, "zip_open_from_source");
+        bind(api.set_file_compression, "zip_set_file_compression");
+        bind(api.source_buffer, "zip_source_buffer");
+        bind(api.source_buffer_create, "zip_source_buffer_create");
+        bind(api.source_close, "zip_source_close");
+        bind(api.source_free, "zip_source_free");
+        bind(api.source_keep, "zip_source_keep");
+        bind(api.source_open, "zip_source_open");
+        bind(api.source_read, "zip_source_read");
+        bind(api.source_stat, "zip_source_stat");
+        bind(api.stat_index, "zip_stat_index");
+        bind(api.stat_init, "zip_stat_init");
+        // The library stays loaded for the rest of the process, as a linked one would.
+        ok = found;
+        return found ? api : ZipApi {};
+    }();
+    return ok ? &loaded : nullptr;
+}
+
+// Only called where an archive, and so the library, is already there.
+const ZipApi& Zip()
+{
+    return *LoadedZip();
+}
+
 struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { Zip().discard(archive); }
 };
 struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { Zip().fclose(file); }
 };
 struct ZipSourceFreer {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
+    void operator()(zip_source_t* source) const { Zip().source_free(source); }
 };
 struct FdCloser {
     int fd = -1;
@@ -171,18 +251,20 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes, s
         if (!entries || *entries > maxEntries)
             return nullptr;
     }
+    if (!LoadedZip())
+        return nullptr;
     auto handle = std::make_unique<Handle>();
     handle->bytes = std::move(bytes);
     handle->archiveBytes = handle->bytes.size();
     zip_error_t error;
-    zip_error_init(&error);
-    ZipSourcePtr source(zip_source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error));
-    zip_error_fini(&error);
+    Zip().error_init(&error);
+    ZipSourcePtr source(Zip().source_buffer_create(handle->bytes.data(), handle->bytes.size(), 0, &error));
+    Zip().error_fini(&error);
     if (!source)
         return nullptr;
-    zip_error_init(&error);
-    zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    Zip().error_init(&error);
+    zip_t* archive = Zip().open_from_source(source.get(), ZIP_RDONLY, &error);
+    Zip().error_fini(&error);
     if (!archive)
         return nullptr;
     // The archive owns the source from here on.
@@ -217,8 +299,10 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenFile(const std::string& path, size_t
         if (!entries || *entries > maxEntries)
             return nullptr;
     }
+    if (!LoadedZip())
+        return nullptr;
     int errorCode = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &errorCode);
+    zip_t* archive = Zip().open(path.c_str(), ZIP_RDONLY, &errorCode);
     if (!archive)
         return nullptr;
     auto handle = std::make_unique<Handle>();
@@ -229,7 +313,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenFile(const std::string& path, size_t
 
 size_t ZipArchive::EntryCount() const
 {
-    zip_int64_t count = zip_get_num_entries(handle_->archive.get(), 0);
+    zip_int64_t count = Zip().get_num_entries(handle_->archive.get(), 0);
     return count < 0 ? 0 : static_cast<size_t>(count);
 }
 
@@ -239,7 +323,7 @@ std::vector<std::string> ZipArchive::EntryNames() const
     size_t count = EntryCount();
     names.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(handle_->archive.get(), i, ZIP_FL_ENC_GUESS);
+        const char* name = Zip().get_name(handle_->archive.get(), i, ZIP_FL_ENC_GUESS);
         names.emplace_back(name ? name : "");
     }
     return names;
@@ -248,8 +332,8 @@ std::vector<std::string> ZipArchive::EntryNames() const
 std::optional<ZipArchive::EntrySize> ZipArchive::DeclaredSize(size_t index) const
 {
     zip_stat_t info;
-    zip_stat_init(&info);
-    if (zip_stat_index(handle_->archive.get(), index, 0, &info) != 0)
+    Zip().stat_init(&info);
+    if (Zip().stat_index(handle_->archive.get(), index, 0, &info) != 0)
         return std::nullopt;
     // Every bound rests on the declared size; an entry that does not declare one is not taken.
     if (!(info.valid & ZIP_STAT_SIZE) || !(info.valid & ZIP_STAT_COMP_SIZE))
@@ -278,13 +362,13 @@ std::optional<std::vector<uint8_t>> ZipArchive::ReadEntry(size_t index, uint64_t
 ZipOutcome ZipArchive::Inflate(
     size_t index, uint64_t declared, const std::function<bool(const uint8_t*, size_t)>& sink) const
 {
-    ZipFilePtr file(zip_fopen_index(handle_->archive.get(), index, 0));
+    ZipFilePtr file(Zip().fopen_index(handle_->archive.get(), index, 0));
     if (!file)
         return ZipOutcome::Damaged;
     uint8_t chunk[16384];
     uint64_t done = 0;
     for (;;) {
-        zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
+        zip_int64_t got = Zip().fread(file.get(), chunk, sizeof chunk);
         if (got < 0)
             return ZipOutcome::Damaged;
         if (got == 0)
@@ -373,48 +457,50 @@ ZipOutcome ZipArchive::ExtractAll(const std::string& folder, const ZipLimits& li
 
 std::optional<std::vector<uint8_t>> ZipEntries(std::span<const ZipWriteEntry> entries)
 {
+    if (!LoadedZip())
+        return std::nullopt;
     zip_error_t error;
-    zip_error_init(&error);
-    ZipSourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
-    zip_error_fini(&error);
+    Zip().error_init(&error);
+    ZipSourcePtr target(Zip().source_buffer_create(nullptr, 0, 0, &error));
+    Zip().error_fini(&error);
     if (!target)
         return std::nullopt;
     // Kept alive past zip_close, which would otherwise free it with the archive.
-    zip_source_keep(target.get());
-    zip_error_init(&error);
-    ZipPtr archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
-    zip_error_fini(&error);
+    Zip().source_keep(target.get());
+    Zip().error_init(&error);
+    ZipPtr archive(Zip().open_from_source(target.get(), ZIP_TRUNCATE, &error));
+    Zip().error_fini(&error);
     if (!archive) {
         return std::nullopt;
     }
 
     for (const ZipWriteEntry& entry : entries) {
-        zip_source_t* content = zip_source_buffer(
+        zip_source_t* content = Zip().source_buffer(
             archive.get(), entry.data.empty() ? nullptr : entry.data.data(), entry.data.size(), 0);
         if (!content)
             return std::nullopt;
-        zip_int64_t index = zip_file_add(archive.get(), entry.name.c_str(), content, ZIP_FL_ENC_UTF_8);
+        zip_int64_t index = Zip().file_add(archive.get(), entry.name.c_str(), content, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(content);
+            Zip().source_free(content);
             return std::nullopt;
         }
         zip_int32_t method = entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), method, 0) != 0)
+        if (Zip().set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), method, 0) != 0)
             return std::nullopt;
     }
-    if (zip_close(archive.get()) != 0)
+    if (Zip().close(archive.get()) != 0)
         return std::nullopt;
     archive.release();
 
     zip_stat_t info;
-    zip_stat_init(&info);
-    if (zip_source_stat(target.get(), &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
+    Zip().stat_init(&info);
+    if (Zip().source_stat(target.get(), &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
         return std::nullopt;
-    if (zip_source_open(target.get()) != 0)
+    if (Zip().source_open(target.get()) != 0)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(info.size));
-    zip_int64_t got = zip_source_read(target.get(), bytes.data(), bytes.size());
-    zip_source_close(target.get());
+    zip_int64_t got = Zip().source_read(target.get(), bytes.data(), bytes.size());
+    Zip().source_close(target.get());
     if (got < 0 || static_cast<uint64_t>(got) != info.size)
         return std::nullopt;
     return bytes;

@@ -135,6 +135,8 @@ public:
     // when it ended by a signal.
     // Sends a signal to the running program.
     bool Signal(int signal) const { return pid_ > 0 && kill(pid_, signal) == 0; }
+    // The running program's process id; 0 or less once it ended.
+    pid_t pid() const { return pid_; }
 
     // Waits for the end of the program, however it ends; false when the deadline passed first
     // (it is killed then).

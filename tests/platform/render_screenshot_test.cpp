@@ -259,6 +259,25 @@ TEST(RenderScreenshot, PicturesLoadFromFilesAndMemoryAndRefuseGarbage)
     EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {8, 0}), kBlue, 12));
 }
 
+TEST(RenderScreenshot, AResourcePictureThatCannotBeDecodedShowsNothing)
+{
+    TempDir dir;
+    {
+        std::ofstream file(dir.File("broken.svg"), std::ios::binary);
+        file << "not a picture";
+    }
+    // Read at once, decoded only where it is first drawn.
+    std::shared_ptr<Picture> broken = Picture::Load(dir.File("broken.svg"));
+    ASSERT_NE(broken, nullptr);
+    HeadlessDriver driver(32, 32);
+    Object& canvas = AddCanvas(driver.scene());
+    AddBox(canvas, "Under", {0, 0}, {32, 32}).AddComponent<Image>().SetColor({0, 0, 1, 1});
+    AddBox(canvas, "Broken", {0, 0}, {32, 32}).AddComponent<Image>().SetPicture(broken);
+    driver.Step();
+    EXPECT_TRUE(Near(ReadCanvasPixel(driver.runtime(), {0, 0}), kBlue, 12));
+    EXPECT_FALSE(broken->isVector());
+}
+
 // A vector picture is rasterised at the size it is drawn: a red disc drawn 16 times its own size
 // keeps a sharp rim instead of a blur many pixels wide.
 TEST(RenderScreenshot, VectorPicturesStaySharpWhenDrawnLargerThanTheirOwnSize)
