@@ -169,6 +169,36 @@ TEST(FlowDesktopKeys, GoingBackPutsTheFocusOnTheRowOneCameFrom)
     EXPECT_EQ(Focus(app), row);
 }
 
+TEST(FlowDesktopKeys, EscapeBackToTheLevelsShowsTheRowOneCameFrom)
+{
+    FlowService service;
+    FlowApp app(service.base);
+    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    app.driver->PressKey(Key::Enter);
+    ASSERT_TRUE(app.UntilState(115)) << app.app->state;
+    app.Settle();
+    CloseMessages(app);
+    const std::string row = kRows + "Button_level_0";
+    ASSERT_EQ(Focus(app), row);
+    app.driver->PressKey(Key::Enter);
+    ASSERT_TRUE(app.UntilState(125)) << app.app->state;
+    app.Settle();
+    CloseMessages(app);
+    // The level rows slide in again from below, the focused one with them.
+    app.driver->PressKey(Key::Escape);
+    ASSERT_TRUE(app.UntilState(115)) << app.app->state;
+    app.Settle();
+    ASSERT_EQ(Focus(app), row);
+    app.scene().RefreshLayout();
+    platform::Object* viewport = app.scene().Find("Canvas/List/ButtonsArea/Viewport");
+    ASSERT_NE(viewport, nullptr);
+    const platform::Rect shown = viewport->rectTransform().CanvasBounds();
+    const platform::Rect bounds = app.scene().Find(row)->rectTransform().CanvasBounds();
+    EXPECT_GE(bounds.y, shown.y - 0.5f) << "the focused row lies below the list";
+    EXPECT_LE(bounds.yMax(), shown.yMax() + 0.5f)
+        << "the focused row lies above the list, its ring on the head";
+}
+
 TEST(FlowDesktopKeys, TheQuestionMenuMovesByLinesAndOkNeverLeadsToExclude)
 {
     FlowService service;
