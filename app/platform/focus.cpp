@@ -63,7 +63,7 @@ bool TakesFocus(const Object& object)
     }
     // A button without listeners (an inactive row, a label drawn as a button) does nothing.
     const Button* button = object.GetComponent<Button>();
-    return button && button->interactable && button->listenerCount() > 0;
+    return button && button->interactable && button->focusStop && button->listenerCount() > 0;
 }
 
 bool Pressable(const Object* object)

@@ -199,6 +199,35 @@ TEST(FlowDesktopKeys, EscapeBackToTheLevelsShowsTheRowOneCameFrom)
         << "the focused row lies above the list, its ring on the head";
 }
 
+TEST(FlowDesktopKeys, UpAndDownMoveThroughTheSideMenuOfAWideWindow)
+{
+    FlowService service;
+    FlowApp app(service.base, 960, 540);
+    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    app.driver->PressKey(Key::Home);
+    app.Settle(5);
+    ASSERT_EQ(Focus(app), "Canvas/List/Head/ButtonTitleIcon");
+    app.driver->PressKey(Key::Enter);
+    app.Settle(45);
+    ASSERT_EQ(app.app->stateMenu, 100);
+    // The dimmer beside the panel closes the menu on a click; it is no row the keys move through.
+    const std::string rows = "Canvas/Menu/Menu_100/Area/ItemsArea/Viewport/Content/Item_";
+    ASSERT_EQ(Focus(app), rows + "0");
+    app.driver->PressKey(Key::Down);
+    app.Settle(5);
+    EXPECT_EQ(Focus(app), rows + "1");
+    app.driver->PressKey(Key::End);
+    app.Settle(5);
+    const std::string last = Focus(app);
+    ASSERT_EQ(last.rfind(rows, 0), 0u) << last;
+    app.driver->PressKey(Key::Up);
+    app.Settle(5);
+    EXPECT_EQ(Focus(app), rows + std::to_string(std::stoi(last.substr(rows.size())) - 1));
+    app.driver->PressKey(Key::Home);
+    app.Settle(5);
+    EXPECT_EQ(Focus(app), "Canvas/Menu/Menu_100/Area/Head/ButtonTitleIcon");
+}
+
 TEST(FlowDesktopKeys, TheQuestionMenuMovesByLinesAndOkNeverLeadsToExclude)
 {
     FlowService service;
