@@ -4,6 +4,8 @@
 #include "core/controller.h"
 #include "platform/input.h"
 #include "platform/text_utils.h"
+#include "ui/behaviours/action_move.h"
+#include "ui/behaviours/behaviour_support.h"
 #include "ui/behaviours/game_button.h"
 
 #include <algorithm>
@@ -82,6 +84,15 @@ void main::KeyboardFrame()
         focus.chooseDefault
             = [this](const std::vector<Object*>& controls) { return KeyboardDefault(controls); };
         focus.holdActivation = [this] { return LessonAnswersArriving(); };
+        focus.moving = [](const Object& control) {
+            for (const Object* node = &control; node; node = node->parent()) {
+                const auto* move = node->GetComponent<ActionMove>();
+                if (move && move->state != kTweenIdle) {
+                    return true;
+                }
+            }
+            return false;
+        };
         keyboardHooked = true;
     }
     if (keyboardSkin != gameSkin && !screenSkins.empty()) {
@@ -163,7 +174,9 @@ Object* main::KeyboardFirstFocus(const std::vector<Object*>& controls)
     }
     // While a question waits, the next button reads "I don't know": a reflex Enter must not give
     // up the question, so the first answer leads then.
-    if (Object* next = first([&](const Object& c) { return c.name() == "Button_next" && ButtonText(c) != InterfaceText(kTextDontKnow); })) {
+    if (Object* next = first([&](const Object& c) {
+            return c.name() == "Button_next" && ButtonText(c) != InterfaceText(kTextDontKnow);
+        })) {
         return next;
     }
     if (Object* answer = first([](const Object& c) { return NameStartsWith(c, kAnswerPrefix); })) {

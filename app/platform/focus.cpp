@@ -63,7 +63,7 @@ bool TakesFocus(const Object& object)
     }
     // A button without listeners (an inactive row, a label drawn as a button) does nothing.
     const Button* button = object.GetComponent<Button>();
-    return button && button->interactable && button->listenerCount() > 0;
+    return button && button->interactable && button->focusStop && button->listenerCount() > 0;
 }
 
 bool Pressable(const Object* object)
@@ -483,7 +483,7 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
     return nullptr;
 }
 
-void FocusManager::SetFocus(Scene& scene, Object* control)
+void FocusManager::SetFocus(Scene& scene, Object* control, bool scrollNow)
 {
     Object* previous = focused_.get();
     if (previous != control) {
@@ -500,7 +500,10 @@ void FocusManager::SetFocus(Scene& scene, Object* control)
     if (InputField* field = control->GetComponent<InputField>(); field && !field->focused()) {
         field->Focus();
     }
-    ScrollIntoView(*control);
+    scrollPending_ = !scrollNow;
+    if (scrollNow) {
+        ScrollIntoView(*control);
+    }
 }
 
 void FocusManager::ScrollIntoView(Object& control)
@@ -590,16 +593,22 @@ void FocusManager::Refresh(Scene& scene)
             auto same = std::find(paths.begin(), paths.end(), focusedPath_);
             again = same != paths.end() ? controls[static_cast<size_t>(same - paths.begin())] : nullptr;
         }
-        SetFocus(scene, again ? again : FirstFocus(controls));
+        SetFocus(scene, again ? again : FirstFocus(controls), false);
         chosen_ = again != nullptr;
     } else if (!chosen_ && paths != layerPaths_) {
         // Rows still arriving: until a key moves it, the focus follows the layer's first choice,
         // unless the row it had before arrives.
         Object* again = TakeCovered(scene, controls);
-        SetFocus(scene, again ? again : FirstFocus(controls));
+        SetFocus(scene, again ? again : FirstFocus(controls), false);
         chosen_ = again != nullptr;
     }
     layerPaths_ = std::move(paths);
+    // A row still sliding in is far from where it rests: scrolling to it now would leave the list
+    // shifted by the slide once it arrives.
+    if (Object* control = focused_.get(); scrollPending_ && control && !(moving && moving(*control))) {
+        ScrollIntoView(*control);
+        scrollPending_ = false;
+    }
     PlaceRing(scene, true);
 }
 

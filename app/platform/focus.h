@@ -53,6 +53,9 @@ public:
     // While true, Enter and Space press nothing (a screen's controls are still arriving); empty:
     // never.
     std::function<bool()> holdActivation;
+    // Whether a control is still sliding to its place (a list's rows arriving): a focus the layer
+    // gives, not a key, scrolls its list once the control rests there; empty: never moving.
+    std::function<bool(const Object& control)> moving;
     void SetRingColors(Color outer, Color inner);
 
     // Keeps the focus on a reachable control (a rebuilt row keeps it, a new layer gets its first
@@ -62,7 +65,8 @@ public:
 private:
     // Controls as above; `lines` (when given) gets each one's line number, from 0 at the top.
     static std::vector<Object*> ControlLines(const Scene& scene, std::vector<int>* lines);
-    void SetFocus(Scene& scene, Object* control);
+    // `scrollNow` false: the list scrolls to the control in Refresh, once it no longer moves.
+    void SetFocus(Scene& scene, Object* control, bool scrollNow = true);
     Object* FirstFocus(const std::vector<Object*>& controls) const;
     // The newest covered control reachable again among these (dropping it and the newer ones).
     Object* TakeCovered(Scene& scene, const std::vector<Object*>& controls);
@@ -82,6 +86,8 @@ private:
     std::string focusedPath_;
     // The focus is on a row of a scrolling list.
     bool focusedInList_ = false;
+    // The focused row's list has yet to scroll to it (it was still sliding in).
+    bool scrollPending_ = false;
     // The paths of the last controls seen: the same set again is the same layer rebuilt.
     std::vector<std::string> layerPaths_;
     // Controls a newer layer covered, oldest first.

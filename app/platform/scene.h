@@ -10,8 +10,8 @@
 #include "platform/geometry.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -255,6 +255,9 @@ public:
     size_t listenerCount() const { return listeners_.size(); }
     void Click();
     bool interactable = true;
+    // False: for the pointer alone (a dimmer that closes its layer when clicked beside it), no
+    // stop of the keyboard's focus.
+    bool focusStop = true;
 
 private:
     std::vector<Listener> listeners_;

@@ -40,7 +40,9 @@ void BuildMenuLayer(Object& root, const std::shared_ptr<platform::Picture>& head
     Object& bg = root.CreateChild("Bg");
     CornerPlaced(bg);
     bg.AddComponent<platform::Image>().SetColor({0, 0, 0, 0});
-    bg.AddComponent<platform::Button>();
+    // Spanning the whole screen, it would make every row one line for Up and Down; Escape and
+    // the head's close icon are the keyboard's way out.
+    bg.AddComponent<platform::Button>().focusStop = false;
     bg.AddComponent<ActionColor>();
 
     Object& area = root.CreateChild("Area");

@@ -169,6 +169,65 @@ TEST(FlowDesktopKeys, GoingBackPutsTheFocusOnTheRowOneCameFrom)
     EXPECT_EQ(Focus(app), row);
 }
 
+TEST(FlowDesktopKeys, EscapeBackToTheLevelsShowsTheRowOneCameFrom)
+{
+    FlowService service;
+    FlowApp app(service.base);
+    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    app.driver->PressKey(Key::Enter);
+    ASSERT_TRUE(app.UntilState(115)) << app.app->state;
+    app.Settle();
+    CloseMessages(app);
+    const std::string row = kRows + "Button_level_0";
+    ASSERT_EQ(Focus(app), row);
+    app.driver->PressKey(Key::Enter);
+    ASSERT_TRUE(app.UntilState(125)) << app.app->state;
+    app.Settle();
+    CloseMessages(app);
+    // The level rows slide in again from below, the focused one with them.
+    app.driver->PressKey(Key::Escape);
+    ASSERT_TRUE(app.UntilState(115)) << app.app->state;
+    app.Settle();
+    ASSERT_EQ(Focus(app), row);
+    app.scene().RefreshLayout();
+    platform::Object* viewport = app.scene().Find("Canvas/List/ButtonsArea/Viewport");
+    ASSERT_NE(viewport, nullptr);
+    const platform::Rect shown = viewport->rectTransform().CanvasBounds();
+    const platform::Rect bounds = app.scene().Find(row)->rectTransform().CanvasBounds();
+    EXPECT_GE(bounds.y, shown.y - 0.5f) << "the focused row lies below the list";
+    EXPECT_LE(bounds.yMax(), shown.yMax() + 0.5f)
+        << "the focused row lies above the list, its ring on the head";
+}
+
+TEST(FlowDesktopKeys, UpAndDownMoveThroughTheSideMenuOfAWideWindow)
+{
+    FlowService service;
+    FlowApp app(service.base, 960, 540);
+    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    app.driver->PressKey(Key::Home);
+    app.Settle(5);
+    ASSERT_EQ(Focus(app), "Canvas/List/Head/ButtonTitleIcon");
+    app.driver->PressKey(Key::Enter);
+    app.Settle(45);
+    ASSERT_EQ(app.app->stateMenu, 100);
+    // The dimmer beside the panel closes the menu on a click; it is no row the keys move through.
+    const std::string rows = "Canvas/Menu/Menu_100/Area/ItemsArea/Viewport/Content/Item_";
+    ASSERT_EQ(Focus(app), rows + "0");
+    app.driver->PressKey(Key::Down);
+    app.Settle(5);
+    EXPECT_EQ(Focus(app), rows + "1");
+    app.driver->PressKey(Key::End);
+    app.Settle(5);
+    const std::string last = Focus(app);
+    ASSERT_EQ(last.rfind(rows, 0), 0u) << last;
+    app.driver->PressKey(Key::Up);
+    app.Settle(5);
+    EXPECT_EQ(Focus(app), rows + std::to_string(std::stoi(last.substr(rows.size())) - 1));
+    app.driver->PressKey(Key::Home);
+    app.Settle(5);
+    EXPECT_EQ(Focus(app), "Canvas/Menu/Menu_100/Area/Head/ButtonTitleIcon");
+}
+
 TEST(FlowDesktopKeys, TheQuestionMenuMovesByLinesAndOkNeverLeadsToExclude)
 {
     FlowService service;
