@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -25,7 +26,7 @@ bool Clean(const std::string& text)
 
 void WriteAll(int fd, const std::string& data)
 {
-    // A translator that quits early must not take the builder with it: the write fails instead.
+    // A program that quits early must not take the builder with it: the write fails instead.
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
@@ -44,50 +45,43 @@ void WriteAll(int fd, const std::string& data)
 
 } // namespace
 
-std::optional<std::vector<std::string>> RunApertium(
-    const std::string& pair, const std::vector<std::string>& texts, std::string& error)
+bool RunFilter(const std::string& program, const std::string& argument, const std::string& input,
+    std::string& output, std::string& error)
 {
-    std::string input;
-    for (const std::string& text : texts) {
-        if (!Clean(text)) {
-            error = "not a text for the translator: \"" + text + "\"";
-            return std::nullopt;
-        }
-        input += text;
-        input += "\n\n";
-    }
+    error.clear();
+    output.clear();
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
-        return std::nullopt;
+        return false;
     }
     if (pipe2(fromChild, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
         close(toChild[0]);
         close(toChild[1]);
-        return std::nullopt;
+        return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "apertium";
-    std::vector<char*> argv = {program.data(), const_cast<char*>(pair.c_str()), nullptr};
+    std::string name = program;
+    std::string word = argument;
+    std::vector<char*> argv = {name.data(), word.data(), nullptr};
     pid_t child = 0;
-    int spawned = posix_spawnp(&child, "apertium", &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);
     if (spawned != 0) {
         close(toChild[1]);
         close(fromChild[0]);
-        error = std::string("cannot run apertium: ") + std::strerror(spawned);
-        return std::nullopt;
+        error = "cannot run " + program + ": " + std::strerror(spawned);
+        return false;
     }
-    // Written from a second thread: the translator answers while it reads, and both pipes fill.
+    // Written from a second thread: the program answers while it reads, and both pipes fill.
     std::thread writer(WriteAll, toChild[1], std::cref(input));
-    std::string output;
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = read(fromChild[0], buffer, sizeof buffer);
@@ -102,8 +96,25 @@ std::optional<std::vector<std::string>> RunApertium(
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "apertium " + pair + " failed (is the language pair installed?)";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::optional<std::vector<std::string>> RunApertium(
+    const std::string& pair, const std::vector<std::string>& texts, std::string& error)
+{
+    std::string input;
+    for (const std::string& text : texts) {
+        if (!Clean(text)) {
+            error = "not a text for the translator: \"" + text + "\"";
+            return std::nullopt;
+        }
+        input += text;
+        input += "\n\n";
+    }
+    std::string output;
+    if (!RunFilter("apertium", pair, input, output, error)) {
+        if (error.empty())
+            error = "apertium " + pair + " failed (is the language pair installed?)";
         return std::nullopt;
     }
     std::vector<std::string> answers;

@@ -13,6 +13,12 @@ namespace wordvane::course {
 // Runs "apertium <pair>" once on many short texts (one line each, no tabs): they travel on its
 // standard input as paragraphs, never through a shell. The answers come back in order; a word
 // Apertium does not know keeps its "*" mark. nullopt and error set when it cannot run.
+// Runs `program argument` without a shell, its standard input fed from another thread while its
+// answer is read, standard error dropped. False when it cannot run (error says why) or ends
+// with a failure (error empty).
+bool RunFilter(const std::string& program, const std::string& argument, const std::string& input,
+    std::string& output, std::string& error);
+
 std::optional<std::vector<std::string>> RunApertium(
     const std::string& pair, const std::vector<std::string>& texts, std::string& error);
 

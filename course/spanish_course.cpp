@@ -1,23 +1,15 @@
 #include "spanish_course.h"
 
+#include "machine_translation.h"
 #include "mueller_entry.h"
 #include "platform/text_utils.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <pthread.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace wordvane::course {
 namespace {
@@ -56,25 +48,6 @@ bool IsSpanishLetter(char32_t c)
             return true;
     }
     return false;
-}
-
-void WriteAll(int fd, const std::string& data)
-{
-    // An analyser that quits early must not take the builder with it: the write fails instead.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    close(fd);
 }
 
 // The lemmas of one analysed unit "^form/lemma<tags>/lemma<tags>$" (or "^form/*form$").
@@ -399,53 +372,10 @@ std::optional<std::vector<std::vector<std::string>>> AnalyseSpanishWords(const s
         input += word;
         input += '\n';
     }
-    int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (pipe2(fromChild, O_CLOEXEC) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        close(toChild[0]);
-        close(toChild[1]);
-        return std::nullopt;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "lt-proc";
-    std::vector<char*> argv = {program.data(), const_cast<char*>(automaton.c_str()), nullptr};
-    pid_t child = 0;
-    int spawned = posix_spawnp(&child, "lt-proc", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (spawned != 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        error = std::string("cannot run lt-proc: ") + std::strerror(spawned);
-        return std::nullopt;
-    }
-    // Written from a second thread: the analyser answers while it reads, and both pipes fill.
-    std::thread writer(WriteAll, toChild[1], std::cref(input));
     std::string output;
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = read(fromChild[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    close(fromChild[0]);
-    writer.join();
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "lt-proc " + automaton + " failed (is apertium-eng-spa installed?)";
+    if (!RunFilter("lt-proc", automaton, input, output, error)) {
+        if (error.empty())
+            error = "lt-proc " + automaton + " failed (is apertium-eng-spa installed?)";
         return std::nullopt;
     }
     std::vector<std::vector<std::string>> lemmas;

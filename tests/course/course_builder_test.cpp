@@ -629,9 +629,10 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
                 auto reverse = reverseDictionaries.find(code);
                 if (reverse != reverseDictionaries.end()) {
                     for (const std::string& alternative : alternatives) {
-                        if (FoldCase(alternative) == FoldCase(text))
+                        if (FoldCase(alternative) == FoldCase(text)) {
                             EXPECT_FALSE(reverse->second.Lookup(FoldCase(text)).empty())
                                 << code << ": " << text << " = " << translation << " stands in";
+                        }
                     }
                 }
                 auto [other, fresh] = mains.emplace(code + " " + FoldCase(alternatives.front()), text);
