@@ -11,7 +11,7 @@ namespace wordvane {
 namespace platform {
 class Runtime;
 }
-struct main;
+class main;
 
 struct AppOptions {
     // The service's base address; the app's addresses are paths below it.

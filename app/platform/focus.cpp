@@ -315,8 +315,8 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
     std::vector<Object*> controls = ControlLines(scene, &lines);
     // Up and Down keep the column they started from over short lines (a full-width row between
     // two half-width ones); any other move forgets it.
-    std::optional<float> goal
-        = command == Command::Up || command == Command::Down ? verticalGoal_ : std::nullopt;
+    const bool keepsGoal = (command == Command::Up || command == Command::Down) && verticalGoal_.has_value();
+    const float goal = keepsGoal ? *verticalGoal_ : 0.0f;
     verticalGoal_.reset();
     if (!ring_) {
         Object& ring = scene.CreateRoot("FocusRing");
@@ -402,7 +402,7 @@ Object* FocusManager::Run(Scene& scene, Command command, bool* taken)
         // Right move within a line.
         const int from = lines[static_cast<size_t>(index)];
         const int to = command == Command::Down ? from + 1 : from - 1;
-        const float column = goal ? *goal : here.center().x;
+        const float column = keepsGoal ? goal : here.center().x;
         float best = 0;
         for (long i = 0; i < count; ++i) {
             if (lines[static_cast<size_t>(i)] != to) {
