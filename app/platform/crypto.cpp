@@ -1,11 +1,11 @@
 #include "platform/crypto.h"
+#include "platform/library_binder.h"
 
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <openssl/evp.h>
-#include <type_traits>
 
 namespace wordvane::platform {
 
@@ -24,20 +24,14 @@ const CryptoApi& Crypto()
 {
     static const CryptoApi loaded = [] {
         CryptoApi api;
-        void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-        bool found = library != nullptr;
-        auto bind = [&](auto& function, const char* name) {
-            function = found ? reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name))
-                             : nullptr;
-            found = found && function != nullptr;
-        };
+        LibraryBinder bind("libcrypto.so.3");
         bind(api.Digest, "EVP_Digest");
         bind(api.md5, "EVP_md5");
         bind(api.EncodeBlock, "EVP_EncodeBlock");
         bind(api.DecodeBlock, "EVP_DecodeBlock");
         // Nothing here can fail, so a missing library ends the program as it would have at start when
         // linked.
-        if (!found) {
+        if (!bind.found()) {
             std::fprintf(stderr, "wordvane: libcrypto.so.3 could not be loaded: %s\n", dlerror());
             std::abort();
         }

@@ -1,4 +1,5 @@
 #include "platform/http_client.h"
+#include "platform/library_binder.h"
 
 #include "platform/files.h"
 
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <type_traits>
 
 namespace wordvane::platform {
 namespace {
@@ -49,14 +49,7 @@ const CurlApi* LoadedCurl()
 {
     static const CurlApi loaded = [] {
         CurlApi api;
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return api;
-        bool found = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            found = found && function != nullptr;
-        };
+        LibraryBinder bind("libcurl.so.4");
         bind(api.easy_cleanup, "curl_easy_cleanup");
         bind(api.easy_escape, "curl_easy_escape");
         bind(api.easy_getinfo, "curl_easy_getinfo");
@@ -87,7 +80,7 @@ const CurlApi* LoadedCurl()
         decltype(&curl_global_init) globalInit = nullptr;
         bind(globalInit, "curl_global_init");
         // The library stays loaded for the rest of the process, as a linked one would.
-        if (!found || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        if (!bind.found() || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             return CurlApi {};
         api.loaded = true;
         return api;

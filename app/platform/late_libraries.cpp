@@ -1,8 +1,5 @@
 #include "platform/late_libraries.h"
 
-#include <dlfcn.h>
-#include <type_traits>
-
 namespace wordvane::platform {
 
 namespace {
@@ -11,19 +8,10 @@ template <typename Api, typename BindAll>
 Api LoadApi(const char* soname, BindAll bindAll, bool* ok)
 {
     Api api;
-    *ok = false;
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        return api;
-    }
-    bool found = true;
-    auto bind = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-        found = found && function != nullptr;
-    };
+    LibraryBinder bind(soname);
     bindAll(api, bind);
-    *ok = found;
-    return found ? api : Api {};
+    *ok = bind.found();
+    return *ok ? api : Api {};
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // than with the program: the first frame shows neither, and the two with the codecs and the text
 // shaping they bring are a large part of what a start would otherwise load and relocate.
 
+#include "platform/library_binder.h"
+
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 

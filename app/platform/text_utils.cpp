@@ -1,11 +1,11 @@
 #include "platform/text_utils.h"
+#include "platform/library_binder.h"
 
 #include <algorithm>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <type_traits>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/unorm2.h>
@@ -45,13 +45,7 @@ const IcuApi& Icu()
     static const IcuApi loaded = [] {
         IcuApi api;
         // The collation library brings the common one, whose functions its handle finds too.
-        void* library = dlopen("libicui18n.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
-        bool found = library != nullptr;
-        auto bind = [&](auto& function, const char* name) {
-            function = found ? reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name))
-                             : nullptr;
-            found = found && function != nullptr;
-        };
+        LibraryBinder bind("libicui18n.so." U_ICU_VERSION_SHORT);
         bind(api.strFromUTF8WithSub, WORDVANE_ICU_NAME(u_strFromUTF8WithSub));
         bind(api.strToUTF8WithSub, WORDVANE_ICU_NAME(u_strToUTF8WithSub));
         bind(api.strToLower, WORDVANE_ICU_NAME(u_strToLower));
@@ -69,7 +63,7 @@ const IcuApi& Icu()
         bind(api.normalize, WORDVANE_ICU_NAME(unorm2_normalize));
         // No text operation can fail, so a missing library ends the program as it would have at start
         // when linked.
-        if (!found) {
+        if (!bind.found()) {
             std::fprintf(stderr, "wordvane: ICU could not be loaded: %s\n", dlerror());
             std::abort();
         }

@@ -1,4 +1,5 @@
 #include "platform/zip_archive.h"
+#include "platform/library_binder.h"
 
 #include "platform/files.h"
 
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
-#include <type_traits>
 #include <unistd.h>
 #include <zip.h>
 
@@ -50,14 +50,7 @@ const ZipApi* LoadedZip()
     static bool ok = false;
     static const ZipApi loaded = [] {
         ZipApi api;
-        void* library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return api;
-        bool found = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            found = found && function != nullptr;
-        };
+        LibraryBinder bind("libzip.so.4");
         bind(api.close, "zip_close");
         bind(api.discard, "zip_discard");
         bind(api.error_fini, "zip_error_fini");
@@ -82,8 +75,8 @@ const ZipApi* LoadedZip()
         bind(api.stat_index, "zip_stat_index");
         bind(api.stat_init, "zip_stat_init");
         // The library stays loaded for the rest of the process, as a linked one would.
-        ok = found;
-        return found ? api : ZipApi {};
+        ok = bind.found();
+        return ok ? api : ZipApi {};
     }();
     return ok ? &loaded : nullptr;
 }
