@@ -14,6 +14,7 @@
 //   service_attack_bench [--seconds N]
 
 #include "account_store.h"
+#include "support/encoded_body.h"
 #include "catalog.h"
 #include "platform/crypto.h"
 
@@ -49,6 +50,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using wordvane::testing::Encoded;
 
 int seconds = 8;
 
@@ -167,29 +170,6 @@ bool Answered(int fd, std::chrono::milliseconds within)
 
 const std::string kInfo = "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: node\r\nContent-Length: 0\r\n\r\n";
 
-std::string Encoded(const std::string& coding, size_t inflated)
-{
-    const std::string zeros(inflated, '\0');
-    if (coding == "br") {
-        std::string out(BrotliEncoderMaxCompressedSize(zeros.size()), '\0');
-        size_t size = out.size();
-        BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, zeros.size(),
-            reinterpret_cast<const uint8_t*>(zeros.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
-        out.resize(size);
-        return out;
-    }
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, coding == "gzip" ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, zeros.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    stream.avail_in = static_cast<uInt>(zeros.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // --- Attacks beside a valid client
 

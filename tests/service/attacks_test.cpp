@@ -4,6 +4,7 @@
 // closed with a status.
 
 #include "service_fixture.h"
+#include "support/encoded_body.h"
 #include "support/raw_client.h"
 
 #include <brotli/encode.h>
@@ -20,34 +21,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using wordvane::testing::Encoded;
+
 const std::string kInfoRequest = "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
 
-// inflated zero bytes, encoded as a client would send them under Content-Encoding: coding.
-std::string Encoded(const std::string& coding, size_t inflated)
-{
-    const std::string zeros(inflated, '\0');
-    if (coding == "br") {
-        std::string out(BrotliEncoderMaxCompressedSize(zeros.size()), '\0');
-        size_t size = out.size();
-        BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, zeros.size(),
-            reinterpret_cast<const uint8_t*>(zeros.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
-        out.resize(size);
-        return out;
-    }
-    z_stream stream {};
-    // 15 + 16 writes a gzip wrapper, 15 a zlib one (what "deflate" means on the web).
-    deflateInit2(&stream, 9, Z_DEFLATED, coding == "gzip" ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, zeros.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    stream.avail_in = static_cast<uInt>(zeros.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // The peak resident size of this process (where the node runs) since the last reset, in KiB.
 long PeakKiB()
@@ -172,10 +150,12 @@ TEST_F(AttacksTest, SlowAndSilentClientsDoNotKeepAValidOneWaiting)
             const std::string source = "127.0.0." + std::to_string(10 + i);
             holders.push_back(std::make_unique<RawClient>(service_->Port(), source.c_str()));
             ASSERT_TRUE(holders.back()->Connected());
-            if (!attack.sent.empty())
+            if (!attack.sent.empty()) {
                 ASSERT_TRUE(holders.back()->Send(attack.sent));
-            if (attack.keptAlive)
+            }
+            if (attack.keptAlive) {
                 ASSERT_NE(holders.back()->Receive(5s).find("base|2|0"), std::string::npos) << attack.attack;
+            }
         }
         RawClient valid(service_->Port(), "127.0.0.3");
         ASSERT_TRUE(valid.Connected());
@@ -216,12 +196,14 @@ TEST_F(AttacksTest, EveryAcceptedConnectionIsAnsweredWithAStatus)
         ASSERT_TRUE(holder.Connected());
         RawClient client(service_->Port(), attack.source);
         ASSERT_TRUE(client.Connected());
-        if (!attack.first.empty())
+        if (!attack.first.empty()) {
             ASSERT_TRUE(client.Send(attack.first));
+        }
         const std::string answer = client.Receive(5s);
         EXPECT_EQ(StatusLine(answer), attack.status) << attack.attack;
-        if (!attack.rest.empty())
+        if (!attack.rest.empty()) {
             EXPECT_TRUE(client.Send(attack.rest)) << attack.attack;
+        }
         bool closed = false;
         client.Receive(5s, &closed);
         EXPECT_TRUE(closed) << attack.attack;
