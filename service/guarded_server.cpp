@@ -2,6 +2,7 @@
 
 // --- Framing: where one request ends, or why it is refused
 // --- The in-memory stream the library's request processing reads and writes
+// --- Content requests read and answered without the library
 // --- The loop: connections, their deadlines and the workers
 
 #include <algorithm>
@@ -406,6 +407,203 @@ private:
 
 } // namespace
 
+// --- Content requests read and answered without the library
+
+namespace {
+
+bool IsTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || std::string_view("!#$&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Paths that read the same before and after percent-decoding and carry no query.
+bool IsPlainPathChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-'
+        || c == '_' || c == '.';
+}
+
+struct ContentHead {
+    std::string_view path;
+    std::string_view contentType;
+    size_t bodyAt = 0;
+    bool close = false;
+};
+
+// The head of a whole framed request in the one plain form this reader takes: a POST over
+// HTTP/1.1 with CRLF lines, a plain path, and none of the fields that would change how the
+// library reads it or answers (codings, ranges, expectations, escapes). False for anything else,
+// which the library then reads itself.
+bool ReadContentHead(std::string_view request, ContentHead& head)
+{
+    size_t end = request.find("\r\n");
+    if (end == std::string_view::npos || request.compare(0, 6, "POST /") != 0)
+        return false;
+    std::string_view line = request.substr(0, end);
+    size_t space = line.find(' ', 5);
+    if (space == std::string_view::npos || line.substr(space) != " HTTP/1.1")
+        return false;
+    head.path = line.substr(5, space - 5);
+    if (head.path.size() > 1024 || !std::all_of(head.path.begin(), head.path.end(), IsPlainPathChar))
+        return false;
+    bool hasConnection = false;
+    bool hasType = false;
+    size_t at = end + 2;
+    for (size_t fields = 0;; ++fields) {
+        end = request.find("\r\n", at);
+        if (end == std::string_view::npos || fields > 64)
+            return false;
+        if (end == at) {
+            head.bodyAt = at + 2;
+            return true;
+        }
+        std::string_view field = request.substr(at, end - at);
+        at = end + 2;
+        size_t colon = field.find(':');
+        if (colon == std::string_view::npos || colon == 0 || field.size() > 4096)
+            return false;
+        std::string_view name = field.substr(0, colon);
+        if (!std::all_of(name.begin(), name.end(), IsTokenChar))
+            return false;
+        std::string_view value = field.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        while (!value.empty() && value.back() == ' ')
+            value.remove_suffix(1);
+        if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && c != '%';
+            }))
+            return false;
+        if (EqualsIgnoringCase(name, "Content-Length"))
+            continue;
+        if (EqualsIgnoringCase(name, "Connection")) {
+            if (hasConnection)
+                return false;
+            hasConnection = true;
+            head.close = value == "close";
+        } else if (EqualsIgnoringCase(name, "Content-Type")) {
+            if (hasType || value.rfind("multipart/", 0) == 0)
+                return false;
+            hasType = true;
+            head.contentType = value;
+        } else if (EqualsIgnoringCase(name, "Transfer-Encoding") || EqualsIgnoringCase(name, "Content-Encoding")
+            || EqualsIgnoringCase(name, "Range") || EqualsIgnoringCase(name, "Accept-Encoding")
+            || EqualsIgnoringCase(name, "Expect")) {
+            return false;
+        }
+    }
+}
+
+const char* StatusText(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    default:
+        return nullptr;
+    }
+}
+
+void AppendNumber(std::string& out, size_t value)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    out.append(at, end);
+}
+
+} // namespace
+
+void GuardedServer::ContentRoute(const std::string& pattern, Handler handler)
+{
+    ownRoutes_.push_back({std::regex(pattern), std::move(handler)});
+}
+
+bool GuardedServer::AnswerContent(
+    std::string_view bytes, bool last, httplib::Stream& stream, bool& closed, bool& answered)
+{
+    ContentHead head;
+    if (ownRoutes_.empty() || !ReadContentHead(bytes, head))
+        return false;
+    httplib::Request request;
+    request.path.assign(head.path);
+    const OwnRoute* route = nullptr;
+    for (const OwnRoute& candidate : ownRoutes_) {
+        if (std::regex_match(request.path, request.matches, candidate.pattern)) {
+            route = &candidate;
+            break;
+        }
+    }
+    if (!route)
+        return false;
+    request.method = "POST";
+    request.version = "HTTP/1.1";
+    request.body.assign(bytes.substr(head.bodyAt));
+    if (head.contentType.rfind("application/x-www-form-urlencoded", 0) == 0)
+        httplib::detail::parse_query_text(request.body, request.params);
+    httplib::Response response;
+    try {
+        route->handler(request, response);
+    } catch (...) {
+        return false;
+    }
+    const char* statusText = StatusText(response.status);
+    if (!statusText || response.headers.size() != 1 || response.headers.begin()->first != "Content-Type"
+        || response.is_chunked_content_provider_ || (response.content_provider_ && !response.body.empty()))
+        return false;
+    const size_t length = response.content_provider_ ? response.content_length_ : response.body.size();
+    const bool close = last || head.close;
+
+    // The library's answer, field for field: its fields sort by name.
+    std::string out;
+    out.reserve(160 + response.body.size());
+    out += "HTTP/1.1 ";
+    AppendNumber(out, static_cast<size_t>(response.status));
+    out += ' ';
+    out += statusText;
+    out += close ? "\r\nConnection: close\r\nContent-Length: " : "\r\nContent-Length: ";
+    AppendNumber(out, length);
+    out += "\r\nContent-Type: ";
+    out += response.headers.begin()->second;
+    if (!close) {
+        out += "\r\nKeep-Alive: timeout=";
+        AppendNumber(out, static_cast<size_t>(keep_alive_timeout_sec_));
+        out += ", max=";
+        AppendNumber(out, keep_alive_max_count_);
+    }
+    out += "\r\n\r\n";
+    out += response.body;
+    closed = close;
+    answered = stream.write(out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    if (answered && response.content_provider_) {
+        size_t offset = 0;
+        httplib::DataSink sink;
+        sink.write = [&](const char* data, size_t size) {
+            if (stream.write(data, size) != static_cast<ssize_t>(size))
+                return false;
+            offset += size;
+            return true;
+        };
+        sink.is_writable = [&stream] { return stream.is_writable(); };
+        sink.done = [] {};
+        while (answered && offset < length) {
+            size_t before = offset;
+            answered = response.content_provider_(offset, length - offset, sink) && offset > before;
+        }
+        response.content_provider_success_ = answered;
+    }
+    return true;
+}
+
 // --- The loop: connections, their deadlines and the workers
 
 struct GuardedServer::Connection {
@@ -703,7 +901,10 @@ private:
             MemoryStream stream(std::string_view(connection->in).substr(0, frame.length), connection->fd, nullptr,
                 limits_.socketTimeout, frame.expectsContinue, connection->remoteIp, connection->remotePort,
                 connection->localIp, connection->localPort);
-            bool answered = server_.process_request(stream, last, closed, nullptr);
+            const std::string_view request = std::string_view(connection->in).substr(0, frame.length);
+            bool answered = false;
+            if (onWorker || !server_.AnswerContent(request, last, stream, closed, answered))
+                answered = server_.process_request(stream, last, closed, nullptr);
             answered = stream.Flush() && answered;
             ++connection->answered;
             connection->in.erase(0, frame.length);
@@ -818,7 +1019,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
     return true;
 }
 
-std::string GuardedServer::AnswerInMemory(std::string_view bytes, const std::string& clientAddress)
+std::string GuardedServer::AnswerInMemory(std::string_view bytes, const std::string& clientAddress, bool ownReading)
 {
     std::string answers;
     const std::string local = "127.0.0.1";
@@ -833,7 +1034,9 @@ std::string GuardedServer::AnswerInMemory(std::string_view bytes, const std::str
         bool closed = false;
         MemoryStream stream(bytes.substr(0, frame.length), -1, &answers, limits_.socketTimeout, frame.expectsContinue,
             clientAddress, 40000, local, 80);
-        bool answered = process_request(stream, false, closed, nullptr);
+        bool answered = false;
+        if (!ownReading || !AnswerContent(bytes.substr(0, frame.length), false, stream, closed, answered))
+            answered = process_request(stream, false, closed, nullptr);
         stream.Flush();
         bytes.remove_prefix(frame.length);
         if (!answered || closed)
