@@ -623,6 +623,9 @@ struct GuardedServer::Connection {
     bool requestStarted = false;
     // Answered and closing: what still arrives is dropped until the client closes or time is up.
     bool draining = false;
+    // The loop thread's epoll set it belongs to; out of it while a worker has it.
+    int epoll = -1;
+    bool onWorker = false;
     // Steady-clock ticks; 0 is none, kExpired once the sweeper has ended it.
     std::atomic<int64_t> deadline {0};
     static constexpr int64_t kExpired = -1;
@@ -634,14 +637,19 @@ public:
         : server_(server)
         , limits_(server.limits_)
     {
-        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        epoll_event event {};
-        event.events = EPOLLIN;
-        event.data.ptr = nullptr;
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
-        for (size_t i = 0; i < LoopThreads(); ++i)
-            pollers_.emplace_back([this] { Poll(); });
+        // A set per loop thread, so that only one thread ever sees a connection's events and none
+        // need re-arming after each request.
+        for (size_t i = 0; i < LoopThreads(); ++i) {
+            int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+            epoll_event event {};
+            event.events = EPOLLIN;
+            event.data.ptr = nullptr;
+            ::epoll_ctl(epoll, EPOLL_CTL_ADD, wake_, &event);
+            epolls_.push_back(epoll);
+        }
+        for (int epoll : epolls_)
+            pollers_.emplace_back([this, epoll] { Poll(epoll); });
         for (size_t i = 0; i < std::max<size_t>(1, limits_.workers); ++i)
             workers_.emplace_back([this] { Work(); });
         sweeper_ = std::thread([this] { Sweep(); });
@@ -651,7 +659,8 @@ public:
     {
         shutdown();
         ::close(wake_);
-        ::close(epoll_);
+        for (int epoll : epolls_)
+            ::close(epoll);
     }
 
     // The library hands each accepted socket over through here; taking it is quick, so it runs on
@@ -720,20 +729,23 @@ public:
             }
             open_.insert(connection.get());
         }
+        connection->epoll = epolls_[nextLoop_.fetch_add(1, std::memory_order_relaxed) % epolls_.size()];
         Connection* added = connection.release();
-        if (!Arm(added, EPOLL_CTL_ADD))
+        if (!Attach(added))
             Close(added);
     }
 
 private:
     static int64_t Ticks(Clock::time_point at) { return std::max<int64_t>(1, at.time_since_epoch().count()); }
 
-    bool Arm(Connection* connection, int operation)
+    // Edge-triggered: the owning loop thread reads until the socket has nothing more, and hears
+    // of it again when new bytes arrive (or the sweeper shuts its reading side).
+    static bool Attach(Connection* connection)
     {
         epoll_event event {};
-        event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.ptr = connection;
-        return ::epoll_ctl(epoll_, operation, connection->fd, &event) == 0;
+        return ::epoll_ctl(connection->epoll, EPOLL_CTL_ADD, connection->fd, &event) == 0;
     }
 
     // False when the sweeper has already ended the connection.
@@ -779,12 +791,12 @@ private:
         }
     }
 
-    void Poll()
+    void Poll(int epoll)
     {
         // What a loop thread handles never waits, so it takes several ready connections at once.
         epoll_event events[32];
         for (;;) {
-            int ready = ::epoll_wait(epoll_, events, 32, -1);
+            int ready = ::epoll_wait(epoll, events, 32, -1);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
@@ -828,36 +840,45 @@ private:
 
     void Handle(Connection* connection)
     {
-        const bool expired = connection->deadline.load() == Connection::kExpired;
         thread_local std::vector<char> scratch(64 * 1024);
-        bool ended = false;
-        ssize_t got;
-        do {
-            got = ::recv(connection->fd, scratch.data(), scratch.size(), 0);
-        } while (got < 0 && errno == EINTR);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-            ended = true;
-        if (connection->draining) {
-            if (ended || expired)
-                return Close(connection);
-            return Rearm(connection);
+        for (;;) {
+            const bool expired = connection->deadline.load() == Connection::kExpired;
+            bool ended = false;
+            ssize_t got;
+            do {
+                got = ::recv(connection->fd, scratch.data(), scratch.size(), 0);
+            } while (got < 0 && errno == EINTR);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                ended = true;
+            // A read that did not fill the buffer took all there was: more bytes raise a new edge.
+            const bool drained = got < static_cast<ssize_t>(scratch.size());
+            if (connection->draining) {
+                if (ended || expired)
+                    return (void)Close(connection);
+                if (drained)
+                    return;
+                continue;
+            }
+            if (expired) {
+                // A client that has not had its answer hears why it gets none.
+                if (!connection->in.empty() || connection->answered == 0)
+                    return (void)Refuse(connection, 408);
+                return (void)Close(connection);
+            }
+            if (got > 0) {
+                connection->in.append(scratch.data(), static_cast<size_t>(got));
+                Charge(connection);
+                if (buffered_.load() > limits_.bufferBudget)
+                    return (void)Refuse(connection, 503);
+            }
+            if (!Process(connection, ended, false) || drained)
+                return;
         }
-        if (expired) {
-            // A client that has not had its answer hears why it gets none.
-            if (!connection->in.empty() || connection->answered == 0)
-                return Refuse(connection, 408);
-            return Close(connection);
-        }
-        if (got > 0) {
-            connection->in.append(scratch.data(), static_cast<size_t>(got));
-            Charge(connection);
-            if (buffered_.load() > limits_.bufferBudget)
-                return Refuse(connection, 503);
-        }
-        Process(connection, ended, false);
     }
 
-    void Process(Connection* connection, bool ended, bool onWorker)
+    // The steps below return true while the connection stays with this loop thread waiting for
+    // bytes, false once it is closed or handed over.
+    bool Process(Connection* connection, bool ended, bool onWorker)
     {
         for (;;) {
             if (connection->in.empty()) {
@@ -889,12 +910,16 @@ private:
             // The request is whole: no read deadline while it waits or is served.
             const bool onTime = SetDeadline(connection, 0);
             if (!onWorker && MayWait(connection->in)) {
+                // Out of the set while a worker has it, so no loop thread touches it meanwhile.
+                if (::epoll_ctl(connection->epoll, EPOLL_CTL_DEL, connection->fd, nullptr) != 0)
+                    return Close(connection);
+                connection->onWorker = true;
                 {
                     std::lock_guard lock(mutex_);
                     queue_.emplace_back(connection, ended || !onTime);
                 }
                 queued_.notify_one();
-                return;
+                return false;
             }
             const bool last = ended || !onTime || connection->answered + 1 >= server_.keep_alive_max_count_;
             bool closed = false;
@@ -923,17 +948,17 @@ private:
     }
 
     // Answers with a status and closes.
-    void Refuse(Connection* connection, int status)
+    bool Refuse(Connection* connection, int status)
     {
         std::string answer = Refusal(status);
         if (!SendAll(connection->fd, answer.data(), answer.size(), limits_.socketTimeout))
             return Close(connection);
-        Drain(connection);
+        return Drain(connection);
     }
 
     // Closes the sending side and drops what still arrives for a short while, so the client reads
     // the answer instead of a reset caused by bytes it sent that were never read.
-    void Drain(Connection* connection)
+    bool Drain(Connection* connection)
     {
         ::shutdown(connection->fd, SHUT_WR);
         connection->draining = true;
@@ -943,16 +968,22 @@ private:
         if (deadline == Connection::kExpired
             || !connection->deadline.compare_exchange_strong(deadline, Ticks(Clock::now() + kLinger)))
             return Close(connection);
-        Rearm(connection);
+        return Rearm(connection);
     }
 
-    void Rearm(Connection* connection)
+    // Waits for the connection's next bytes: a worker hands it back to its loop thread's set
+    // (which reports at once what arrived meanwhile).
+    bool Rearm(Connection* connection)
     {
-        if (!Arm(connection, EPOLL_CTL_MOD))
+        if (!connection->onWorker)
+            return true;
+        connection->onWorker = false;
+        if (!Attach(connection))
             Close(connection);
+        return false;
     }
 
-    void Close(Connection* connection)
+    bool Close(Connection* connection)
     {
         {
             std::lock_guard lock(mutex_);
@@ -967,6 +998,7 @@ private:
         Charge(connection);
         ::close(connection->fd);
         delete connection;
+        return false;
     }
 
     static constexpr std::chrono::milliseconds kSweepEvery {20};
@@ -974,7 +1006,8 @@ private:
 
     GuardedServer& server_;
     const ConnectionLimits limits_;
-    int epoll_ = -1;
+    std::vector<int> epolls_;
+    std::atomic<size_t> nextLoop_ {0};
     int wake_ = -1;
     std::vector<std::thread> pollers_;
     std::vector<std::thread> workers_;
