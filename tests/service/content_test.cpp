@@ -215,6 +215,10 @@ TEST_F(ContentTest, ContentAnswersAreTheLibrarysByteForByte)
         {"info without a length", "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: x\r\n\r\n", "200"},
         {"info, closing", post("/wordvanemulti/info/1", "", "Connection: close\r\n"), "200"},
         {"info, kept alive", post("/wordvanemulti/info/1", "", "connection: keep-alive\r\n"), "200"},
+        {"info, closing in capitals", post("/wordvanemulti/info/1", "", "CONNECTION: Close\r\n") + appInfo, "200"},
+        {"info, two connection fields", post("/wordvanemulti/info/1", "", "Connection: x\r\nConnection: close\r\n")
+            + appInfo, "200"},
+        {"info, a field with a tab", post("/wordvanemulti/info/1", "", "Connection:\tclose\r\n") + appInfo, "200"},
         {"info over HTTP/1.0", "POST /wordvanemulti/info/1 HTTP/1.0\r\nContent-Length: 0\r\n\r\n", "200"},
         {"info, version too large", post("/wordvanemulti/info/123456789012345678901234", ""), "400"},
         {"info, version not a number", post("/wordvanemulti/info/abc", ""), "404"},
