@@ -359,7 +359,7 @@ public:
             return static_cast<ssize_t>(size);
         }
         out_.append(data, size);
-        if (out_.size() >= kFlushAt && !Flush())
+        if (out_.size() >= kFlushAt && !blocked_ && !Flush())
             return -1;
         return static_cast<ssize_t>(size);
     }
@@ -368,13 +368,22 @@ public:
     {
         if (failed_)
             return false;
-        if (sink_)
+        if (sink_) {
             sink_->append(out_);
-        else if (!out_.empty() && !SendAll(fd_, out_.data(), out_.size(), timeout_))
+        } else if (!waits_) {
+            return SendWithoutWaiting();
+        } else if (!out_.empty() && !SendAll(fd_, out_.data(), out_.size(), timeout_)) {
             failed_ = true;
+        }
         out_.clear();
         return !failed_;
     }
+
+    // A loop thread never waits for a client to read: what the socket does not take now is kept
+    // for a worker to send.
+    void NeverWait() { waits_ = false; }
+    bool Blocked() const { return blocked_; }
+    std::string TakeUnsent() { return std::move(out_); }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override
     {
@@ -389,6 +398,24 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
+    bool SendWithoutWaiting()
+    {
+        size_t sent = 0;
+        while (!blocked_ && sent < out_.size()) {
+            ssize_t now = ::send(fd_, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL);
+            if (now > 0)
+                sent += static_cast<size_t>(now);
+            else if (now < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                blocked_ = true;
+            else if (!(now < 0 && errno == EINTR))
+                failed_ = true;
+            if (failed_)
+                return false;
+        }
+        out_.erase(0, sent);
+        return true;
+    }
+
     static constexpr size_t kFlushAt = 64 * 1024;
 
     std::string_view request_;
@@ -398,6 +425,8 @@ private:
     std::chrono::milliseconds timeout_;
     bool skipContinue_;
     bool failed_ = false;
+    bool waits_ = true;
+    bool blocked_ = false;
     std::string out_;
     const std::string& remoteIp_;
     int remotePort_;
@@ -626,6 +655,9 @@ struct GuardedServer::Connection {
     // The loop thread's epoll set it belongs to; out of it while a worker has it.
     int epoll = -1;
     bool onWorker = false;
+    // An answer the client has not taken yet, for a worker to send; then closed if closeAfterSend.
+    std::string unsent;
+    bool closeAfterSend = false;
     // Steady-clock ticks; 0 is none, kExpired once the sweeper has ended it.
     std::atomic<int64_t> deadline {0};
     static constexpr int64_t kExpired = -1;
@@ -767,11 +799,13 @@ private:
         return std::clamp<size_t>(cores, 1, 8);
     }
 
-    // Requests that may wait for the account database or a password hash.
+    // Requests that may wait for the account database or a password hash, and pack downloads,
+    // whose answers are too large to hold for a client that does not read them.
     static bool MayWait(std::string_view request)
     {
         std::string_view line = request.substr(0, request.find('\n'));
         return line.find(" /wordvanemulti/user/") != std::string_view::npos
+            || line.find(" /wordvanemulti/base/") != std::string_view::npos
             || line.find(" /health") != std::string_view::npos;
     }
 
@@ -787,7 +821,21 @@ private:
                 job = queue_.front();
                 queue_.pop_front();
             }
-            Process(job.first, job.second, true);
+            Connection* connection = job.first;
+            if (!connection->unsent.empty()) {
+                const bool sent = SendAll(connection->fd, connection->unsent.data(), connection->unsent.size(),
+                    limits_.socketTimeout);
+                std::string().swap(connection->unsent);
+                if (!sent) {
+                    Close(connection);
+                    continue;
+                }
+                if (connection->closeAfterSend) {
+                    Drain(connection);
+                    continue;
+                }
+            }
+            Process(connection, job.second, true);
         }
     }
 
@@ -909,26 +957,18 @@ private:
             }
             // The request is whole: no read deadline while it waits or is served.
             const bool onTime = SetDeadline(connection, 0);
-            if (!onWorker && MayWait(connection->in)) {
-                // Out of the set while a worker has it, so no loop thread touches it meanwhile.
-                if (::epoll_ctl(connection->epoll, EPOLL_CTL_DEL, connection->fd, nullptr) != 0)
-                    return Close(connection);
-                connection->onWorker = true;
-                {
-                    std::lock_guard lock(mutex_);
-                    queue_.emplace_back(connection, ended || !onTime);
-                }
-                queued_.notify_one();
-                return false;
-            }
+            if (!onWorker && MayWait(connection->in))
+                return HandOver(connection, ended || !onTime);
             const bool last = ended || !onTime || connection->answered + 1 >= server_.keep_alive_max_count_;
             bool closed = false;
             MemoryStream stream(std::string_view(connection->in).substr(0, frame.length), connection->fd, nullptr,
                 limits_.socketTimeout, frame.expectsContinue, connection->remoteIp, connection->remotePort,
                 connection->localIp, connection->localPort);
+            if (!onWorker)
+                stream.NeverWait();
             const std::string_view request = std::string_view(connection->in).substr(0, frame.length);
             bool answered = false;
-            if (onWorker || !server_.AnswerContent(request, last, stream, closed, answered))
+            if (!server_.AnswerContent(request, last, stream, closed, answered))
                 answered = server_.process_request(stream, last, closed, nullptr);
             answered = stream.Flush() && answered;
             ++connection->answered;
@@ -940,11 +980,32 @@ private:
             connection->requestStarted = false;
             if (!answered)
                 return Close(connection);
+            if (stream.Blocked()) {
+                connection->unsent = stream.TakeUnsent();
+                connection->closeAfterSend = last || closed;
+                if (!connection->closeAfterSend && !SetDeadline(connection, Ticks(Clock::now() + limits_.idle)))
+                    return Close(connection);
+                return HandOver(connection, ended || !onTime);
+            }
             if (last || closed)
                 return Drain(connection);
             if (!SetDeadline(connection, Ticks(Clock::now() + limits_.idle)))
                 return Close(connection);
         }
+    }
+
+    // Out of the set while a worker has it, so no loop thread touches it meanwhile.
+    bool HandOver(Connection* connection, bool ended)
+    {
+        if (::epoll_ctl(connection->epoll, EPOLL_CTL_DEL, connection->fd, nullptr) != 0)
+            return Close(connection);
+        connection->onWorker = true;
+        {
+            std::lock_guard lock(mutex_);
+            queue_.emplace_back(connection, ended);
+        }
+        queued_.notify_one();
+        return false;
     }
 
     // Answers with a status and closes.
