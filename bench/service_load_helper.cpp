@@ -65,6 +65,15 @@ int Seed(const std::string& location, int accounts, int items)
     if (crypto_pwhash_str(hash, kToken.data(), kToken.size(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN)
         != 0)
         return 1;
+    // The file and its schema are made once, before the writers open it together: openings that
+    // race to make them can fail with "database is locked".
+    {
+        std::string error;
+        if (!service::OpenAccountDatabase(location, &error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+    }
     std::atomic<int> next {1};
     std::atomic<int> failed {0};
     std::vector<std::thread> workers;

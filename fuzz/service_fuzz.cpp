@@ -2,6 +2,8 @@
 // input that starts with a method is the raw bytes of one connection's requests; any other input
 // is a path below the root on its first line and the url-encoded form it posts after it. Whatever
 // arrives, every request the service takes is answered with a status line, and it keeps serving.
+// Content requests, which the service reads and answers without the library when they are plain,
+// must get the very bytes the library's own reading and writing gives.
 
 #include "account_store.h"
 #include "catalog.h"
@@ -90,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string answer = service.AnswerInMemory(input);
     // A request the service takes is answered with a status line (a head not yet complete is not taken).
     if (!answer.empty() && answer.rfind("HTTP/1.", 0) != 0)
+        std::abort();
+    // Account requests change what the next one is answered (limits, saves), so only inputs
+    // without them are answered twice.
+    if (input.find("user/") == std::string::npos && service.AnswerInMemory(input, "127.0.0.1", false) != answer)
         std::abort();
     // The service must still answer a plain request.
     std::string probe = service.AnswerInMemory("POST /wordvanemulti/info/0 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");

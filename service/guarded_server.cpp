@@ -2,6 +2,7 @@
 
 // --- Framing: where one request ends, or why it is refused
 // --- The in-memory stream the library's request processing reads and writes
+// --- Content requests read and answered without the library
 // --- The loop: connections, their deadlines and the workers
 
 #include <algorithm>
@@ -358,7 +359,7 @@ public:
             return static_cast<ssize_t>(size);
         }
         out_.append(data, size);
-        if (out_.size() >= kFlushAt && !Flush())
+        if (out_.size() >= kFlushAt && !blocked_ && !Flush())
             return -1;
         return static_cast<ssize_t>(size);
     }
@@ -367,13 +368,22 @@ public:
     {
         if (failed_)
             return false;
-        if (sink_)
+        if (sink_) {
             sink_->append(out_);
-        else if (!out_.empty() && !SendAll(fd_, out_.data(), out_.size(), timeout_))
+        } else if (!waits_) {
+            return SendWithoutWaiting();
+        } else if (!out_.empty() && !SendAll(fd_, out_.data(), out_.size(), timeout_)) {
             failed_ = true;
+        }
         out_.clear();
         return !failed_;
     }
+
+    // A loop thread never waits for a client to read: what the socket does not take now is kept
+    // for a worker to send.
+    void NeverWait() { waits_ = false; }
+    bool Blocked() const { return blocked_; }
+    std::string TakeUnsent() { return std::move(out_); }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override
     {
@@ -388,6 +398,24 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
+    bool SendWithoutWaiting()
+    {
+        size_t sent = 0;
+        while (!blocked_ && sent < out_.size()) {
+            ssize_t now = ::send(fd_, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL);
+            if (now > 0)
+                sent += static_cast<size_t>(now);
+            else if (now < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                blocked_ = true;
+            else if (!(now < 0 && errno == EINTR))
+                failed_ = true;
+            if (failed_)
+                return false;
+        }
+        out_.erase(0, sent);
+        return true;
+    }
+
     static constexpr size_t kFlushAt = 64 * 1024;
 
     std::string_view request_;
@@ -397,6 +425,8 @@ private:
     std::chrono::milliseconds timeout_;
     bool skipContinue_;
     bool failed_ = false;
+    bool waits_ = true;
+    bool blocked_ = false;
     std::string out_;
     const std::string& remoteIp_;
     int remotePort_;
@@ -405,6 +435,203 @@ private:
 };
 
 } // namespace
+
+// --- Content requests read and answered without the library
+
+namespace {
+
+bool IsTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || std::string_view("!#$&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Paths that read the same before and after percent-decoding and carry no query.
+bool IsPlainPathChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-'
+        || c == '_' || c == '.';
+}
+
+struct ContentHead {
+    std::string_view path;
+    std::string_view contentType;
+    size_t bodyAt = 0;
+    bool close = false;
+};
+
+// The head of a whole framed request in the one plain form this reader takes: a POST over
+// HTTP/1.1 with CRLF lines, a plain path, and none of the fields that would change how the
+// library reads it or answers (codings, ranges, expectations, escapes). False for anything else,
+// which the library then reads itself.
+bool ReadContentHead(std::string_view request, ContentHead& head)
+{
+    size_t end = request.find("\r\n");
+    if (end == std::string_view::npos || request.compare(0, 6, "POST /") != 0)
+        return false;
+    std::string_view line = request.substr(0, end);
+    size_t space = line.find(' ', 5);
+    if (space == std::string_view::npos || line.substr(space) != " HTTP/1.1")
+        return false;
+    head.path = line.substr(5, space - 5);
+    if (head.path.size() > 1024 || !std::all_of(head.path.begin(), head.path.end(), IsPlainPathChar))
+        return false;
+    bool hasConnection = false;
+    bool hasType = false;
+    size_t at = end + 2;
+    for (size_t fields = 0;; ++fields) {
+        end = request.find("\r\n", at);
+        if (end == std::string_view::npos || fields > 64)
+            return false;
+        if (end == at) {
+            head.bodyAt = at + 2;
+            return true;
+        }
+        std::string_view field = request.substr(at, end - at);
+        at = end + 2;
+        size_t colon = field.find(':');
+        if (colon == std::string_view::npos || colon == 0 || field.size() > 4096)
+            return false;
+        std::string_view name = field.substr(0, colon);
+        if (!std::all_of(name.begin(), name.end(), IsTokenChar))
+            return false;
+        std::string_view value = field.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        while (!value.empty() && value.back() == ' ')
+            value.remove_suffix(1);
+        if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && c != '%';
+            }))
+            return false;
+        if (EqualsIgnoringCase(name, "Content-Length"))
+            continue;
+        if (EqualsIgnoringCase(name, "Connection")) {
+            if (hasConnection)
+                return false;
+            hasConnection = true;
+            head.close = value == "close";
+        } else if (EqualsIgnoringCase(name, "Content-Type")) {
+            if (hasType || value.rfind("multipart/", 0) == 0)
+                return false;
+            hasType = true;
+            head.contentType = value;
+        } else if (EqualsIgnoringCase(name, "Transfer-Encoding") || EqualsIgnoringCase(name, "Content-Encoding")
+            || EqualsIgnoringCase(name, "Range") || EqualsIgnoringCase(name, "Accept-Encoding")
+            || EqualsIgnoringCase(name, "Expect")) {
+            return false;
+        }
+    }
+}
+
+const char* StatusText(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    default:
+        return nullptr;
+    }
+}
+
+void AppendNumber(std::string& out, size_t value)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    out.append(at, end);
+}
+
+} // namespace
+
+void GuardedServer::ContentRoute(const std::string& pattern, Handler handler)
+{
+    ownRoutes_.push_back({std::regex(pattern), std::move(handler)});
+}
+
+bool GuardedServer::AnswerContent(
+    std::string_view bytes, bool last, httplib::Stream& stream, bool& closed, bool& answered)
+{
+    ContentHead head;
+    if (ownRoutes_.empty() || !ReadContentHead(bytes, head))
+        return false;
+    httplib::Request request;
+    request.path.assign(head.path);
+    const OwnRoute* route = nullptr;
+    for (const OwnRoute& candidate : ownRoutes_) {
+        if (std::regex_match(request.path, request.matches, candidate.pattern)) {
+            route = &candidate;
+            break;
+        }
+    }
+    if (!route)
+        return false;
+    request.method = "POST";
+    request.version = "HTTP/1.1";
+    request.body.assign(bytes.substr(head.bodyAt));
+    if (head.contentType.rfind("application/x-www-form-urlencoded", 0) == 0)
+        httplib::detail::parse_query_text(request.body, request.params);
+    httplib::Response response;
+    try {
+        route->handler(request, response);
+    } catch (...) {
+        return false;
+    }
+    const char* statusText = StatusText(response.status);
+    if (!statusText || response.headers.size() != 1 || response.headers.begin()->first != "Content-Type"
+        || response.is_chunked_content_provider_ || (response.content_provider_ && !response.body.empty()))
+        return false;
+    const size_t length = response.content_provider_ ? response.content_length_ : response.body.size();
+    const bool close = last || head.close;
+
+    // The library's answer, field for field: its fields sort by name.
+    std::string out;
+    out.reserve(160 + response.body.size());
+    out += "HTTP/1.1 ";
+    AppendNumber(out, static_cast<size_t>(response.status));
+    out += ' ';
+    out += statusText;
+    out += close ? "\r\nConnection: close\r\nContent-Length: " : "\r\nContent-Length: ";
+    AppendNumber(out, length);
+    out += "\r\nContent-Type: ";
+    out += response.headers.begin()->second;
+    if (!close) {
+        out += "\r\nKeep-Alive: timeout=";
+        AppendNumber(out, static_cast<size_t>(keep_alive_timeout_sec_));
+        out += ", max=";
+        AppendNumber(out, keep_alive_max_count_);
+    }
+    out += "\r\n\r\n";
+    out += response.body;
+    closed = close;
+    answered = stream.write(out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    if (answered && response.content_provider_) {
+        size_t offset = 0;
+        httplib::DataSink sink;
+        sink.write = [&](const char* data, size_t size) {
+            if (stream.write(data, size) != static_cast<ssize_t>(size))
+                return false;
+            offset += size;
+            return true;
+        };
+        sink.is_writable = [&stream] { return stream.is_writable(); };
+        sink.done = [] {};
+        while (answered && offset < length) {
+            size_t before = offset;
+            answered = response.content_provider_(offset, length - offset, sink) && offset > before;
+        }
+        response.content_provider_success_ = answered;
+    }
+    return true;
+}
 
 // --- The loop: connections, their deadlines and the workers
 
@@ -425,6 +652,12 @@ struct GuardedServer::Connection {
     bool requestStarted = false;
     // Answered and closing: what still arrives is dropped until the client closes or time is up.
     bool draining = false;
+    // The loop thread's epoll set it belongs to; out of it while a worker has it.
+    int epoll = -1;
+    bool onWorker = false;
+    // An answer the client has not taken yet, for a worker to send; then closed if closeAfterSend.
+    std::string unsent;
+    bool closeAfterSend = false;
     // Steady-clock ticks; 0 is none, kExpired once the sweeper has ended it.
     std::atomic<int64_t> deadline {0};
     static constexpr int64_t kExpired = -1;
@@ -436,14 +669,19 @@ public:
         : server_(server)
         , limits_(server.limits_)
     {
-        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        epoll_event event {};
-        event.events = EPOLLIN;
-        event.data.ptr = nullptr;
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
-        for (size_t i = 0; i < LoopThreads(); ++i)
-            pollers_.emplace_back([this] { Poll(); });
+        // A set per loop thread, so that only one thread ever sees a connection's events and none
+        // need re-arming after each request.
+        for (size_t i = 0; i < LoopThreads(); ++i) {
+            int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+            epoll_event event {};
+            event.events = EPOLLIN;
+            event.data.ptr = nullptr;
+            ::epoll_ctl(epoll, EPOLL_CTL_ADD, wake_, &event);
+            epolls_.push_back(epoll);
+        }
+        for (int epoll : epolls_)
+            pollers_.emplace_back([this, epoll] { Poll(epoll); });
         for (size_t i = 0; i < std::max<size_t>(1, limits_.workers); ++i)
             workers_.emplace_back([this] { Work(); });
         sweeper_ = std::thread([this] { Sweep(); });
@@ -453,7 +691,8 @@ public:
     {
         shutdown();
         ::close(wake_);
-        ::close(epoll_);
+        for (int epoll : epolls_)
+            ::close(epoll);
     }
 
     // The library hands each accepted socket over through here; taking it is quick, so it runs on
@@ -522,20 +761,23 @@ public:
             }
             open_.insert(connection.get());
         }
+        connection->epoll = epolls_[nextLoop_.fetch_add(1, std::memory_order_relaxed) % epolls_.size()];
         Connection* added = connection.release();
-        if (!Arm(added, EPOLL_CTL_ADD))
+        if (!Attach(added))
             Close(added);
     }
 
 private:
     static int64_t Ticks(Clock::time_point at) { return std::max<int64_t>(1, at.time_since_epoch().count()); }
 
-    bool Arm(Connection* connection, int operation)
+    // Edge-triggered: the owning loop thread reads until the socket has nothing more, and hears
+    // of it again when new bytes arrive (or the sweeper shuts its reading side).
+    static bool Attach(Connection* connection)
     {
         epoll_event event {};
-        event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.ptr = connection;
-        return ::epoll_ctl(epoll_, operation, connection->fd, &event) == 0;
+        return ::epoll_ctl(connection->epoll, EPOLL_CTL_ADD, connection->fd, &event) == 0;
     }
 
     // False when the sweeper has already ended the connection.
@@ -557,11 +799,13 @@ private:
         return std::clamp<size_t>(cores, 1, 8);
     }
 
-    // Requests that may wait for the account database or a password hash.
+    // Requests that may wait for the account database or a password hash, and pack downloads,
+    // whose answers are too large to hold for a client that does not read them.
     static bool MayWait(std::string_view request)
     {
         std::string_view line = request.substr(0, request.find('\n'));
         return line.find(" /wordvanemulti/user/") != std::string_view::npos
+            || line.find(" /wordvanemulti/base/") != std::string_view::npos
             || line.find(" /health") != std::string_view::npos;
     }
 
@@ -577,16 +821,30 @@ private:
                 job = queue_.front();
                 queue_.pop_front();
             }
-            Process(job.first, job.second, true);
+            Connection* connection = job.first;
+            if (!connection->unsent.empty()) {
+                const bool sent = SendAll(connection->fd, connection->unsent.data(), connection->unsent.size(),
+                    limits_.socketTimeout);
+                std::string().swap(connection->unsent);
+                if (!sent) {
+                    Close(connection);
+                    continue;
+                }
+                if (connection->closeAfterSend) {
+                    Drain(connection);
+                    continue;
+                }
+            }
+            Process(connection, job.second, true);
         }
     }
 
-    void Poll()
+    void Poll(int epoll)
     {
         // What a loop thread handles never waits, so it takes several ready connections at once.
         epoll_event events[32];
         for (;;) {
-            int ready = ::epoll_wait(epoll_, events, 32, -1);
+            int ready = ::epoll_wait(epoll, events, 32, -1);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0)
@@ -630,36 +888,45 @@ private:
 
     void Handle(Connection* connection)
     {
-        const bool expired = connection->deadline.load() == Connection::kExpired;
         thread_local std::vector<char> scratch(64 * 1024);
-        bool ended = false;
-        ssize_t got;
-        do {
-            got = ::recv(connection->fd, scratch.data(), scratch.size(), 0);
-        } while (got < 0 && errno == EINTR);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-            ended = true;
-        if (connection->draining) {
-            if (ended || expired)
-                return Close(connection);
-            return Rearm(connection);
+        for (;;) {
+            const bool expired = connection->deadline.load() == Connection::kExpired;
+            bool ended = false;
+            ssize_t got;
+            do {
+                got = ::recv(connection->fd, scratch.data(), scratch.size(), 0);
+            } while (got < 0 && errno == EINTR);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                ended = true;
+            // A read that did not fill the buffer took all there was: more bytes raise a new edge.
+            const bool drained = got < static_cast<ssize_t>(scratch.size());
+            if (connection->draining) {
+                if (ended || expired)
+                    return (void)Close(connection);
+                if (drained)
+                    return;
+                continue;
+            }
+            if (expired) {
+                // A client that has not had its answer hears why it gets none.
+                if (!connection->in.empty() || connection->answered == 0)
+                    return (void)Refuse(connection, 408);
+                return (void)Close(connection);
+            }
+            if (got > 0) {
+                connection->in.append(scratch.data(), static_cast<size_t>(got));
+                Charge(connection);
+                if (buffered_.load() > limits_.bufferBudget)
+                    return (void)Refuse(connection, 503);
+            }
+            if (!Process(connection, ended, false) || drained)
+                return;
         }
-        if (expired) {
-            // A client that has not had its answer hears why it gets none.
-            if (!connection->in.empty() || connection->answered == 0)
-                return Refuse(connection, 408);
-            return Close(connection);
-        }
-        if (got > 0) {
-            connection->in.append(scratch.data(), static_cast<size_t>(got));
-            Charge(connection);
-            if (buffered_.load() > limits_.bufferBudget)
-                return Refuse(connection, 503);
-        }
-        Process(connection, ended, false);
     }
 
-    void Process(Connection* connection, bool ended, bool onWorker)
+    // The steps below return true while the connection stays with this loop thread waiting for
+    // bytes, false once it is closed or handed over.
+    bool Process(Connection* connection, bool ended, bool onWorker)
     {
         for (;;) {
             if (connection->in.empty()) {
@@ -690,20 +957,19 @@ private:
             }
             // The request is whole: no read deadline while it waits or is served.
             const bool onTime = SetDeadline(connection, 0);
-            if (!onWorker && MayWait(connection->in)) {
-                {
-                    std::lock_guard lock(mutex_);
-                    queue_.emplace_back(connection, ended || !onTime);
-                }
-                queued_.notify_one();
-                return;
-            }
+            if (!onWorker && MayWait(connection->in))
+                return HandOver(connection, ended || !onTime);
             const bool last = ended || !onTime || connection->answered + 1 >= server_.keep_alive_max_count_;
             bool closed = false;
             MemoryStream stream(std::string_view(connection->in).substr(0, frame.length), connection->fd, nullptr,
                 limits_.socketTimeout, frame.expectsContinue, connection->remoteIp, connection->remotePort,
                 connection->localIp, connection->localPort);
-            bool answered = server_.process_request(stream, last, closed, nullptr);
+            if (!onWorker)
+                stream.NeverWait();
+            const std::string_view request = std::string_view(connection->in).substr(0, frame.length);
+            bool answered = false;
+            if (!server_.AnswerContent(request, last, stream, closed, answered))
+                answered = server_.process_request(stream, last, closed, nullptr);
             answered = stream.Flush() && answered;
             ++connection->answered;
             connection->in.erase(0, frame.length);
@@ -714,6 +980,13 @@ private:
             connection->requestStarted = false;
             if (!answered)
                 return Close(connection);
+            if (stream.Blocked()) {
+                connection->unsent = stream.TakeUnsent();
+                connection->closeAfterSend = last || closed;
+                if (!connection->closeAfterSend && !SetDeadline(connection, Ticks(Clock::now() + limits_.idle)))
+                    return Close(connection);
+                return HandOver(connection, ended || !onTime);
+            }
             if (last || closed)
                 return Drain(connection);
             if (!SetDeadline(connection, Ticks(Clock::now() + limits_.idle)))
@@ -721,18 +994,32 @@ private:
         }
     }
 
+    // Out of the set while a worker has it, so no loop thread touches it meanwhile.
+    bool HandOver(Connection* connection, bool ended)
+    {
+        if (::epoll_ctl(connection->epoll, EPOLL_CTL_DEL, connection->fd, nullptr) != 0)
+            return Close(connection);
+        connection->onWorker = true;
+        {
+            std::lock_guard lock(mutex_);
+            queue_.emplace_back(connection, ended);
+        }
+        queued_.notify_one();
+        return false;
+    }
+
     // Answers with a status and closes.
-    void Refuse(Connection* connection, int status)
+    bool Refuse(Connection* connection, int status)
     {
         std::string answer = Refusal(status);
         if (!SendAll(connection->fd, answer.data(), answer.size(), limits_.socketTimeout))
             return Close(connection);
-        Drain(connection);
+        return Drain(connection);
     }
 
     // Closes the sending side and drops what still arrives for a short while, so the client reads
     // the answer instead of a reset caused by bytes it sent that were never read.
-    void Drain(Connection* connection)
+    bool Drain(Connection* connection)
     {
         ::shutdown(connection->fd, SHUT_WR);
         connection->draining = true;
@@ -742,16 +1029,22 @@ private:
         if (deadline == Connection::kExpired
             || !connection->deadline.compare_exchange_strong(deadline, Ticks(Clock::now() + kLinger)))
             return Close(connection);
-        Rearm(connection);
+        return Rearm(connection);
     }
 
-    void Rearm(Connection* connection)
+    // Waits for the connection's next bytes: a worker hands it back to its loop thread's set
+    // (which reports at once what arrived meanwhile).
+    bool Rearm(Connection* connection)
     {
-        if (!Arm(connection, EPOLL_CTL_MOD))
+        if (!connection->onWorker)
+            return true;
+        connection->onWorker = false;
+        if (!Attach(connection))
             Close(connection);
+        return false;
     }
 
-    void Close(Connection* connection)
+    bool Close(Connection* connection)
     {
         {
             std::lock_guard lock(mutex_);
@@ -766,6 +1059,7 @@ private:
         Charge(connection);
         ::close(connection->fd);
         delete connection;
+        return false;
     }
 
     static constexpr std::chrono::milliseconds kSweepEvery {20};
@@ -773,7 +1067,8 @@ private:
 
     GuardedServer& server_;
     const ConnectionLimits limits_;
-    int epoll_ = -1;
+    std::vector<int> epolls_;
+    std::atomic<size_t> nextLoop_ {0};
     int wake_ = -1;
     std::vector<std::thread> pollers_;
     std::vector<std::thread> workers_;
@@ -818,7 +1113,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
     return true;
 }
 
-std::string GuardedServer::AnswerInMemory(std::string_view bytes, const std::string& clientAddress)
+std::string GuardedServer::AnswerInMemory(std::string_view bytes, const std::string& clientAddress, bool ownReading)
 {
     std::string answers;
     const std::string local = "127.0.0.1";
@@ -833,7 +1128,9 @@ std::string GuardedServer::AnswerInMemory(std::string_view bytes, const std::str
         bool closed = false;
         MemoryStream stream(bytes.substr(0, frame.length), -1, &answers, limits_.socketTimeout, frame.expectsContinue,
             clientAddress, 40000, local, 80);
-        bool answered = process_request(stream, false, closed, nullptr);
+        bool answered = false;
+        if (!ownReading || !AnswerContent(bytes.substr(0, frame.length), false, stream, closed, answered))
+            answered = process_request(stream, false, closed, nullptr);
         stream.Flush();
         bytes.remove_prefix(frame.length);
         if (!answered || closed)

@@ -16,9 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace wordvane::service {
 
@@ -69,9 +71,17 @@ public:
     // The request body bound; the library's own bound (set_payload_max_length) stays as well.
     void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_ = bytes; }
 
+    // A POST route the loop threads answer with their own reading of the request and writing of
+    // the answer, for the plain requests an app sends (a url-encoded form or none); any other
+    // request to it goes through the library's route of the same pattern, which must be
+    // registered too. The handler must only read (it may run twice for one request) and answer
+    // with a status, a Content-Type and a body or a sized content provider.
+    void ContentRoute(const std::string& pattern, Handler handler);
+
     // Answers the requests in bytes as a connection from clientAddress would be answered, without
     // a socket: every answer's bytes in order, up to the first that closes the connection.
-    std::string AnswerInMemory(std::string_view bytes, const std::string& clientAddress);
+    // Without ownReading every request goes through the library's reading and writing.
+    std::string AnswerInMemory(std::string_view bytes, const std::string& clientAddress, bool ownReading = true);
 
 private:
     class Loop;
@@ -79,6 +89,16 @@ private:
     friend class Loop;
 
     bool process_and_close_socket(socket_t sock) override;
+
+    // Answers one whole framed request of a content route onto stream; false when the request is
+    // not one it takes (nothing is written then). answered is false when writing failed.
+    bool AnswerContent(std::string_view request, bool last, httplib::Stream& stream, bool& closed, bool& answered);
+
+    struct OwnRoute {
+        std::regex pattern;
+        Handler handler;
+    };
+    std::vector<OwnRoute> ownRoutes_;
 
     ConnectionLimits limits_;
     size_t maxBodyBytes_ = 1024 * 1024;

@@ -237,9 +237,16 @@ void Service::RegisterRoutes()
     const std::string site = kSitePath;
     const std::string dictionary = kDictionaryPath;
 
+    // Content routes: the loop threads answer the app's plain requests to them themselves, the
+    // library the rest, both through the same handler.
+    auto content = [this](const std::string& pattern, httplib::Server::Handler handler) {
+        server_.ContentRoute(pattern, handler);
+        server_.Post(pattern, ReadForm(std::move(handler)));
+    };
+
     // The collection's version and the packs a client at that version must fetch again.
-    server_.Post(
-        site + R"(info/(\d+))", ReadForm([this](const httplib::Request& request, httplib::Response& response) {
+    content(
+        site + R"(info/(\d+))", ([this](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> version
                 = ParseCount(request.matches[1].str(), std::numeric_limits<int64_t>::max());
             if (!version)
@@ -248,8 +255,8 @@ void Service::RegisterRoutes()
         }));
 
     // A pack file exactly as stored; it is already scrambled.
-    server_.Post(
-        site + R"(base/([^/]+)/(\d+))", ReadForm([this](const httplib::Request& request, httplib::Response& response) {
+    content(
+        site + R"(base/([^/]+)/(\d+))", ([this](const httplib::Request& request, httplib::Response& response) {
             std::optional<int64_t> packId = ParseCount(request.matches[2].str(), kMaxInt32);
             if (request.matches[1].str() != options_.applicationId || !packId)
                 return NotFound(response);
@@ -280,8 +287,8 @@ void Service::RegisterRoutes()
         }));
 
     // Translations of the posted phrases, one "phrase=translation" line each.
-    server_.Post(dictionary + R"(info/([a-z]{1,8})/([a-z]{1,8}))",
-        ReadForm([this](const httplib::Request& request, httplib::Response& response) {
+    content(dictionary + R"(info/([a-z]{1,8})/([a-z]{1,8}))",
+        ([this](const httplib::Request& request, httplib::Response& response) {
             std::string_view list;
             if (ReadField(request, "phrases", list) != FieldState::Present)
                 return Malformed(response);

@@ -61,9 +61,11 @@ public:
 
     // Answers raw request bytes as a connection from clientAddress would be answered, through the
     // same framing and handlers but without a socket (for fuzzing). Only while started.
-    std::string AnswerInMemory(std::string_view request, const std::string& clientAddress = "127.0.0.1")
+    // Without ownReading, content requests too are read and answered by the library.
+    std::string AnswerInMemory(
+        std::string_view request, const std::string& clientAddress = "127.0.0.1", bool ownReading = true)
     {
-        return server_.AnswerInMemory(request, clientAddress);
+        return server_.AnswerInMemory(request, clientAddress, ownReading);
     }
 
     // Extra routes (benchmarks add a no-op endpoint) are registered here before Start.

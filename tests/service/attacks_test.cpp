@@ -169,6 +169,41 @@ TEST_F(AttacksTest, SlowAndSilentClientsDoNotKeepAValidOneWaiting)
     }
 }
 
+TEST_F(AttacksTest, ClientsThatDoNotReadTheirAnswersDoNotStallOthers)
+{
+    AddTranslation(folder_, "en", "es", "Hello", std::string(100 * 1024, 'h'));
+    ServiceOptions options;
+    // Far beyond the wait below: a thread that waited for one of them would miss it.
+    options.connections.socketTimeout = 60s;
+    options.connections.requestRead = 60s;
+    options.connections.idle = 60s;
+    StartService(options);
+    const std::string body = "phrases=Hello";
+    const std::string request = "POST /dictionary/info/en/es HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string pipeline;
+    for (int i = 0; i < 200; ++i)
+        pipeline += request;
+    // More of them than there are loop threads: each has some, and their answers (20 MB each)
+    // fill every socket buffer on the way.
+    std::vector<std::unique_ptr<RawClient>> readers;
+    for (int i = 0; i < 16; ++i) {
+        const std::string source = "127.0.0." + std::to_string(10 + i);
+        readers.push_back(std::make_unique<RawClient>(service_->Port(), source.c_str()));
+        ASSERT_TRUE(readers.back()->Connected());
+        ASSERT_TRUE(readers.back()->Send(pipeline));
+    }
+    for (int i = 0; i < 8; ++i) {
+        RawClient valid(service_->Port(), "127.0.0.3");
+        ASSERT_TRUE(valid.Connected());
+        ASSERT_TRUE(valid.Send(kInfoRequest));
+        EXPECT_NE(valid.Receive(5s).find("base|2|0"), std::string::npos) << i;
+    }
+    // Closed unread, so their sends fail at once.
+    readers.clear();
+}
+
 TEST_F(AttacksTest, EveryAcceptedConnectionIsAnsweredWithAStatus)
 {
     const std::string saveHead = "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"

@@ -1,12 +1,14 @@
 // The public side of the service: the info answer, pack downloads and the dictionary.
 
 #include "service_fixture.h"
+#include "support/raw_client.h"
 
 #include <chrono>
 #include <thread>
 
 using namespace wordvane;
 using namespace wordvane::service::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -186,6 +188,83 @@ TEST_F(ContentTest, ARebuiltCatalogIsSeenWithoutARestart)
 }
 
 // Tests and tools often start a service only to stop it again; that must never hang.
+TEST_F(ContentTest, ContentAnswersAreTheLibrarysByteForByte)
+{
+    AddTranslation(folder_, "en", "es", "Hello", "Hola");
+    AddTranslation(folder_, "en", "es", "Thank you", "Gracias");
+    StartService();
+    auto post = [](const std::string& path, const std::string& body, const std::string& fields = "") {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: WordvaneMulti/1.0\r\nAccept: */*\r\n"
+            + fields + "Content-Length: " + std::to_string(body.size())
+            + "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n" + body;
+    };
+    const std::string appInfo = post("/wordvanemulti/info/2", "login=someone&token=" + Token("x"));
+    const std::string pack = "/wordvanemulti/base/" + kApp + "/";
+    const std::string parts = "--b\r\nContent-Disposition: form-data; name=\"phrases\"\r\n\r\n,Hello\r\n--b--\r\n";
+    const std::string multipart = "POST /dictionary/info/en/es HTTP/1.1\r\nContent-Type: multipart/form-data; "
+                                  "boundary=b\r\nContent-Length: "
+        + std::to_string(parts.size()) + "\r\n\r\n" + parts;
+    struct Case {
+        std::string name;
+        std::string request;
+        std::string firstStatus;
+    };
+    const Case cases[] = {
+        {"the app's info request", appInfo, "200"},
+        {"info without a body", "POST /wordvanemulti/info/0 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "200"},
+        {"info without a length", "POST /wordvanemulti/info/0 HTTP/1.1\r\nHost: x\r\n\r\n", "200"},
+        {"info, closing", post("/wordvanemulti/info/1", "", "Connection: close\r\n"), "200"},
+        {"info, kept alive", post("/wordvanemulti/info/1", "", "connection: keep-alive\r\n"), "200"},
+        {"info, closing in capitals", post("/wordvanemulti/info/1", "", "CONNECTION: Close\r\n") + appInfo, "200"},
+        {"info, two connection fields", post("/wordvanemulti/info/1", "", "Connection: x\r\nConnection: close\r\n")
+            + appInfo, "200"},
+        {"info, a field with a tab", post("/wordvanemulti/info/1", "", "Connection:\tclose\r\n") + appInfo, "200"},
+        {"info over HTTP/1.0", "POST /wordvanemulti/info/1 HTTP/1.0\r\nContent-Length: 0\r\n\r\n", "200"},
+        {"info, version too large", post("/wordvanemulti/info/123456789012345678901234", ""), "400"},
+        {"info, version not a number", post("/wordvanemulti/info/abc", ""), "404"},
+        {"info, escaped path", post("/wordvanemulti/info/%32", ""), "200"},
+        {"info with a query", post("/wordvanemulti/info/2?login=a", ""), "200"},
+        {"info, plain text body", "POST /wordvanemulti/info/3 HTTP/1.1\r\nContent-Type: text/plain\r\n"
+                                  "Content-Length: 3\r\n\r\nabc", "200"},
+        {"pipelined, then closing", appInfo + post(pack + "0", "") + post("/wordvanemulti/info/0", "", "Connection: close\r\n")
+            + appInfo, "200"},
+        {"pack download", post(pack + "1203", "login=a&token=b"), "200"},
+        {"unknown pack", post(pack + "7", ""), "404"},
+        {"other app's pack", post("/wordvanemulti/base/com.example.Other/0", ""), "404"},
+        {"pack asked in a range", post(pack + "0", "", "Range: bytes=2-5\r\n"), "200"},
+        {"translations", post("/dictionary/info/en/es", "phrases=%2CHello%2CThank+you%2C%2CUnknown"), "200"},
+        {"no translation known", post("/dictionary/info/en/es", "phrases=Nothing"), "200"},
+        {"bad form: no phrases", post("/dictionary/info/en/es", "words=Hello"), "400"},
+        {"bad form: phrases twice", post("/dictionary/info/en/es", "phrases=Hello&phrases=Thank+you"), "400"},
+        {"bad form: phrases in the query and the body", post("/dictionary/info/en/es?phrases=a", "phrases=b"), "400"},
+        {"bad form: not url-encoded", "POST /dictionary/info/en/es HTTP/1.1\r\nContent-Type: text/plain\r\n"
+                                      "Content-Length: 13\r\n\r\nphrases=Hello", "400"},
+        {"multipart form", multipart, "200"},
+        {"compressible answer asked compressed", post("/wordvanemulti/info/0", "", "Accept-Encoding: gzip\r\n"), "200"},
+        {"unknown route", post("/wordvanemulti/unknown", ""), "404"},
+        {"GET of a content route", "GET /wordvanemulti/info/0 HTTP/1.1\r\n\r\n", "404"},
+        {"HEAD of a content route", "HEAD " + pack + "0 HTTP/1.1\r\n\r\n", "404"},
+        {"malformed request line", "POST /wordvanemulti/info/0 HTTP/9.9\r\nContent-Length: 0\r\n\r\n", "400"},
+    };
+    for (const Case& c : cases) {
+        std::string own = service_->AnswerInMemory(c.request);
+        EXPECT_EQ(own, service_->AnswerInMemory(c.request, "127.0.0.1", false)) << c.name;
+        EXPECT_EQ(own.substr(0, 12), "HTTP/1.1 " + c.firstStatus) << c.name << ": " << own;
+    }
+
+    // Through a socket the loop thread writes the same answers.
+    wordvane::test::RawClient client(service_->Port());
+    ASSERT_TRUE(client.Connected());
+    const std::string pipelined = appInfo + post(pack + "0", "") + post("/dictionary/info/en/es", "phrases=Hello");
+    const std::string expected = service_->AnswerInMemory(pipelined, "127.0.0.1", false);
+    ASSERT_TRUE(client.Send(pipelined));
+    std::string received;
+    for (auto until = std::chrono::steady_clock::now() + 3s;
+         received.size() < expected.size() && std::chrono::steady_clock::now() < until;)
+        received += client.Receive(100ms);
+    EXPECT_EQ(received, expected);
+}
+
 TEST(ServiceLifetime, StopRightAfterStartReturns)
 {
     fs::path folder = MakeTempFolder();
