@@ -10,4 +10,6 @@ cmake --build "$build_dir" -j "$jobs"
 # The fuzzers build with clang in a tree of their own; building them here keeps them compiling.
 WORDVANE_JOBS=$jobs bash scripts/fuzz.sh --build-only
 cd "$build_dir"
+# The journeys share one small course, built once by the test JourneyCourse.Build.
+export WORDVANE_TEST_COURSE="$PWD/test-course"
 ctest --output-on-failure --timeout 600 -j "$jobs"

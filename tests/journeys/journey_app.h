@@ -52,10 +52,21 @@ inline fs::path MakeTempFolder(const char* stem)
 struct SharedCourse {
     fs::path folder;
     bool ok = false;
+    bool owned = true;
     std::string error;
 
     SharedCourse()
     {
+        // Built once for the whole run (tests/CMakeLists.txt), where the test command says so.
+        const char* given = std::getenv("WORDVANE_TEST_COURSE");
+        if (given && *given) {
+            folder = given;
+            owned = false;
+            ok = fs::exists(folder / "catalog.db");
+            if (!ok)
+                error = "no course in " + folder.string();
+            return;
+        }
         folder = MakeTempFolder("wordvane-journey-course");
         if (folder.empty()) {
             error = "no temporary folder";
@@ -72,6 +83,8 @@ struct SharedCourse {
     }
     ~SharedCourse()
     {
+        if (!owned)
+            return;
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }

@@ -167,13 +167,22 @@ protected:
     {
         SharedCourse& course = SharedCourse::Get();
         ASSERT_TRUE(course.ok) << course.error;
+        // The service writes its accounts beside the course, and the course may be shared.
+        serviceFolder_ = MakeTempFolder("wordvane-layout-service");
+        ASSERT_FALSE(serviceFolder_.empty());
+        fs::copy(course.folder, serviceFolder_, fs::copy_options::recursive);
         service::ServiceOptions options;
-        options.dataFolder = course.folder.string();
+        options.dataFolder = serviceFolder_.string();
         service_ = std::make_unique<service::Service>(options);
         std::string error;
         ASSERT_TRUE(service_->Start(&error)) << error;
     }
-    static void TearDownTestSuite() { service_.reset(); }
+    static void TearDownTestSuite()
+    {
+        service_.reset();
+        std::error_code ignored;
+        fs::remove_all(serviceFolder_, ignored);
+    }
 
     void SetUp() override
     {
@@ -347,6 +356,7 @@ protected:
     }
 
     static std::unique_ptr<service::Service> service_;
+    static fs::path serviceFolder_;
     fs::path root_;
     std::unique_ptr<JourneyApp> app_;
     std::string language_;
@@ -354,6 +364,7 @@ protected:
 };
 
 std::unique_ptr<service::Service> Layout::service_;
+fs::path Layout::serviceFolder_;
 
 TEST_F(Layout, EveryScreenMenuAndMessageFitsInEveryLanguageOrientationAndScale)
 {
