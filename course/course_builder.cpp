@@ -420,9 +420,11 @@ std::string WriteCourse(const CourseBuildOptions& options, const CourseSpec& cou
                 result.builtPacks.push_back(packId);
                 ++built;
                 if (options.progress) {
-                    *options.progress << "wordvane-course: " << course.name << " level " << level.number + 1
-                                      << " of " << levels.size() << " built (" << built << " of " << stale.size()
-                                      << " to build)" << std::endl;
+                    // Levels finish out of order on several threads: the count, not the level, says
+                    // how far the build is.
+                    *options.progress << "wordvane-course: " << course.name << " " << built << " of "
+                                      << stale.size() << " levels to build done (level " << level.number + 1
+                                      << " of " << levels.size() << ")" << std::endl;
                 }
             }
         };
