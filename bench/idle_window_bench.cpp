@@ -26,6 +26,7 @@
 #include "service.h"
 
 #include <SDL2/SDL.h>
+#include <httplib.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -308,6 +309,14 @@ int main()
         return Fail("service: " + error);
     }
 
+    // The service starts its threads once it serves: one answered request makes sure they are all
+    // there before they are set aside.
+    {
+        httplib::Client client("127.0.0.1", service.Port());
+        if (!client.Post("/health")) {
+            return Fail("service: no answer to a first request");
+        }
+    }
     // Whatever runs in this process by now (the service, the display's watchdog) is not the app.
     const pid_t self = getpid();
     std::set<pid_t> notApp;
