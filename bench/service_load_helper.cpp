@@ -151,15 +151,13 @@ std::optional<std::string> AnswerOf(httplib::Client& client, const std::string& 
     return result->body;
 }
 
-int Baseline(const std::string& serviceUrl)
-{
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+// The service's answers to the requests bench/service_load.lua sends, for the first seeded account.
+struct ServiceAnswers {
+    std::string info, dictionary, state, load;
+};
 
-    // The same requests as bench/service_load.lua sends, for a seeded account.
+std::optional<ServiceAnswers> AskService(const std::string& serviceUrl)
+{
     std::string host = serviceUrl.substr(serviceUrl.find("//") + 2);
     httplib::Client service("127.0.0.1", std::stoi(host.substr(host.find(':') + 1)));
     const std::string credentials = "login=" + kLogin + "1&token=" + kToken;
@@ -170,6 +168,20 @@ int Baseline(const std::string& serviceUrl)
     std::optional<std::string> state = AnswerOf(service, "/wordvanemulti/user/state", credentials);
     std::optional<std::string> load = AnswerOf(service, "/wordvanemulti/user/load", credentials + "&level=0");
     if (!info || !dictionary || !state || !load)
+        return std::nullopt;
+    return ServiceAnswers {*info, *dictionary, *state, *load};
+}
+
+int Baseline(const std::string& serviceUrl)
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    const std::optional<ServiceAnswers> answers = AskService(serviceUrl);
+    if (!answers)
         return 1;
 
     httplib::Server server;
@@ -183,10 +195,10 @@ int Baseline(const std::string& serviceUrl)
             response.set_content(body, "text/plain; charset=utf-8");
         });
     };
-    fixed(R"(/wordvanemulti/info/\d+)", *info);
-    fixed(R"(/dictionary/info/[a-z]+/[a-z]+)", *dictionary);
-    fixed("/wordvanemulti/user/state", *state);
-    fixed("/wordvanemulti/user/load", *load);
+    fixed(R"(/wordvanemulti/info/\d+)", answers->info);
+    fixed(R"(/dictionary/info/[a-z]+/[a-z]+)", answers->dictionary);
+    fixed("/wordvanemulti/user/state", answers->state);
+    fixed("/wordvanemulti/user/load", answers->load);
     fixed("/wordvanemulti/user/save", "0");
     int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0)
@@ -270,19 +282,12 @@ void ServeEpoll(int listening, const std::vector<std::pair<std::string, std::str
 
 int EpollBaseline(const std::string& serviceUrl)
 {
-    std::string host = serviceUrl.substr(serviceUrl.find("//") + 2);
-    httplib::Client service("127.0.0.1", std::stoi(host.substr(host.find(':') + 1)));
-    const std::string credentials = "login=user1&token=" + kToken;
-    std::optional<std::string> info = AnswerOf(service, "/wordvanemulti/info/0", "");
-    std::optional<std::string> dictionary = AnswerOf(service,
-        "/dictionary/info/" + Environment("WORDVANE_LOAD_LANGUAGES", "en/es"),
-        "phrases=" + Environment("WORDVANE_LOAD_PHRASES", "Hello,Thank you"));
-    std::optional<std::string> state = AnswerOf(service, "/wordvanemulti/user/state", credentials);
-    std::optional<std::string> load = AnswerOf(service, "/wordvanemulti/user/load", credentials + "&level=0");
-    if (!info || !dictionary || !state || !load)
+    const std::optional<ServiceAnswers> answers = AskService(serviceUrl);
+    if (!answers)
         return 1;
     const std::vector<std::pair<std::string, std::string>> routes
-        = {{"/info/", *info}, {"/dictionary/", *dictionary}, {"/user/state", *state}, {"/user/load", *load}};
+        = {{"/info/", answers->info}, {"/dictionary/", answers->dictionary}, {"/user/state", answers->state},
+            {"/user/load", answers->load}};
     int listening = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
