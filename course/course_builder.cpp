@@ -640,6 +640,10 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     std::optional<DictdDictionary> mueller = DictdDictionary::Load(options.dictionaryDir + "/mueller7", loadError);
     if (!mueller)
         return fail(loadError + " (the mueller7-dict package)");
+    std::optional<DictdDictionary> frenchRussian
+        = DictdDictionary::Load(options.dictionaryDir + "/freedict-fra-rus", loadError);
+    if (!frenchRussian)
+        return fail(loadError + " (the dict-freedict-fra-rus package)");
     auto frequencies = LoadWordFrequencies(options.frequencyFile, loadError);
     if (!frequencies)
         return fail(loadError + " (the wordnet-base package)");
@@ -656,6 +660,7 @@ CourseBuildResult BuildCourse(const CourseBuildOptions& options)
     CourseSources sources;
     sources.frequencies = &*frequencies;
     sources.mueller = &*mueller;
+    sources.frenchRussian = &*frenchRussian;
     for (size_t i = 0; i < NativeLanguageSources().size(); ++i)
         sources.dictionaries.push_back({NativeLanguageSources()[i].code, &dictionaries[i]});
     for (size_t i = 0; i < ReverseLanguageSources().size(); ++i)

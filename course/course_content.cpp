@@ -1,4 +1,5 @@
 #include "course_content.h"
+#include "core_translations.h"
 
 #include "mueller_entry.h"
 #include "source_text.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <sstream>
 #include <set>
 #include <unordered_map>
 
@@ -549,6 +551,85 @@ const DictdDictionary* ReverseDictionary(const CourseSources& sources, const std
     return nullptr;
 }
 
+// A Russian word as two sources can agree on it: case, stress marks and "ё" as "е" aside
+// (freedict writes "она́", Mueller "твёрдый", freedict "твердый").
+std::string RussianKey(const std::string& word)
+{
+    const std::string folded = FoldCase(TrimBlanks(word));
+    std::string key;
+    key.reserve(folded.size());
+    for (size_t i = 0; i < folded.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(folded[i]);
+        const unsigned char d = i + 1 < folded.size() ? static_cast<unsigned char>(folded[i + 1]) : 0;
+        if (c == 0xCC && (d == 0x81 || d == 0x80)) { // combining acute and grave accents
+            ++i;
+        } else if (c == 0xD1 && d == 0x91) { // ё
+            key += "\xD0\xB5";
+            ++i;
+        } else {
+            key += static_cast<char>(c);
+        }
+    }
+    return key;
+}
+
+// Whether the text is Russian words alone: Cyrillic letters, blanks, hyphens, stress marks.
+bool CyrillicWords(const std::string& text)
+{
+    bool letter = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '-')
+            continue;
+        if ((c == 0xD0 || c == 0xD1 || c == 0xCC) && i + 1 < text.size()) {
+            letter = letter || c != 0xCC;
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return letter;
+}
+
+// The Russian words the French-Russian dictionary gives for a French word, as keys (see
+// RussianKey), in its order: the Russian of the French main sense, which is settled first.
+// Its entries hold French definitions and sense numbers between the words.
+std::vector<std::string> FrenchRussianWords(const DictdDictionary* frenchRussian, const std::string& french)
+{
+    std::vector<std::string> words;
+    if (frenchRussian == nullptr || french.empty())
+        return words;
+    std::string headword = FoldCase(TrimBlanks(french));
+    std::vector<const DictdEntry*> entries = frenchRussian->Lookup(headword);
+    // "oeuf" as the dictionary writes it, "œuf".
+    for (size_t at = headword.find("oe"); entries.empty() && at != std::string::npos; at = headword.find("oe", at + 1))
+        entries = frenchRussian->Lookup(headword.substr(0, at) + "\xC5\x93" + headword.substr(at + 2));
+    for (const DictdEntry* entry : entries) {
+        size_t start = 0;
+        const std::string& body = entry->body;
+        while (start <= body.size()) {
+            size_t end = body.find_first_of(",;\n", start);
+            if (end == std::string::npos)
+                end = body.size();
+            std::string piece = body.substr(start, end - start);
+            start = end + 1;
+            // "1. кофе 2." : the numbers around a sense.
+            std::string kept;
+            std::istringstream tokens(piece);
+            for (std::string token; tokens >> token;) {
+                if (!std::isdigit(static_cast<unsigned char>(token[0])))
+                    kept += (kept.empty() ? "" : " ") + token;
+            }
+            if (!kept.empty() && CyrillicWords(kept)) {
+                const std::string key = RussianKey(kept);
+                if (std::find(words.begin(), words.end(), key) == words.end())
+                    words.push_back(key);
+            }
+        }
+    }
+    return words;
+}
+
 // Whether the reverse dictionary's main sense of the translation is the English word ("pombo":
 // "dove, pigeon"), a verb with or without "to". A later sense is another meaning ("cortège":
 // "suite, train, procession" is no railway train).
@@ -601,6 +682,7 @@ bool ReverseRefutes(const DictdDictionary& reverse, const std::string& translati
     return true;
 }
 
+
 // --- Candidates ---
 
 struct Candidate {
@@ -612,6 +694,10 @@ struct Candidate {
     bool doubtful = false; // a main translation is a word the translator does not know
     // Russian alternatives both Mueller and freedict give, folded.
     std::set<std::string> russianAgreed;
+    // Every Russian word Mueller lists for the word in any sense, by RussianKey: a word the
+    // French-Russian dictionary gives for the French main sense is confirmed when Mueller
+    // lists it too ("банк" for "bank", where Mueller's first sense is "вал").
+    std::map<std::string, std::string> russianListed;
     // By native code, what the translator reads a folded alternative back as: English for
     // Spanish, Spanish for French and Portuguese.
     std::map<std::string, std::map<std::string, std::string>> readBack;
@@ -707,15 +793,18 @@ std::string Combine(std::vector<std::string> known, const std::vector<std::strin
 }
 
 // A main translation equal to the phrase itself answers its own question: another alternative
-// goes first; with none, the translation is dropped.
-void AvoidSelfAnswer(CoursePhrase& phrase)
+// goes first; with none, the translation is dropped, unless the language's own dictionary has
+// the word in that sense (the second-source check then decides).
+void AvoidSelfAnswer(const CourseSources& sources, CoursePhrase& phrase)
 {
     const std::string own = FoldCase(phrase.text);
     for (auto it = phrase.translations.begin(); it != phrase.translations.end();) {
         std::vector<std::string> alternatives = SplitAlternatives(it->second);
         std::stable_partition(alternatives.begin(), alternatives.end(),
             [&](const std::string& alternative) { return FoldCase(alternative) != own; });
-        if (alternatives.empty() || FoldCase(alternatives.front()) == own) {
+        const DictdDictionary* reverse = ReverseDictionary(sources, it->first);
+        const bool real = reverse != nullptr && ReverseAgrees(*reverse, own, own);
+        if (alternatives.empty() || (FoldCase(alternatives.front()) == own && !real)) {
             it = phrase.translations.erase(it);
             continue;
         }
@@ -798,6 +887,8 @@ std::vector<Candidate> RankedCandidates(const CourseSources& sources, std::set<s
                 || std::any_of(sense.labels.begin(), sense.labels.end(), AvoidedUsageLabel))
                 continue;
             candidate.russian = sense.words;
+            for (const std::string& word : MuellerListedWords(entry->body))
+                candidate.russianListed.emplace(RussianKey(word), word);
         }
         taken.insert(text);
         ranked.push_back(std::move(candidate));
@@ -1022,17 +1113,30 @@ void DropStandIns(const CourseSources& sources, CoursePhrase& phrase)
 // which is settled first; a Spanish one when it reads back as the English word; any when the
 // language's reverse dictionary gives the English word (see ReverseConfirms). Besides the
 // listed alternatives and the translator's word, the reverse dictionary's own headwords for the
-// English word are candidates ("tard" for "late"). Returns whether a language's main
-// translation is left refuted (see ReverseRefutes).
+// English word are candidates ("tard" for "late"). Russian has its own two: freedict's
+// English-Russian word, and the Russian the French-Russian dictionary gives for the French main
+// translation (the same sense in both languages), each counting where Mueller lists the word
+// too; those Russian words are its candidates. Where nothing else is confirmed, the English
+// word itself is the translation when the language's own dictionary has it with that main sense
+// ("train" in French). Returns whether a language with a second source is left unconfirmed.
 bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, CoursePhrase& phrase)
 {
-    bool refuted = false;
+    bool unconfirmed = false;
     const std::string own = FoldCase(phrase.text);
     for (const char* code : {"es", "fr", "pt", "ru"}) {
         auto entry = phrase.translations.find(code);
         if (entry == phrase.translations.end())
             continue;
         const bool spanish = std::string(code) == "es";
+        const bool russian = std::string(code) == "ru";
+        const auto french = phrase.translations.find("fr");
+        const std::vector<std::string> frenchRussian = russian && french != phrase.translations.end()
+            ? FrenchRussianWords(sources.frenchRussian, MainTranslation(french->second))
+            : std::vector<std::string>();
+        const std::set<std::string> frenchSense(frenchRussian.begin(), frenchRussian.end());
+        auto listed = [&](const std::string& alternative) {
+            return candidate.russianListed.count(RussianKey(alternative)) != 0;
+        };
         const std::string sense = spanish ? own
             : phrase.translations.count("es") != 0 ? FoldCase(MainTranslation(phrase.translations["es"]))
                                                    : std::string();
@@ -1046,15 +1150,34 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             const std::string folded = FoldCase(alternative);
             if (!allowed(alternative))
                 return false;
-            if (std::string(code) == "ru")
-                return candidate.russianAgreed.count(folded) != 0;
+            if (russian)
+                return frenchSense.count(RussianKey(alternative)) != 0 && listed(alternative);
             if (readBack == candidate.readBack.end() || sense.empty())
                 return false;
             auto meaning = readBack->second.find(folded);
             return meaning != readBack->second.end() && meaning->second == sense;
         };
+        // A verb for a noun or an adjective, or another word for a verb, is another sense,
+        // whatever the reverse dictionary says: it is a verb when the translator reads it back
+        // as one too (for Spanish the shape alone tells).
+        auto verbForOther = [&](const std::string& alternative) {
+            const char wordClass = candidate.frequency.wordClass;
+            // Every verb of these languages has an infinitive's shape: any other word is not one.
+            if (wordClass == 'v' && WordCount(phrase.text) == 1)
+                return !LooksLikeInfinitive(code, alternative);
+            if ((wordClass != 'n' && wordClass != 'a') || !LooksLikeInfinitive(code, alternative))
+                return false;
+            if (spanish || readBack == candidate.readBack.end())
+                return true;
+            auto meaning = readBack->second.find(FoldCase(alternative));
+            return meaning == readBack->second.end() || meaning->second.empty()
+                || LooksLikeInfinitive("es", meaning->second);
+        };
         auto reverseSays = [&](const std::string& alternative) {
-            return allowed(alternative) && reverse != nullptr && ReverseConfirms(*reverse, alternative, own);
+            if (russian)
+                return allowed(alternative) && candidate.russianAgreed.count(FoldCase(alternative)) != 0;
+            return allowed(alternative) && reverse != nullptr && ReverseConfirms(*reverse, alternative, own)
+                && !verbForOther(alternative);
         };
         auto sources2 = [&](const std::string& alternative) {
             return (roundTrip(alternative) ? 1 : 0) + (reverseSays(alternative) ? 1 : 0);
@@ -1076,6 +1199,10 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
         std::vector<std::string> headwords;
         if (auto found = candidate.reverseHeadwords.find(code); found != candidate.reverseHeadwords.end())
             headwords = found->second;
+        for (const std::string& key : frenchRussian) {
+            if (auto word = candidate.russianListed.find(key); word != candidate.russianListed.end())
+                headwords.push_back(word->second);
+        }
         auto putFirst = [&](const std::string& alternative) {
             alternatives.erase(std::remove(alternatives.begin(), alternatives.end(), alternative), alternatives.end());
             alternatives.insert(alternatives.begin(), alternative);
@@ -1118,14 +1245,30 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             if (both != others.end())
                 putFirst(std::string(*both));
         }
+        // The language's real word, spelled as the English one: the question answers itself, but
+        // any other word would teach another sense.
+        if (!confirmed && reverse != nullptr && ReverseAgrees(*reverse, own, own)) {
+            auto same = std::find_if(alternatives.begin(), alternatives.end(),
+                [&](const std::string& alternative) { return FoldCase(alternative) == own; });
+            putFirst(same != alternatives.end() ? std::string(*same) : phrase.text);
+            confirmed = true;
+        }
+        const bool secondSource = russian
+            ? sources.frenchRussian != nullptr
+                || std::any_of(sources.dictionaries.begin(), sources.dictionaries.end(),
+                    [](const NativeDictionary& native) { return native.code == "ru" && native.dictionary != nullptr; })
+            : reverse != nullptr || readBack != candidate.readBack.end();
         if (!confirmed) {
-            refuted = refuted || (reverse != nullptr && ReverseRefutes(*reverse, alternatives.front(), own));
+            unconfirmed = unconfirmed || secondSource;
+            // Its own spelling only where it is the real word, which it was not.
+            if (FoldCase(alternatives.front()) == own)
+                phrase.translations.erase(entry);
             continue;
         }
         entry->second = JoinAlternatives(alternatives);
         phrase.confirmed.insert(code);
     }
-    return refuted;
+    return unconfirmed;
 }
 
 // --- Levels ---
@@ -1139,6 +1282,24 @@ public:
         const std::string own = FoldCase(phrase.text);
         if (answers_.count(own) != 0)
             return false;
+        // Past the first levels no class fills a level: at most half verbs, adjectives or
+        // adverbs, and never nouns alone. The phrases that waited for their confirmation would
+        // otherwise come together.
+        if (mixClasses && phrase.band > 0 && phrase.wordClass != 0) {
+            auto count = classes_.find(phrase.wordClass);
+            const int most = phrase.wordClass == 'n' ? kPhrasesPerLevel - 3 : kPhrasesPerLevel / 2;
+            if (count != classes_.end() && count->second >= most)
+                return false;
+        }
+        // The placement test asks without teaching: a question answering itself there gives
+        // levels away. The written phrases keep their levels (only a course of a few levels
+        // tests them).
+        if (placement && !phrase.handWritten) {
+            for (const auto& [code, translation] : phrase.translations) {
+                if (FoldCase(MainTranslation(translation)) == own)
+                    return false;
+            }
+        }
         for (const auto& [code, translation] : phrase.translations) {
             if (mains_.count(code + '\t' + FoldCase(MainTranslation(translation))) != 0)
                 return false;
@@ -1155,6 +1316,8 @@ public:
     {
         const std::string own = FoldCase(phrase.text);
         texts_.insert(own);
+        if (phrase.band > 0 && phrase.wordClass != 0)
+            ++classes_[phrase.wordClass];
         for (const auto& [code, translation] : phrase.translations) {
             mains_.insert(code + '\t' + FoldCase(MainTranslation(translation)));
             for (const std::string& alternative : SplitAlternatives(translation)) {
@@ -1166,8 +1329,11 @@ public:
     }
 
     std::vector<CoursePhrase> phrases;
+    bool placement = false; // a level the placement test draws its questions from
+    bool mixClasses = false;
 
 private:
+    std::map<char, int> classes_;
     std::set<std::string> texts_;
     std::set<std::string> mains_;
     std::set<std::string> answers_;
@@ -1206,6 +1372,8 @@ std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered
     while (static_cast<int>(levels.size()) < levelCount) {
         const bool checked = static_cast<int>(levels.size()) < kConfirmedUntilLevel;
         LevelFill fill;
+        fill.placement = IsPlacementLevel(static_cast<int>(levels.size()), levelCount);
+        fill.mixClasses = !checked;
         // The phrases that waited are spread over the levels left, most used first, fewer than
         // half a level at a time, so each level is still mostly words of its own frequency.
         if (!checked && !unconfirmed.empty()) {
@@ -1233,6 +1401,13 @@ std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered
         // Sources too thin to fill a checked level with confirmed phrases: the others fill it.
         if (checked || next == ordered.size())
             takeFrom(unconfirmed, fill, kPhrasesPerLevel);
+        // Sources with too few words of the other classes: the level takes what there is.
+        if (fill.phrases.size() < kPhrasesPerLevel && fill.mixClasses) {
+            fill.mixClasses = false;
+            takeFrom(waiting, fill, kPhrasesPerLevel);
+            if (next == ordered.size())
+                takeFrom(unconfirmed, fill, kPhrasesPerLevel);
+        }
         if (fill.phrases.size() < kPhrasesPerLevel)
             break;
         levels.push_back({static_cast<int>(levels.size()), std::move(fill.phrases)});
@@ -1241,6 +1416,40 @@ std::vector<CourseLevel> AssembleLevels(const std::vector<CoursePhrase>& ordered
 }
 
 } // namespace
+
+// The reverse dictionaries give no word class, and read "borbulhar" (to bubble) as "bubble":
+// the shape tells.
+bool LooksLikeInfinitive(const std::string& code, std::string word)
+{
+    word = FoldCase(TrimBlanks(word));
+    if (word.empty() || word.find(' ') != std::string::npos) {
+        if (code != "fr" || !StartsWith(word, "se ") || word.find(' ', 3) != std::string::npos)
+            return false;
+        word = word.substr(3);
+    }
+    if (code == "fr" && StartsWith(word, "s'"))
+        word = word.substr(2);
+    if (code == "es" && EndsWith(word, "se") && word.size() > 5)
+        word.resize(word.size() - 2);
+    if (code == "pt" && EndsWith(word, "-se"))
+        word.resize(word.size() - 3);
+    if (word.size() < 4)
+        return false;
+    if (code == "fr")
+        return EndsWith(word, "er") || EndsWith(word, "ir") || EndsWith(word, "re");
+    return EndsWith(word, "ar") || EndsWith(word, "er") || EndsWith(word, "ir")
+        || (code == "pt" && EndsWith(word, "\xC3\xB4r")); // pôr
+}
+
+bool IsPlacementLevel(int level, int levelCount)
+{
+    const int step = levelCount / kPlacementTestLevels;
+    for (int j = 0; j < kPlacementTestLevels; ++j) {
+        if (level == levelCount - 1 - j * step)
+            return true;
+    }
+    return false;
+}
 
 int FrequencyBand(int count, int topCount)
 {
@@ -1477,11 +1686,23 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
         phrase.text = candidate.text;
         phrase.translations = std::move(candidate.translations);
         phrase.band = candidate.band;
+        phrase.wordClass = candidate.frequency.wordClass;
+        // The everyday words have their translations written by hand: the learner's first words
+        // are exact, whatever order the dictionaries give their senses in.
+        if (auto core = CoreTranslations().find(phrase.text); phrase.band == 0 && core != CoreTranslations().end()) {
+            phrase.translations = core->second;
+            phrase.handWritten = true;
+            for (const auto& [code, translation] : phrase.translations)
+                phrase.confirmed.insert(code);
+            ++confirmed;
+            translated.emplace_back(std::move(phrase), Kind::Confirmed);
+            continue;
+        }
         DropStandIns(sources, phrase);
-        AvoidSelfAnswer(phrase);
-        // A main translation a second source says means something else, with no alternative
-        // it confirms: the phrase waits for the later levels. Not the core words, which every
-        // learner needs first; the small reverse dictionaries also refute by a missing synonym
+        AvoidSelfAnswer(sources, phrase);
+        // A main translation no second source confirms, with no alternative one confirms: the
+        // phrase waits for the later levels. Not the core words, which every learner needs
+        // first; the small second sources also miss common words or give another synonym
         // ("casa" is "house" there, not "home").
         if (PreferConfirmed(sources, candidate, phrase) && phrase.band > 0)
             awaiting.insert(phrase.text);

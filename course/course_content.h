@@ -21,6 +21,7 @@ struct CoursePhrase {
     // How common the phrase is: 0 for the written phrases and the core words, then frequency
     // bands from the most used words down.
     int band = 0;
+    char wordClass = 0; // the English word's most used class ('n', 'v', 'a', 'r'), 0 when unknown
     // The native codes whose main translation a second source agrees with (the reverse
     // dictionary, the translator reading it back, or for Russian both Mueller and freedict).
     std::set<std::string> confirmed;
@@ -85,6 +86,9 @@ struct CourseSources {
     // second source for a main translation, and the word list that tells a real word of the
     // language written as the English one ("taxi") from a stand-in ("bug").
     std::vector<NativeDictionary> reverse;
+    // The freedict French-Russian dictionary: the Russian of the French main translation, the
+    // second source for a Russian one.
+    const DictdDictionary* frenchRussian = nullptr;
     BlockList blocked;
     MachineTranslations* machine = nullptr; // fills what the dictionaries lack
 };
@@ -93,6 +97,15 @@ struct CourseSources {
 // a phrase whose main translation a second source says means something else, and that has no
 // confirmed alternative to put first, waits until this level.
 inline constexpr int kConfirmedUntilLevel = 40;
+
+// Whether a word of the native language ("es", "fr", "pt") has the shape of an infinitive
+// ("borbulhar", "se dresser", "moverse", "pôr"); every verb of these languages has it.
+bool LooksLikeInfinitive(const std::string& code, std::string word);
+
+// The app's placement test draws its questions from this many levels: the last, and every
+// levelCount / kPlacementTestLevels levels before it.
+inline constexpr int kPlacementTestLevels = 5;
+bool IsPlacementLevel(int level, int levelCount);
 
 // The frequency band of a word used count times, where the most used word has topCount: 1 for
 // the most used, one more for every step down by the band ratio.

@@ -179,6 +179,67 @@ bool AvoidedUsageLabel(const std::string& label)
     });
 }
 
+std::vector<std::string> MuellerListedWords(const std::string& body)
+{
+    std::vector<std::string> words;
+    const std::string text = Flatten(body);
+    std::string piece;
+    // An example ("battle station боевой пост") starts with English: the rest of its sense is
+    // examples too.
+    bool inExample = false;
+    auto take = [&]() {
+        std::string rest = piece;
+        piece.clear();
+        LeadingLabels(rest);
+        if (HasLatinLetterOrDigit(RemoveParentheses(rest))) {
+            inExample = true;
+            return;
+        }
+        std::string clean = CleanPiece(rest);
+        if (!inExample && !clean.empty() && std::find(words.begin(), words.end(), clean) == words.end())
+            words.push_back(clean);
+    };
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
+        // A sense number ("2)", "3.", "_II") ends the piece before it and any example.
+        const bool atStart = i == 0 || text[i - 1] == ' ';
+        if (depth == 0 && atStart && IsDigit(c)) {
+            size_t j = i;
+            while (j < text.size() && IsDigit(text[j]))
+                ++j;
+            if (j < text.size() && (text[j] == ')' || text[j] == '.') && (j + 1 == text.size() || text[j + 1] == ' ')) {
+                take();
+                inExample = false;
+                i = j;
+                continue;
+            }
+        }
+        if (depth == 0 && atStart && c == '_' && text.compare(i, 2, "_I") == 0) {
+            size_t j = i + 1;
+            while (j < text.size() && (text[j] == 'I' || text[j] == 'V'))
+                ++j;
+            if (j == text.size() || text[j] == ' ') {
+                take();
+                inExample = false;
+                i = j;
+                continue;
+            }
+        }
+        if (depth == 0 && (c == ',' || c == ';')) {
+            take();
+            continue;
+        }
+        piece += c;
+    }
+    take();
+    return words;
+}
+
 MuellerSense MuellerMainSense(const std::string& body, char wordClass)
 {
     MuellerSense sense;

@@ -17,6 +17,10 @@ struct MuellerSense {
 // the first block).
 MuellerSense MuellerMainSense(const std::string& body, char wordClass);
 
+// Every word or short phrase the entry lists as a Russian sense of the headword, in any word
+// class or homonym, as written; examples and their translations are left out.
+std::vector<std::string> MuellerListedWords(const std::string& body);
+
 // Whether a usage label marks a sense a learner should not meet first: archaic, poetic,
 // coarse, slang, dialect or rare.
 bool AvoidedUsageLabel(const std::string& label);

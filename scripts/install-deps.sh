@@ -12,7 +12,7 @@ packages=(
   libcpp-httplib-dev libsodium-dev libbrotli-dev
   libespeak-ng-dev espeak-ng-data flite1-dev libasound2-dev
   dict-freedict-eng-spa dict-freedict-eng-rus dict-freedict-eng-fra dict-freedict-eng-por
-  dict-freedict-spa-eng dict-freedict-fra-eng dict-freedict-por-eng onboard-data
+  dict-freedict-spa-eng dict-freedict-fra-eng dict-freedict-por-eng dict-freedict-fra-rus onboard-data
   mueller7-dict wordnet-base apertium apertium-eng-spa apertium-fr-es apertium-es-pt
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

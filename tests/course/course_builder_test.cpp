@@ -622,8 +622,17 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
                             << code << ": " << text << " = " << translation << " is another phrase of the level";
                     }
                 }
-                if (level >= 2) {
-                    EXPECT_NE(FoldCase(alternatives.front()), FoldCase(text)) << code << " answers itself";
+                // The English word itself only as the language's real word for that sense (its own
+                // dictionary's main sense, or written by hand), and never where the placement
+                // test asks.
+                if (level >= 2 && FoldCase(alternatives.front()) == FoldCase(text)) {
+                    EXPECT_FALSE(IsPlacementLevel(level, kDefaultLevelCount)) << code << " answers itself: " << text;
+                    auto reverse = reverseDictionaries.find(code);
+                    const std::vector<std::string> back = reverse == reverseDictionaries.end()
+                        ? std::vector<std::string>()
+                        : reverse->second.Translations(FoldCase(text), 1);
+                    EXPECT_TRUE(IsCoreWord(text) || (!back.empty() && FoldCase(back.front()) == FoldCase(text)))
+                        << code << " answers itself: " << text << " = " << translation;
                 }
                 // The English word as a translation only where the language has that word.
                 auto reverse = reverseDictionaries.find(code);
@@ -693,12 +702,17 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         EXPECT_NE(report.str().find("  " + code + "  " + std::to_string(total) + " of " + std::to_string(total)),
             std::string::npos) << report.str();
     EXPECT_NE(report.str().find("levels 1-2: hello"), std::string::npos) << report.str();
-    // How many main translations a second source confirmed, per language: the checked levels
-    // hold 1140 phrases not written by hand.
+    // How many main translations a second source confirmed, per language: every one of the
+    // checked levels' phrases not written by hand.
     EXPECT_NE(report.str().find("main translations a second source confirmed"), std::string::npos) << report.str();
     for (const std::string& code : CourseNativeCodes()) {
-        EXPECT_TRUE(std::regex_search(report.str(), std::regex("\n  " + code + "  [0-9]+ of 1140 / [0-9]+ of 5520\n")))
+        std::smatch counts;
+        const std::string text = report.str();
+        ASSERT_TRUE(std::regex_search(
+            text, counts, std::regex("\n  " + code + "  ([0-9]+) of ([0-9]+) / [0-9]+ of [0-9]+\n")))
             << code << "\n" << report.str();
+        EXPECT_EQ(counts[1].str(), counts[2].str()) << code << ": a main translation of the checked levels is unconfirmed";
+        EXPECT_GT(std::stoi(counts[2].str()), 600) << code;
     }
 }
 

@@ -1,8 +1,10 @@
 // Which phrases the demo course holds and in which order.
 
 #include "course_builder.h"
+#include "core_translations.h"
 #include "course_content.h"
 #include "mueller_entry.h"
+#include "source_text.h"
 #include "support/dictd_texts.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace wordvane::course {
 namespace {
@@ -81,11 +84,19 @@ struct SmallSources {
     DictdDictionary muellerDictionary;
     std::map<std::string, test::DictdTexts> reverse; // native code -> its words into English
     std::vector<DictdDictionary> reverseDictionaries;
+    test::DictdTexts frenchRussian; // French words into Russian, when a test gives any
+    DictdDictionary frenchRussianDictionary;
 
     // A reverse dictionary entry: the native word and its English senses, main one first.
     void Back(const std::string& code, const std::string& word, const std::string& english)
     {
         reverse[code].Add(word, word + " /x/\n" + english + "\n");
+    }
+
+    // A French-Russian entry as freedict writes them: numbered senses between French notes.
+    void FrenchRussian(const std::string& french, const std::string& body)
+    {
+        frenchRussian.Add(french, french + " /x/ <n, fem>\n" + body + "\n");
     }
 
     // A noun (or verb) with a count, its Russian Mueller entry and freedict entries.
@@ -123,6 +134,10 @@ struct SmallSources {
         }
         sources.frequencies = &frequencies;
         sources.mueller = &muellerDictionary;
+        if (!frenchRussian.index.empty()) {
+            frenchRussianDictionary = DictdDictionary::Parse(frenchRussian.index, frenchRussian.dict);
+            sources.frenchRussian = &frenchRussianDictionary;
+        }
         return sources;
     }
 };
@@ -282,11 +297,11 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
     small.Back("es", "insecto", "bug, insect");
     small.Back("fr", "insecte", "bug");
     small.Back("pt", "inseto", "bug");
-    small.Word("hotel", 900, "гостиница", "hostal, hotel", "hôtel", "hotel, pousada");
-    small.Back("es", "hostal", "hotel");
-    small.Back("es", "hotel", "hotel");
-    small.Back("fr", "hôtel", "hotel");
-    small.Back("pt", "pousada", "hotel");
+    small.Word("motel", 900, "мотель", "hostal, motel", "hôtel de passage", "motel, pousada");
+    small.Back("es", "hostal", "motel");
+    small.Back("es", "motel", "motel");
+    small.Back("fr", "hôtel de passage", "motel");
+    small.Back("pt", "pousada", "motel");
     const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
     const int levels = kConfirmedUntilLevel + 2;
     for (int i = 0; i < kPhrasesPerLevel * (levels - written); ++i) {
@@ -305,7 +320,7 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
         for (const CoursePhrase& phrase : level.phrases)
             found[phrase.text] = {level.number, &phrase};
     }
-    for (const char* word : {"dove", "belated", "overdue", "bug", "hotel"})
+    for (const char* word : {"dove", "belated", "overdue", "bug", "motel"})
         ASSERT_EQ(found.count(word), 1u) << word;
 
     const CoursePhrase& dove = *found["dove"].second;
@@ -322,8 +337,192 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
     EXPECT_LT(found["overdue"].first, kConfirmedUntilLevel) << "confirmed: no wait";
 
     EXPECT_EQ(found["bug"].second->translations.at("es"), "insecto");
-    EXPECT_EQ(found["hotel"].second->translations.at("es"), "hostal|hotel");
-    EXPECT_EQ(found["hotel"].second->translations.at("pt"), "pousada") << "Portuguese has no such word";
+    EXPECT_EQ(found["motel"].second->translations.at("es"), "hostal|motel");
+    EXPECT_EQ(found["motel"].second->translations.at("pt"), "pousada") << "Portuguese has no such word";
+}
+
+// Words enough for the checked levels and two more, each confirmed in every language.
+void FillConfirmed(SmallSources& small, int levels)
+{
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    for (int i = 0; i < kPhrasesPerLevel * (levels - written); ++i) {
+        std::string w = "w";
+        for (int k = 0, rest = i; k < 3; ++k, rest /= 20)
+            w += "bcdfghjklmnpqrstvwxz"[rest % 20];
+        const std::string ru = "слово" + Cyrillic(i) + Cyrillic(i / 1000);
+        small.Word(w, 800 - i / 10, ru, "es" + w, "fr" + w, "pt" + w);
+        for (const char* code : {"es", "fr", "pt"})
+            small.Back(code, code + w, w);
+        small.FrenchRussian("fr" + w, ru);
+    }
+}
+
+std::map<std::string, std::pair<int, CoursePhrase>> ByText(const std::vector<CourseLevel>& course)
+{
+    std::map<std::string, std::pair<int, CoursePhrase>> found;
+    for (const CourseLevel& level : course) {
+        for (const CoursePhrase& phrase : level.phrases)
+            found[phrase.text] = {level.number, phrase};
+    }
+    return found;
+}
+
+TEST(CourseContent, RussianTakesTheSenseOfTheFrenchWordWhereMuellerListsIt)
+{
+    SmallSources small;
+    // Mueller's first sense of "bank" is the river's; the money's is another homonym.
+    small.Word("bank", 900, "", "banco", "banque", "banco");
+    small.mueller.Add("bank", "bank\n   _I  [x]\n      1. _n.\n         1) вал, насыпь\n         2) берег (реки)\n"
+                              "   _II [x]\n      1. _n.\n         1) банк; bank of issue эмиссионный банк\n");
+    small.FrenchRussian("banque", "1. банк 2.\nÉtablissement financier");
+    // Mueller's first word is the one French gives, written with a stress mark there and "е"
+    // for "ё".
+    small.Word("fir", 900, "ёлка, ель", "abeto", "sapin", "abeto");
+    small.FrenchRussian("sapin", "е́лка");
+    small.Word("yolk", 900, "желток", "yema", "jaune", "gema");
+    small.FrenchRussian("jaune", "жёлтый\nCouleur");
+    // The French word's Russian is a word Mueller does not list for this one: unconfirmed.
+    small.Word("gull", 900, "чайка", "gaviota", "mouette", "gaivota");
+    small.FrenchRussian("mouette", "морская птица");
+    for (const auto& [code, word, english] : std::vector<std::tuple<const char*, const char*, const char*>> {
+             {"es", "banco", "bank"}, {"fr", "banque", "bank"}, {"pt", "banco", "bank"}, {"es", "abeto", "fir"},
+             {"fr", "sapin", "fir"}, {"pt", "abeto", "fir"}, {"es", "yema", "yolk"}, {"fr", "jaune", "yolk"},
+             {"pt", "gema", "yolk"}, {"es", "gaviota", "gull"}, {"fr", "mouette", "gull"}, {"pt", "gaivota", "gull"}})
+        small.Back(code, word, english);
+    const int levels = kConfirmedUntilLevel + 2;
+    FillConfirmed(small, levels);
+    CourseSources sources = small.Make();
+    auto found = ByText(BuildCourseContent(sources, levels));
+    for (const char* word : {"bank", "fir", "yolk", "gull"})
+        ASSERT_EQ(found.count(word), 1u) << word;
+
+    EXPECT_EQ(MainTranslation(found["bank"].second.translations.at("ru")), "банк");
+    EXPECT_EQ(found["bank"].second.confirmed.count("ru"), 1u);
+    EXPECT_LT(found["bank"].first, kConfirmedUntilLevel);
+    EXPECT_EQ(found["fir"].second.translations.at("ru"), "ёлка|ель");
+    EXPECT_EQ(found["fir"].second.confirmed.count("ru"), 1u);
+    // "жёлтый" is listed nowhere in the entry for "yolk": the colour is not the sense.
+    EXPECT_EQ(found["yolk"].second.translations.at("ru"), "желток");
+    EXPECT_EQ(found["yolk"].second.confirmed.count("ru"), 0u);
+    EXPECT_GE(found["yolk"].first, kConfirmedUntilLevel) << "unconfirmed: waits for the unchecked levels";
+    EXPECT_EQ(found["gull"].second.confirmed.count("ru"), 0u);
+    EXPECT_GE(found["gull"].first, kConfirmedUntilLevel);
+}
+
+TEST(CourseContent, TheRealWordSpelledAsTheEnglishOneIsTheTranslationOutsideThePlacementLevels)
+{
+    SmallSources small;
+    // French has no other word for the tram: "rame" and "convoi" are other senses. Used most,
+    // "tram" would open the first level after the written ones, a placement level of a course
+    // of eleven (the last and every second one before it).
+    small.Word("tram", 5000, "трамвай", "tranvía", "rame, convoi", "bonde");
+    small.Back("es", "tranvía", "tram");
+    small.Back("pt", "bonde", "tram");
+    small.Back("fr", "rame", "oar");
+    small.Back("fr", "convoi", "convoy");
+    small.Back("fr", "tram", "tram");
+    // No dictionary of the language has "fax" as its word: it is dropped there, not kept.
+    small.Word("fax", 4000, "факс", "fax", "télécopie", "fax");
+    small.Back("es", "facsímil", "fax");
+    small.Back("fr", "télécopie", "fax");
+    const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
+    const int levels = 11;
+    ASSERT_TRUE(IsPlacementLevel(written, levels));
+    ASSERT_FALSE(IsPlacementLevel(written + 1, levels));
+    // One fully translated phrase short of the levels: the partly translated "fax" ends them.
+    for (int i = 0; i < kPhrasesPerLevel * (levels - written) - 2; ++i) {
+        const std::string w = "fill" + Letters(i);
+        small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w);
+    }
+    CourseSources sources = small.Make();
+    auto found = ByText(BuildCourseContent(sources, levels));
+    ASSERT_EQ(found.count("tram"), 1u);
+    EXPECT_EQ(found["tram"].second.translations.at("fr"), "tram|rame|convoi");
+    EXPECT_EQ(found["tram"].second.confirmed.count("fr"), 1u);
+    EXPECT_EQ(found["tram"].first, written + 1) << "held back from the placement level";
+    ASSERT_EQ(found.count("fax"), 1u);
+    EXPECT_EQ(found["fax"].second.translations.count("es"), 0u);
+    EXPECT_EQ(found["fax"].second.translations.count("pt"), 0u);
+    EXPECT_EQ(found["fax"].second.translations.at("fr"), "télécopie");
+
+    struct Case {
+        int level, levelCount;
+        bool placement;
+    };
+    for (const Case& c : {Case {185, 186, true}, Case {148, 186, true}, Case {37, 186, true}, Case {36, 186, false},
+             Case {0, 186, false}, Case {119, 120, true}, Case {23, 120, true}, Case {24, 120, false}}) {
+        EXPECT_EQ(IsPlacementLevel(c.level, c.levelCount), c.placement) << c.level << " of " << c.levelCount;
+    }
+}
+
+TEST(CourseContent, AVerbIsNoTranslationOfANounWhateverTheReverseDictionarySays)
+{
+    SmallSources small;
+    // The reverse dictionaries give no word class: "borbulhar" (to bubble) reads as "bubble".
+    small.Word("bubble", 900, "пузырь", "burbujear, burbuja", "bouillonner, bulle", "borbulhar, bolha de ar");
+    small.Back("es", "burbujear", "bubble");
+    small.Back("es", "burbuja", "bubble");
+    small.Back("fr", "bouillonner", "bubble");
+    small.Back("fr", "bulle", "bubble, bladder");
+    small.Back("pt", "borbulhar", "bubble");
+    small.Back("pt", "bolha de ar", "bubble");
+    // And the other way: "cruz" is no verb.
+    small.Word("traverse", 900, "пересекать", "cruz, atravesar", "croix, traverser", "cruz, atravessar", 'v');
+    small.Back("es", "cruz", "traverse");
+    small.Back("es", "atravesar", "traverse");
+    small.Back("fr", "croix", "traverse");
+    small.Back("fr", "traverser", "traverse");
+    small.Back("pt", "cruz", "traverse");
+    small.Back("pt", "atravessar", "traverse");
+    const int levels = kConfirmedUntilLevel + 2;
+    FillConfirmed(small, levels);
+    CourseSources sources = small.Make();
+    auto found = ByText(BuildCourseContent(sources, levels));
+    ASSERT_EQ(found.count("bubble"), 1u);
+    ASSERT_EQ(found.count("traverse"), 1u);
+    EXPECT_EQ(MainTranslation(found["bubble"].second.translations.at("es")), "burbuja");
+    EXPECT_EQ(MainTranslation(found["bubble"].second.translations.at("fr")), "bulle");
+    EXPECT_EQ(MainTranslation(found["bubble"].second.translations.at("pt")), "bolha de ar");
+    EXPECT_EQ(MainTranslation(found["traverse"].second.translations.at("es")), "atravesar");
+    EXPECT_EQ(MainTranslation(found["traverse"].second.translations.at("fr")), "traverser");
+    EXPECT_EQ(MainTranslation(found["traverse"].second.translations.at("pt")), "atravessar");
+
+    struct Case {
+        const char* code;
+        const char* word;
+        bool infinitive;
+    };
+    for (const Case& c : {Case {"pt", "borbulhar", true}, Case {"pt", "pôr", true}, Case {"pt", "vestir-se", true},
+             Case {"pt", "bolha", false}, Case {"es", "moverse", true}, Case {"es", "mar", false},
+             Case {"fr", "se dresser", true}, Case {"fr", "s'asseoir", true}, Case {"fr", "bulle", false},
+             Case {"fr", "se", false}, Case {"es", "bolha de ar", false}}) {
+        EXPECT_EQ(LooksLikeInfinitive(c.code, c.word), c.infinitive) << c.code << " " << c.word;
+    }
+}
+
+TEST(CourseContent, TheEverydayWordsTranslationsAreWrittenForEveryLanguage)
+{
+    for (const auto& [english, translations] : CoreTranslations()) {
+        EXPECT_TRUE(IsCoreWord(english)) << english << " is no everyday word of the course";
+        for (const std::string& code : CourseNativeCodes()) {
+            auto it = translations.find(code);
+            ASSERT_NE(it, translations.end()) << english << " " << code;
+            std::vector<std::string> alternatives;
+            for (size_t at = 0; at <= it->second.size();) {
+                size_t bar = std::min(it->second.find('|', at), it->second.size());
+                alternatives.push_back(it->second.substr(at, bar - at));
+                at = bar + 1;
+            }
+            EXPECT_LE(alternatives.size(), 3u) << english << " " << code;
+            for (const std::string& alternative : alternatives) {
+                EXPECT_FALSE(alternative.empty()) << english << " " << code;
+                EXPECT_EQ(alternative.find_first_of(",=;()\t\r\n"), std::string::npos) << english << " " << code;
+                EXPECT_EQ(alternative, TrimBlanks(alternative)) << english << " " << code;
+            }
+        }
+    }
+    for (const char* word : {"bank", "fast", "cold", "spring", "you"})
+        EXPECT_EQ(CoreTranslations().count(word), 1u) << word;
 }
 
 TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
@@ -428,6 +627,18 @@ TEST(MuellerEntry, TheFirstSenseOfTheWordClassGivesTheMainWords)
         EXPECT_EQ(sense.seeAlso, c.seeAlso) << c.body;
         EXPECT_EQ(std::any_of(sense.labels.begin(), sense.labels.end(), AvoidedUsageLabel), c.avoided) << c.body;
     }
+}
+
+TEST(MuellerEntry, ListedWordsAreEverySenseButNotTheExamples)
+{
+    const std::string bank = "   _I  [bæŋk]\n      1. _n.\n         1) вал, насыпь\n         2) берег (особ. реки)\n"
+                             "         5) _ав. крен\n      2. _v.\n         1) делать насыпь\n"
+                             "   _II [bæŋk]\n      1. _n.\n         1) банк; bank of issue эмиссионный банк; to open an\n"
+                             "         account открыть счёт\n         2) _карт. банк\n";
+    EXPECT_EQ(MuellerListedWords(bank),
+        (std::vector<std::string> {"вал", "насыпь", "берег", "крен", "делать насыпь", "банк"}));
+    EXPECT_EQ(MuellerListedWords("   [mʌnθ] _n. месяц; the current month текущий месяц\n"),
+        (std::vector<std::string> {"месяц"}));
 }
 
 TEST(CourseContent, SpellingVariantsFoldCaseAndBlockLists)
