@@ -573,6 +573,28 @@ std::string RussianKey(const std::string& word)
     return key;
 }
 
+// Latin letters without their accents ("édition" as "edition", "œuf" as "oeuf"), lower case.
+std::string WithoutAccents(const std::string& text)
+{
+    static const std::map<std::string, const char*> plain = {{"à", "a"}, {"á", "a"}, {"â", "a"}, {"ã", "a"},
+        {"ä", "a"}, {"ç", "c"}, {"è", "e"}, {"é", "e"}, {"ê", "e"}, {"ë", "e"}, {"ì", "i"}, {"í", "i"}, {"î", "i"},
+        {"ï", "i"}, {"ñ", "n"}, {"ò", "o"}, {"ó", "o"}, {"ô", "o"}, {"õ", "o"}, {"ö", "o"}, {"ù", "u"}, {"ú", "u"},
+        {"û", "u"}, {"ü", "u"}, {"ý", "y"}, {"ÿ", "y"}, {"œ", "oe"}};
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i + 1 < text.size()) {
+            auto found = plain.find(text.substr(i, 2));
+            if (found != plain.end()) {
+                out += found->second;
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 // Whether the text is Russian words alone: Cyrillic letters, blanks, hyphens, stress marks.
 bool CyrillicWords(const std::string& text)
 {
@@ -1209,6 +1231,21 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             if (alternatives.size() > 3)
                 alternatives.resize(3);
         };
+        // The language's real word, spelled as the English one: the question answers itself, but
+        // any other word would teach another sense. The language's own dictionary gives it the
+        // sense: as its main one, or as any where it knows nothing of the first source's word
+        // ("technique" lists "technics" first; "technicienne" is not there). Not where an
+        // alternative is the word with its accents: the dictionaries hold misspelt headwords
+        // ("edition" beside "édition").
+        const auto same = std::find_if(alternatives.begin(), alternatives.end(),
+            [&](const std::string& alternative) { return FoldCase(alternative) == own; });
+        const std::string ownWord = same != alternatives.end() ? *same : phrase.text;
+        const bool accented = std::any_of(alternatives.begin(), alternatives.end(), [&](const std::string& alternative) {
+            return FoldCase(alternative) != own && WithoutAccents(FoldCase(alternative)) == own;
+        });
+        const bool realWord = !russian && reverse != nullptr && !accented
+            && (ReverseAgrees(*reverse, own, own)
+                || (ReverseLists(*reverse, own, own) && reverse->Lookup(FoldCase(alternatives.front())).empty()));
         const int mainSources = sources2(alternatives.front());
         bool confirmed = mainSources > 0;
         if (mainSources == 0) {
@@ -1242,15 +1279,17 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             others.insert(others.end(), headwords.begin(), headwords.end());
             auto both = std::find_if(
                 others.begin(), others.end(), [&](const std::string& word) { return sources2(word) == 2; });
-            if (both != others.end())
+            if (both != others.end()) {
                 putFirst(std::string(*both));
+            } else if (realWord && !reverseSays(alternatives.front())) {
+                // Confirmed only by the round trip through Spanish, which has one word for two
+                // senses ("técnica": "technique" and "technicienne"): the language's own
+                // dictionary goes before it.
+                putFirst(ownWord);
+            }
         }
-        // The language's real word, spelled as the English one: the question answers itself, but
-        // any other word would teach another sense.
-        if (!confirmed && reverse != nullptr && ReverseAgrees(*reverse, own, own)) {
-            auto same = std::find_if(alternatives.begin(), alternatives.end(),
-                [&](const std::string& alternative) { return FoldCase(alternative) == own; });
-            putFirst(same != alternatives.end() ? std::string(*same) : phrase.text);
+        if (!confirmed && realWord) {
+            putFirst(ownWord);
             confirmed = true;
         }
         const bool secondSource = russian

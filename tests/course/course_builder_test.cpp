@@ -546,6 +546,21 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
     std::map<std::string, std::map<std::string, std::string>> translations; // native -> phrase -> text
     for (const auto& row : OpenCatalog().Query("SELECT native, phrase, translation FROM translations"))
         translations[row[0]][row[1]] = row[2];
+    // Words whose first source gives another sense first, or a stand-in.
+    struct Sense {
+        const char* text;
+        const char* code;
+        const char* main;
+    };
+    for (const Sense& sense : {Sense {"train", "fr", "train"}, Sense {"technique", "fr", "technique"},
+             Sense {"late", "fr", "tard"}, Sense {"key", "fr", "clé"}, Sense {"dove", "es", "pichón"},
+             Sense {"stand", "pt", "estar de pé"}, Sense {"bubble", "pt", "bolha de ar"},
+             Sense {"bug", "es", "insecto"}, Sense {"video", "pt", "vídeo"}, Sense {"bank", "ru", "банк"},
+             Sense {"fast", "ru", "быстрый"}, Sense {"cold", "es", "frío"}}) {
+        auto found = translations[sense.code].find(sense.text);
+        ASSERT_NE(found, translations[sense.code].end()) << sense.text;
+        EXPECT_EQ(MainTranslation(found->second), sense.main) << sense.text << " in " << sense.code;
+    }
     const BlockList blocked = ParseBlockList(ReadText(options.blockListFile));
     ASSERT_FALSE(blocked.words.empty());
     ASSERT_TRUE(blocked.hyphenated && blocked.participles && blocked.lateNumbers);

@@ -421,6 +421,23 @@ TEST(CourseContent, TheRealWordSpelledAsTheEnglishOneIsTheTranslationOutsideTheP
     small.Back("fr", "rame", "oar");
     small.Back("fr", "convoi", "convoy");
     small.Back("fr", "tram", "tram");
+    // The real word lists the sense second, and the dictionary does not know the first
+    // source's word: the real word. A false friend with the sense second stays behind a word
+    // the dictionary knows.
+    small.Word("technique", 4500, "техника", "técnica", "technicienne, technique", "técnica");
+    small.Back("fr", "technique", "technics, technique");
+    small.Back("es", "técnica", "technique");
+    small.Back("pt", "técnica", "technique");
+    // The dictionary's headword without its accents is no real word beside the one with them.
+    small.Word("edition", 4500, "издание", "edición", "édition", "edição");
+    small.Back("fr", "edition", "edition");
+    small.Back("es", "edición", "edition");
+    small.Back("pt", "edição", "edition");
+    small.Word("sensible", 4500, "благоразумный", "sensato", "raisonnable", "sensato", 'a');
+    small.Back("fr", "raisonnable", "reasonable");
+    small.Back("fr", "sensible", "sensitive, sensible");
+    small.Back("es", "sensato", "sensible");
+    small.Back("pt", "sensato", "sensible");
     // No dictionary of the language has "fax" as its word: it is dropped there, not kept.
     small.Word("fax", 4000, "факс", "fax", "télécopie", "fax");
     small.Back("es", "facsímil", "fax");
@@ -430,7 +447,7 @@ TEST(CourseContent, TheRealWordSpelledAsTheEnglishOneIsTheTranslationOutsideTheP
     ASSERT_TRUE(IsPlacementLevel(written, levels));
     ASSERT_FALSE(IsPlacementLevel(written + 1, levels));
     // One fully translated phrase short of the levels: the partly translated "fax" ends them.
-    for (int i = 0; i < kPhrasesPerLevel * (levels - written) - 2; ++i) {
+    for (int i = 0; i < kPhrasesPerLevel * (levels - written) - 5; ++i) {
         const std::string w = "fill" + Letters(i);
         small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w);
     }
@@ -440,6 +457,13 @@ TEST(CourseContent, TheRealWordSpelledAsTheEnglishOneIsTheTranslationOutsideTheP
     EXPECT_EQ(found["tram"].second.translations.at("fr"), "tram|rame|convoi");
     EXPECT_EQ(found["tram"].second.confirmed.count("fr"), 1u);
     EXPECT_EQ(found["tram"].first, written + 1) << "held back from the placement level";
+    ASSERT_EQ(found.count("technique"), 1u);
+    EXPECT_EQ(found["technique"].second.translations.at("fr"), "technique|technicienne");
+    EXPECT_FALSE(IsPlacementLevel(found["technique"].first, levels));
+    ASSERT_EQ(found.count("edition"), 1u);
+    EXPECT_EQ(found["edition"].second.translations.at("fr"), "édition");
+    ASSERT_EQ(found.count("sensible"), 1u);
+    EXPECT_EQ(MainTranslation(found["sensible"].second.translations.at("fr")), "raisonnable");
     ASSERT_EQ(found.count("fax"), 1u);
     EXPECT_EQ(found["fax"].second.translations.count("es"), 0u);
     EXPECT_EQ(found["fax"].second.translations.count("pt"), 0u);
