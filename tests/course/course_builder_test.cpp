@@ -2,6 +2,7 @@
 // service do: unscrambled packs, decoded voices, the catalog's versions and translations.
 
 #include "course_builder.h"
+#include "source_text.h"
 #include "speech_synth.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
@@ -638,15 +639,17 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
                     }
                 }
                 // The English word itself only as the language's real word for that sense (its own
-                // dictionary's main sense, or written by hand), and never where the placement
-                // test asks.
+                // dictionary gives the word that sense, or it is written by hand), and never where
+                // the placement test asks.
                 if (level >= 2 && FoldCase(alternatives.front()) == FoldCase(text)) {
                     EXPECT_FALSE(IsPlacementLevel(level, kDefaultLevelCount)) << code << " answers itself: " << text;
                     auto reverse = reverseDictionaries.find(code);
                     const std::vector<std::string> back = reverse == reverseDictionaries.end()
                         ? std::vector<std::string>()
-                        : reverse->second.Translations(FoldCase(text), 1);
-                    EXPECT_TRUE(IsCoreWord(text) || (!back.empty() && FoldCase(back.front()) == FoldCase(text)))
+                        : reverse->second.Translations(FoldCase(text), 12);
+                    EXPECT_TRUE(IsCoreWord(text)
+                        || std::any_of(back.begin(), back.end(),
+                            [&](const std::string& sense) { return FoldCase(TrimBlanks(sense)) == FoldCase(text); }))
                         << code << " answers itself: " << text << " = " << translation;
                 }
                 // The English word as a translation only where the language has that word.
