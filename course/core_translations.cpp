@@ -1,6 +1,6 @@
 #include "core_translations.h"
 
-#include <vector>
+#include "source_text.h"
 
 namespace wordvane::course {
 namespace {
@@ -311,26 +311,10 @@ bag	сумка|мешок	bolsa|bolso	sac	bolsa|saco
 std::map<std::string, std::map<std::string, std::string>> ParseTable()
 {
     std::map<std::string, std::map<std::string, std::string>> table;
-    const std::string text = kTable;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        std::vector<std::string> fields;
-        size_t at = 0;
-        while (at <= line.size()) {
-            size_t tab = line.find('\t', at);
-            if (tab == std::string::npos)
-                tab = line.size();
-            fields.push_back(line.substr(at, tab - at));
-            at = tab + 1;
-        }
-        if (fields.size() != 5)
-            continue;
-        table[fields[0]] = {{"ru", fields[1]}, {"es", fields[2]}, {"fr", fields[3]}, {"pt", fields[4]}};
+    for (const std::string& line : SplitOn(kTable, '\n')) {
+        const std::vector<std::string> fields = SplitOn(line, '\t');
+        if (fields.size() == 5)
+            table[fields[0]] = {{"ru", fields[1]}, {"es", fields[2]}, {"fr", fields[3]}, {"pt", fields[4]}};
     }
     return table;
 }

@@ -93,6 +93,13 @@ struct SmallSources {
         reverse[code].Add(word, word + " /x/\n" + english + "\n");
     }
 
+    // Reverse dictionary entries: native code, native word, its English senses.
+    void BackEach(const std::vector<std::tuple<const char*, const char*, const char*>>& entries)
+    {
+        for (const auto& [code, word, english] : entries)
+            Back(code, word, english);
+    }
+
     // A French-Russian entry as freedict writes them: numbered senses between French notes.
     void FrenchRussian(const std::string& french, const std::string& body)
     {
@@ -384,11 +391,9 @@ TEST(CourseContent, RussianTakesTheSenseOfTheFrenchWordWhereMuellerListsIt)
     // The French word's Russian is a word Mueller does not list for this one: unconfirmed.
     small.Word("gull", 900, "чайка", "gaviota", "mouette", "gaivota");
     small.FrenchRussian("mouette", "морская птица");
-    for (const auto& [code, word, english] : std::vector<std::tuple<const char*, const char*, const char*>> {
-             {"es", "banco", "bank"}, {"fr", "banque", "bank"}, {"pt", "banco", "bank"}, {"es", "abeto", "fir"},
-             {"fr", "sapin", "fir"}, {"pt", "abeto", "fir"}, {"es", "yema", "yolk"}, {"fr", "jaune", "yolk"},
-             {"pt", "gema", "yolk"}, {"es", "gaviota", "gull"}, {"fr", "mouette", "gull"}, {"pt", "gaivota", "gull"}})
-        small.Back(code, word, english);
+    small.BackEach({{"es", "banco", "bank"}, {"fr", "banque", "bank"}, {"pt", "banco", "bank"}, {"es", "abeto", "fir"},
+        {"fr", "sapin", "fir"}, {"pt", "abeto", "fir"}, {"es", "yema", "yolk"}, {"fr", "jaune", "yolk"},
+        {"pt", "gema", "yolk"}, {"es", "gaviota", "gull"}, {"fr", "mouette", "gull"}, {"pt", "gaivota", "gull"}});
     const int levels = kConfirmedUntilLevel + 2;
     FillConfirmed(small, levels);
     CourseSources sources = small.Make();
@@ -416,28 +421,20 @@ TEST(CourseContent, TheRealWordSpelledAsTheEnglishOneIsTheTranslationOutsideTheP
     // "tram" would open the first level after the written ones, a placement level of a course
     // of eleven (the last and every second one before it).
     small.Word("tram", 5000, "трамвай", "tranvía", "rame, convoi", "bonde");
-    small.Back("es", "tranvía", "tram");
-    small.Back("pt", "bonde", "tram");
-    small.Back("fr", "rame", "oar");
-    small.Back("fr", "convoi", "convoy");
-    small.Back("fr", "tram", "tram");
+    small.BackEach({{"es", "tranvía", "tram"}, {"pt", "bonde", "tram"}, {"fr", "rame", "oar"}, {"fr", "convoi", "convoy"},
+        {"fr", "tram", "tram"}});
     // The real word lists the sense second, and the dictionary does not know the first
     // source's word: the real word. A false friend with the sense second stays behind a word
     // the dictionary knows.
     small.Word("technique", 4500, "техника", "técnica", "technicienne, technique", "técnica");
-    small.Back("fr", "technique", "technics, technique");
-    small.Back("es", "técnica", "technique");
-    small.Back("pt", "técnica", "technique");
+    small.BackEach(
+        {{"fr", "technique", "technics, technique"}, {"es", "técnica", "technique"}, {"pt", "técnica", "technique"}});
     // The dictionary's headword without its accents is no real word beside the one with them.
     small.Word("edition", 4500, "издание", "edición", "édition", "edição");
-    small.Back("fr", "edition", "edition");
-    small.Back("es", "edición", "edition");
-    small.Back("pt", "edição", "edition");
+    small.BackEach({{"fr", "edition", "edition"}, {"es", "edición", "edition"}, {"pt", "edição", "edition"}});
     small.Word("sensible", 4500, "благоразумный", "sensato", "raisonnable", "sensato", 'a');
-    small.Back("fr", "raisonnable", "reasonable");
-    small.Back("fr", "sensible", "sensitive, sensible");
-    small.Back("es", "sensato", "sensible");
-    small.Back("pt", "sensato", "sensible");
+    small.BackEach({{"fr", "raisonnable", "reasonable"}, {"fr", "sensible", "sensitive, sensible"},
+        {"es", "sensato", "sensible"}, {"pt", "sensato", "sensible"}});
     // No dictionary of the language has "fax" as its word: it is dropped there, not kept.
     small.Word("fax", 4000, "факс", "fax", "télécopie", "fax");
     small.Back("es", "facsímil", "fax");
@@ -484,20 +481,12 @@ TEST(CourseContent, AVerbIsNoTranslationOfANounWhateverTheReverseDictionarySays)
     SmallSources small;
     // The reverse dictionaries give no word class: "borbulhar" (to bubble) reads as "bubble".
     small.Word("bubble", 900, "пузырь", "burbujear, burbuja", "bouillonner, bulle", "borbulhar, bolha de ar");
-    small.Back("es", "burbujear", "bubble");
-    small.Back("es", "burbuja", "bubble");
-    small.Back("fr", "bouillonner", "bubble");
-    small.Back("fr", "bulle", "bubble, bladder");
-    small.Back("pt", "borbulhar", "bubble");
-    small.Back("pt", "bolha de ar", "bubble");
+    small.BackEach({{"es", "burbujear", "bubble"}, {"es", "burbuja", "bubble"}, {"fr", "bouillonner", "bubble"},
+        {"fr", "bulle", "bubble, bladder"}, {"pt", "borbulhar", "bubble"}, {"pt", "bolha de ar", "bubble"}});
     // And the other way: "cruz" is no verb.
     small.Word("traverse", 900, "пересекать", "cruz, atravesar", "croix, traverser", "cruz, atravessar", 'v');
-    small.Back("es", "cruz", "traverse");
-    small.Back("es", "atravesar", "traverse");
-    small.Back("fr", "croix", "traverse");
-    small.Back("fr", "traverser", "traverse");
-    small.Back("pt", "cruz", "traverse");
-    small.Back("pt", "atravessar", "traverse");
+    small.BackEach({{"es", "cruz", "traverse"}, {"es", "atravesar", "traverse"}, {"fr", "croix", "traverse"},
+        {"fr", "traverser", "traverse"}, {"pt", "cruz", "traverse"}, {"pt", "atravessar", "traverse"}});
     const int levels = kConfirmedUntilLevel + 2;
     FillConfirmed(small, levels);
     CourseSources sources = small.Make();
