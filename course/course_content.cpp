@@ -595,6 +595,25 @@ std::string WithoutAccents(const std::string& text)
     return out;
 }
 
+// How many letters (bytes) must be inserted, removed or replaced to turn one word into the
+// other.
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
 // Whether the text is Russian words alone: Cyrillic letters, blanks, hyphens, stress marks.
 bool CyrillicWords(const std::string& text)
 {
@@ -724,6 +743,9 @@ struct Candidate {
     // Spanish, Spanish for French and Portuguese.
     std::map<std::string, std::map<std::string, std::string>> readBack;
     std::map<std::string, std::string> machineWord; // the translator's word, by native code
+    // By native code, the folded alternatives the translator does not know: misspellings
+    // ("bázico") or rare words.
+    std::map<std::string, std::set<std::string>> unknownWords;
     // By native code, the reverse dictionary's headwords whose main sense is the word ("tard"
     // for "late", "clé" for "key"): listed senses the first source may lack.
     std::map<std::string, std::vector<std::string>> reverseHeadwords;
@@ -1014,6 +1036,10 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
         std::vector<std::vector<std::string>>& doubtful = doubtfulByCode[code];
         doubtful.resize(candidates.size());
         for (size_t i = 0; i < lists.size(); ++i) {
+            for (const std::string& alternative : lists[i]) {
+                if (unknown.count(alternative) != 0)
+                    candidates[i].unknownWords[code].insert(FoldCase(alternative));
+            }
             // A word the translator does not know but the language's own dictionary gives that
             // sense ("pichón": "dove, pigeon"; "bulle": "bladder, bubble") is a real word of it.
             auto known = [&](const std::string& alternative) {
@@ -1231,6 +1257,30 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             if (alternatives.size() > 3)
                 alternatives.resize(3);
         };
+        if (auto unknown = candidate.unknownWords.find(code); unknown != candidate.unknownWords.end()
+            && unknown->second.count(FoldCase(alternatives.front())) != 0) {
+            // A main word the translator does not know, and a known word spelt almost
+            // alike that a second source confirms: the first is misspelt ("bázico" for "básico",
+            // "cigarillo" for "cigarrillo").
+            const std::string main = WithoutAccents(FoldCase(alternatives.front()));
+            auto known = [&](const std::string& word) {
+                return unknown->second.count(FoldCase(word)) == 0 && word.find('-') == std::string::npos
+                    && EditDistance(WithoutAccents(FoldCase(word)), main) <= 2 && sources2(word) > 0
+                    && !contradicted(word);
+            };
+            auto found = std::find_if(alternatives.begin() + 1, alternatives.end(), known);
+            auto machine = candidate.machineWord.find(code);
+            std::string right;
+            if (found != alternatives.end())
+                right = *found;
+            else if (machine != candidate.machineWord.end() && !machine->second.empty() && roundTrip(machine->second)
+                && known(machine->second))
+                right = machine->second;
+            if (!right.empty()) {
+                alternatives.erase(alternatives.begin());
+                putFirst(right);
+            }
+        }
         // The language's real word, spelled as the English one: the question answers itself, but
         // any other word would teach another sense. The language's own dictionary gives it the
         // sense: as its main one, or as any where it knows nothing of the first source's word

@@ -573,6 +573,11 @@ TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
     small.Back("es", "pichón", "pigeon, dove");
     small.Back("fr", "colombe", "dove, pigeon");
     small.Back("pt", "pombo", "dove, pigeon");
+    // "rigid": the dictionaries misspell the Spanish word alike; the translator does not know
+    // it, and its own word, spelt almost alike, reads back as the sense.
+    small.Word("rigid", 300, "жёсткий", "rigido, tieso", "rigide", "rígido", 'a');
+    small.Back("es", "rigido", "rigid");
+    small.Back("es", "tieso", "stiff, rigid");
     for (int i = 0; i < 30; ++i) {
         const std::string w = "fill" + Letters(i);
         small.Word(w, 20, "слово" + Cyrillic(i), "es" + w, "fr" + w, "pt" + w);
@@ -596,6 +601,7 @@ TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
     EXPECT_EQ(MainTranslation(translations["late"]["fr"]), "tard");
     EXPECT_EQ(MainTranslation(translations["dove"]["es"]), "pichón");
     EXPECT_EQ(MainTranslation(translations["dove"]["pt"]), "pombo");
+    EXPECT_EQ(translations["rigid"]["es"], "rígido|tieso");
 }
 
 TEST(CourseContent, TooFewPhrasesGiveFewerLevels)
