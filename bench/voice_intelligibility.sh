@@ -3,7 +3,8 @@
 # the demo course, speaks an even sample of its phrases with every voice (shaped as the builder
 # shapes them), runs pocketsphinx with its general US English model over each, and counts the
 # phrases of which every word was recognised. Not a test: the figure guides the choice of the
-# default voice (course/speech_synth.cpp) and the README quotes it.
+# default voice (course/speech_synth.cpp) and the silences kept around a voice
+# (course/voice_shaping.h); the README quotes it.
 #   bash bench/voice_intelligibility.sh [SAMPLE_SIZE] [VOICE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."

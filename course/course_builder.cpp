@@ -43,6 +43,7 @@ std::string LevelHash(const CourseBuildOptions& options, const std::string& voic
     std::string text;
     AppendField(text, kBuilderRevision);
     AppendField(text, voice);
+    AppendField(text, VoiceShapeKey());
     AppendField(text, std::to_string(options.vorbisQuality));
     AppendField(text, options.product.packKeyConstant);
     AppendField(text, options.product.applicationId);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace wordvane::course {
@@ -35,6 +36,14 @@ std::vector<double> FramePowers(const Pcm& pcm, size_t frame)
 }
 
 } // namespace
+
+std::string VoiceShapeKey()
+{
+    char key[96];
+    std::snprintf(key, sizeof key, "level %.3f peak %.3f lead %.3f tail %.3f", kVoiceLevelDbfs, kVoicePeakDbfs,
+        kVoiceLeadSeconds, kVoiceTailSeconds);
+    return key;
+}
 
 double SpeechLevelDbfs(const Pcm& pcm)
 {
