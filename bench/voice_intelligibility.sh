@@ -8,7 +8,7 @@
 #   bash bench/voice_intelligibility.sh [SAMPLE_SIZE] [VOICE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sample_size=${1:-300}
+sample_size=${1:-1500}
 shift || true
 voices=("$@")
 if [ ${#voices[@]} -eq 0 ]; then
