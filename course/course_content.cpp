@@ -1,6 +1,6 @@
 #include "course_content.h"
-#include "core_translations.h"
 
+#include "core_translations.h"
 #include "mueller_entry.h"
 #include "source_text.h"
 
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 namespace wordvane::course {
@@ -577,9 +577,9 @@ std::string RussianKey(const std::string& word)
 std::string WithoutAccents(const std::string& text)
 {
     static const std::map<std::string, const char*> plain = {{"à", "a"}, {"á", "a"}, {"â", "a"}, {"ã", "a"},
-        {"ä", "a"}, {"ç", "c"}, {"è", "e"}, {"é", "e"}, {"ê", "e"}, {"ë", "e"}, {"ì", "i"}, {"í", "i"}, {"î", "i"},
-        {"ï", "i"}, {"ñ", "n"}, {"ò", "o"}, {"ó", "o"}, {"ô", "o"}, {"õ", "o"}, {"ö", "o"}, {"ù", "u"}, {"ú", "u"},
-        {"û", "u"}, {"ü", "u"}, {"ý", "y"}, {"ÿ", "y"}, {"œ", "oe"}};
+        {"ä", "a"}, {"ç", "c"}, {"è", "e"}, {"é", "e"}, {"ê", "e"}, {"ë", "e"}, {"ì", "i"}, {"í", "i"},
+        {"î", "i"}, {"ï", "i"}, {"ñ", "n"}, {"ò", "o"}, {"ó", "o"}, {"ô", "o"}, {"õ", "o"}, {"ö", "o"},
+        {"ù", "u"}, {"ú", "u"}, {"û", "u"}, {"ü", "u"}, {"ý", "y"}, {"ÿ", "y"}, {"œ", "oe"}};
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (i + 1 < text.size()) {
@@ -643,7 +643,8 @@ std::vector<std::string> FrenchRussianWords(const DictdDictionary* frenchRussian
     std::string headword = FoldCase(TrimBlanks(french));
     std::vector<const DictdEntry*> entries = frenchRussian->Lookup(headword);
     // "oeuf" as the dictionary writes it, "œuf".
-    for (size_t at = headword.find("oe"); entries.empty() && at != std::string::npos; at = headword.find("oe", at + 1))
+    for (size_t at = headword.find("oe"); entries.empty() && at != std::string::npos;
+         at = headword.find("oe", at + 1))
         entries = frenchRussian->Lookup(headword.substr(0, at) + "\xC5\x93" + headword.substr(at + 2));
     for (const DictdEntry* entry : entries) {
         size_t start = 0;
@@ -722,7 +723,6 @@ bool ReverseRefutes(const DictdDictionary& reverse, const std::string& translati
     }
     return true;
 }
-
 
 // --- Candidates ---
 
@@ -1273,8 +1273,8 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             std::string right;
             if (found != alternatives.end())
                 right = *found;
-            else if (machine != candidate.machineWord.end() && !machine->second.empty() && roundTrip(machine->second)
-                && known(machine->second))
+            else if (machine != candidate.machineWord.end() && !machine->second.empty()
+                && roundTrip(machine->second) && known(machine->second))
                 right = machine->second;
             if (!right.empty()) {
                 alternatives.erase(alternatives.begin());
@@ -1290,12 +1290,14 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
         const auto same = std::find_if(alternatives.begin(), alternatives.end(),
             [&](const std::string& alternative) { return FoldCase(alternative) == own; });
         const std::string ownWord = same != alternatives.end() ? *same : phrase.text;
-        const bool accented = std::any_of(alternatives.begin(), alternatives.end(), [&](const std::string& alternative) {
-            return FoldCase(alternative) != own && WithoutAccents(FoldCase(alternative)) == own;
-        });
+        const bool accented
+            = std::any_of(alternatives.begin(), alternatives.end(), [&](const std::string& alternative) {
+                  return FoldCase(alternative) != own && WithoutAccents(FoldCase(alternative)) == own;
+              });
         const bool realWord = !russian && reverse != nullptr && !accented
             && (ReverseAgrees(*reverse, own, own)
-                || (ReverseLists(*reverse, own, own) && reverse->Lookup(FoldCase(alternatives.front())).empty()));
+                || (ReverseLists(*reverse, own, own)
+                    && reverse->Lookup(FoldCase(alternatives.front())).empty()));
         const int mainSources = sources2(alternatives.front());
         bool confirmed = mainSources > 0;
         if (mainSources == 0) {
@@ -1342,11 +1344,12 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             putFirst(ownWord);
             confirmed = true;
         }
-        const bool secondSource = russian
-            ? sources.frenchRussian != nullptr
+        const bool secondSource = russian ? sources.frenchRussian != nullptr
                 || std::any_of(sources.dictionaries.begin(), sources.dictionaries.end(),
-                    [](const NativeDictionary& native) { return native.code == "ru" && native.dictionary != nullptr; })
-            : reverse != nullptr || readBack != candidate.readBack.end();
+                    [](const NativeDictionary& native) {
+                        return native.code == "ru" && native.dictionary != nullptr;
+                    })
+                                          : reverse != nullptr || readBack != candidate.readBack.end();
         if (!confirmed) {
             unconfirmed = unconfirmed || secondSource;
             // Its own spelling only where it is the real word, which it was not.
@@ -1778,7 +1781,8 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
         phrase.wordClass = candidate.frequency.wordClass;
         // The everyday words have their translations written by hand: the learner's first words
         // are exact, whatever order the dictionaries give their senses in.
-        if (auto core = CoreTranslations().find(phrase.text); phrase.band == 0 && core != CoreTranslations().end()) {
+        if (auto core = CoreTranslations().find(phrase.text);
+            phrase.band == 0 && core != CoreTranslations().end()) {
             phrase.translations = core->second;
             phrase.handWritten = true;
             for (const auto& [code, translation] : phrase.translations)

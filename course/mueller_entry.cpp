@@ -212,7 +212,8 @@ std::vector<std::string> MuellerListedWords(const std::string& body)
             size_t j = i;
             while (j < text.size() && IsDigit(text[j]))
                 ++j;
-            if (j < text.size() && (text[j] == ')' || text[j] == '.') && (j + 1 == text.size() || text[j + 1] == ' ')) {
+            if (j < text.size() && (text[j] == ')' || text[j] == '.')
+                && (j + 1 == text.size() || text[j + 1] == ' ')) {
                 take();
                 inExample = false;
                 i = j;

@@ -2,11 +2,11 @@
 // service do: unscrambled packs, decoded voices, the catalog's versions and translations.
 
 #include "course_builder.h"
-#include "source_text.h"
-#include "speech_synth.h"
 #include "platform/pack_format.h"
 #include "platform/vorbis.h"
 #include "platform/zip_archive.h"
+#include "source_text.h"
+#include "speech_synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -642,14 +642,17 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
                 // dictionary gives the word that sense, or it is written by hand), and never where
                 // the placement test asks.
                 if (level >= 2 && FoldCase(alternatives.front()) == FoldCase(text)) {
-                    EXPECT_FALSE(IsPlacementLevel(level, kDefaultLevelCount)) << code << " answers itself: " << text;
+                    EXPECT_FALSE(IsPlacementLevel(level, kDefaultLevelCount))
+                        << code << " answers itself: " << text;
                     auto reverse = reverseDictionaries.find(code);
                     const std::vector<std::string> back = reverse == reverseDictionaries.end()
                         ? std::vector<std::string>()
                         : reverse->second.Translations(FoldCase(text), 12);
                     EXPECT_TRUE(IsCoreWord(text)
                         || std::any_of(back.begin(), back.end(),
-                            [&](const std::string& sense) { return FoldCase(TrimBlanks(sense)) == FoldCase(text); }))
+                            [&](const std::string& sense) {
+                                return FoldCase(TrimBlanks(sense)) == FoldCase(text);
+                            }))
                         << code << " answers itself: " << text << " = " << translation;
                 }
                 // The English word as a translation only where the language has that word.
@@ -728,8 +731,10 @@ TEST_F(CourseBuilderTest, TheFullCourseIsTranslatedOrderedAndFreeOfAmbiguousQues
         const std::string text = report.str();
         ASSERT_TRUE(std::regex_search(
             text, counts, std::regex("\n  " + code + "  ([0-9]+) of ([0-9]+) / [0-9]+ of [0-9]+\n")))
-            << code << "\n" << report.str();
-        EXPECT_EQ(counts[1].str(), counts[2].str()) << code << ": a main translation of the checked levels is unconfirmed";
+            << code << "\n"
+            << report.str();
+        EXPECT_EQ(counts[1].str(), counts[2].str())
+            << code << ": a main translation of the checked levels is unconfirmed";
         EXPECT_GT(std::stoi(counts[2].str()), 600) << code;
     }
 }

@@ -1,7 +1,7 @@
 // Which phrases the demo course holds and in which order.
 
-#include "course_builder.h"
 #include "core_translations.h"
+#include "course_builder.h"
 #include "course_content.h"
 #include "mueller_entry.h"
 #include "source_text.h"
@@ -379,8 +379,9 @@ TEST(CourseContent, RussianTakesTheSenseOfTheFrenchWordWhereMuellerListsIt)
     SmallSources small;
     // Mueller's first sense of "bank" is the river's; the money's is another homonym.
     small.Word("bank", 900, "", "banco", "banque", "banco");
-    small.mueller.Add("bank", "bank\n   _I  [x]\n      1. _n.\n         1) вал, насыпь\n         2) берег (реки)\n"
-                              "   _II [x]\n      1. _n.\n         1) банк; bank of issue эмиссионный банк\n");
+    small.mueller.Add("bank",
+        "bank\n   _I  [x]\n      1. _n.\n         1) вал, насыпь\n         2) берег (реки)\n"
+        "   _II [x]\n      1. _n.\n         1) банк; bank of issue эмиссионный банк\n");
     small.FrenchRussian("banque", "1. банк 2.\nÉtablissement financier");
     // Mueller's first word is the one French gives, written with a stress mark there and "е"
     // for "ё".
@@ -391,9 +392,10 @@ TEST(CourseContent, RussianTakesTheSenseOfTheFrenchWordWhereMuellerListsIt)
     // The French word's Russian is a word Mueller does not list for this one: unconfirmed.
     small.Word("gull", 900, "чайка", "gaviota", "mouette", "gaivota");
     small.FrenchRussian("mouette", "морская птица");
-    small.BackEach({{"es", "banco", "bank"}, {"fr", "banque", "bank"}, {"pt", "banco", "bank"}, {"es", "abeto", "fir"},
-        {"fr", "sapin", "fir"}, {"pt", "abeto", "fir"}, {"es", "yema", "yolk"}, {"fr", "jaune", "yolk"},
-        {"pt", "gema", "yolk"}, {"es", "gaviota", "gull"}, {"fr", "mouette", "gull"}, {"pt", "gaivota", "gull"}});
+    small.BackEach({{"es", "banco", "bank"}, {"fr", "banque", "bank"}, {"pt", "banco", "bank"},
+        {"es", "abeto", "fir"}, {"fr", "sapin", "fir"}, {"pt", "abeto", "fir"}, {"es", "yema", "yolk"},
+        {"fr", "jaune", "yolk"}, {"pt", "gema", "yolk"}, {"es", "gaviota", "gull"}, {"fr", "mouette", "gull"},
+        {"pt", "gaivota", "gull"}});
     const int levels = kConfirmedUntilLevel + 2;
     FillConfirmed(small, levels);
     CourseSources sources = small.Make();
@@ -421,14 +423,14 @@ TEST(CourseContent, TheRealWordSpelledAsTheEnglishOneIsTheTranslationOutsideTheP
     // "tram" would open the first level after the written ones, a placement level of a course
     // of eleven (the last and every second one before it).
     small.Word("tram", 5000, "трамвай", "tranvía", "rame, convoi", "bonde");
-    small.BackEach({{"es", "tranvía", "tram"}, {"pt", "bonde", "tram"}, {"fr", "rame", "oar"}, {"fr", "convoi", "convoy"},
-        {"fr", "tram", "tram"}});
+    small.BackEach({{"es", "tranvía", "tram"}, {"pt", "bonde", "tram"}, {"fr", "rame", "oar"},
+        {"fr", "convoi", "convoy"}, {"fr", "tram", "tram"}});
     // The real word lists the sense second, and the dictionary does not know the first
     // source's word: the real word. A false friend with the sense second stays behind a word
     // the dictionary knows.
     small.Word("technique", 4500, "техника", "técnica", "technicienne, technique", "técnica");
-    small.BackEach(
-        {{"fr", "technique", "technics, technique"}, {"es", "técnica", "technique"}, {"pt", "técnica", "technique"}});
+    small.BackEach({{"fr", "technique", "technics, technique"}, {"es", "técnica", "technique"},
+        {"pt", "técnica", "technique"}});
     // The dictionary's headword without its accents is no real word beside the one with them.
     small.Word("edition", 4500, "издание", "edición", "édition", "edição");
     small.BackEach({{"fr", "edition", "edition"}, {"es", "edición", "edition"}, {"pt", "edição", "edition"}});
@@ -470,8 +472,9 @@ TEST(CourseContent, TheRealWordSpelledAsTheEnglishOneIsTheTranslationOutsideTheP
         int level, levelCount;
         bool placement;
     };
-    for (const Case& c : {Case {185, 186, true}, Case {148, 186, true}, Case {37, 186, true}, Case {36, 186, false},
-             Case {0, 186, false}, Case {119, 120, true}, Case {23, 120, true}, Case {24, 120, false}}) {
+    for (const Case& c :
+        {Case {185, 186, true}, Case {148, 186, true}, Case {37, 186, true}, Case {36, 186, false},
+            Case {0, 186, false}, Case {119, 120, true}, Case {23, 120, true}, Case {24, 120, false}}) {
         EXPECT_EQ(IsPlacementLevel(c.level, c.levelCount), c.placement) << c.level << " of " << c.levelCount;
     }
 }
@@ -481,8 +484,9 @@ TEST(CourseContent, AVerbIsNoTranslationOfANounWhateverTheReverseDictionarySays)
     SmallSources small;
     // The reverse dictionaries give no word class: "borbulhar" (to bubble) reads as "bubble".
     small.Word("bubble", 900, "пузырь", "burbujear, burbuja", "bouillonner, bulle", "borbulhar, bolha de ar");
-    small.BackEach({{"es", "burbujear", "bubble"}, {"es", "burbuja", "bubble"}, {"fr", "bouillonner", "bubble"},
-        {"fr", "bulle", "bubble, bladder"}, {"pt", "borbulhar", "bubble"}, {"pt", "bolha de ar", "bubble"}});
+    small.BackEach({{"es", "burbujear", "bubble"}, {"es", "burbuja", "bubble"},
+        {"fr", "bouillonner", "bubble"}, {"fr", "bulle", "bubble, bladder"}, {"pt", "borbulhar", "bubble"},
+        {"pt", "bolha de ar", "bubble"}});
     // And the other way: "cruz" is no verb.
     small.Word("traverse", 900, "пересекать", "cruz, atravesar", "croix, traverser", "cruz, atravessar", 'v');
     small.BackEach({{"es", "cruz", "traverse"}, {"es", "atravesar", "traverse"}, {"fr", "croix", "traverse"},
@@ -505,10 +509,10 @@ TEST(CourseContent, AVerbIsNoTranslationOfANounWhateverTheReverseDictionarySays)
         const char* word;
         bool infinitive;
     };
-    for (const Case& c : {Case {"pt", "borbulhar", true}, Case {"pt", "pôr", true}, Case {"pt", "vestir-se", true},
-             Case {"pt", "bolha", false}, Case {"es", "moverse", true}, Case {"es", "mar", false},
-             Case {"fr", "se dresser", true}, Case {"fr", "s'asseoir", true}, Case {"fr", "bulle", false},
-             Case {"fr", "se", false}, Case {"es", "bolha de ar", false}}) {
+    for (const Case& c : {Case {"pt", "borbulhar", true}, Case {"pt", "pôr", true},
+             Case {"pt", "vestir-se", true}, Case {"pt", "bolha", false}, Case {"es", "moverse", true},
+             Case {"es", "mar", false}, Case {"fr", "se dresser", true}, Case {"fr", "s'asseoir", true},
+             Case {"fr", "bulle", false}, Case {"fr", "se", false}, Case {"es", "bolha de ar", false}}) {
         EXPECT_EQ(LooksLikeInfinitive(c.code, c.word), c.infinitive) << c.code << " " << c.word;
     }
 }
@@ -529,7 +533,8 @@ TEST(CourseContent, TheEverydayWordsTranslationsAreWrittenForEveryLanguage)
             EXPECT_LE(alternatives.size(), 3u) << english << " " << code;
             for (const std::string& alternative : alternatives) {
                 EXPECT_FALSE(alternative.empty()) << english << " " << code;
-                EXPECT_EQ(alternative.find_first_of(",=;()\t\r\n"), std::string::npos) << english << " " << code;
+                EXPECT_EQ(alternative.find_first_of(",=;()\t\r\n"), std::string::npos)
+                    << english << " " << code;
                 EXPECT_EQ(alternative, TrimBlanks(alternative)) << english << " " << code;
             }
         }
@@ -650,10 +655,11 @@ TEST(MuellerEntry, TheFirstSenseOfTheWordClassGivesTheMainWords)
 
 TEST(MuellerEntry, ListedWordsAreEverySenseButNotTheExamples)
 {
-    const std::string bank = "   _I  [bæŋk]\n      1. _n.\n         1) вал, насыпь\n         2) берег (особ. реки)\n"
-                             "         5) _ав. крен\n      2. _v.\n         1) делать насыпь\n"
-                             "   _II [bæŋk]\n      1. _n.\n         1) банк; bank of issue эмиссионный банк; to open an\n"
-                             "         account открыть счёт\n         2) _карт. банк\n";
+    const std::string bank
+        = "   _I  [bæŋk]\n      1. _n.\n         1) вал, насыпь\n         2) берег (особ. реки)\n"
+          "         5) _ав. крен\n      2. _v.\n         1) делать насыпь\n"
+          "   _II [bæŋk]\n      1. _n.\n         1) банк; bank of issue эмиссионный банк; to open an\n"
+          "         account открыть счёт\n         2) _карт. банк\n";
     EXPECT_EQ(MuellerListedWords(bank),
         (std::vector<std::string> {"вал", "насыпь", "берег", "крен", "делать насыпь", "банк"}));
     EXPECT_EQ(MuellerListedWords("   [mʌnθ] _n. месяц; the current month текущий месяц\n"),
