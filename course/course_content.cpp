@@ -1129,6 +1129,46 @@ void TranslateCandidates(const CourseSources& sources, std::vector<Candidate>& c
     }
 }
 
+// The dictionaries hold words with their apostrophes or hyphens lost ("sarrêter" beside
+// "s'arrêter", "meio dia" beside "meio-dia", "parechocs" beside "pare-chocs"): such a twin of
+// another alternative is dropped. Their
+// typographic hyphens ("faire‐part") become the keyboard's, without a blank before them ("arc
+// -en-ciel"), so that the same word is written once.
+void DropUnpunctuatedTwins(CoursePhrase& phrase)
+{
+    auto plainHyphens = [](std::string text) {
+        for (size_t at; (at = text.find("\xE2\x80\x90")) != std::string::npos;)
+            text.replace(at, 3, "-");
+        for (size_t at; (at = text.find(" -")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    auto bare = [](std::string text) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\'' || c == '-' || c == ' '; }),
+            text.end());
+        return FoldCase(text);
+    };
+    for (auto& [code, translation] : phrase.translations) {
+        std::vector<std::string> alternatives;
+        for (const std::string& alternative : SplitAlternatives(translation)) {
+            const std::string plain = plainHyphens(alternative);
+            if (std::find(alternatives.begin(), alternatives.end(), plain) == alternatives.end())
+                alternatives.push_back(plain);
+        }
+        std::vector<std::string> kept;
+        for (const std::string& alternative : alternatives) {
+            const bool twin = alternative.find_first_of("'-") == std::string::npos
+                && std::any_of(alternatives.begin(), alternatives.end(), [&](const std::string& other) {
+                       return other.find_first_of("'-") != std::string::npos && bare(other) == bare(alternative);
+                   });
+            if (!twin)
+                kept.push_back(alternative);
+        }
+        if (!kept.empty())
+            translation = JoinAlternatives(kept);
+    }
+}
+
 // An alternative written as the English phrase is a word of the language only where the
 // language's own dictionary has it ("taxi"); elsewhere it is the English word standing in
 // ("bug", "clip", "video" for "vídeo").
@@ -1791,6 +1831,7 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
             translated.emplace_back(std::move(phrase), Kind::Confirmed);
             continue;
         }
+        DropUnpunctuatedTwins(phrase);
         DropStandIns(sources, phrase);
         AvoidSelfAnswer(sources, phrase);
         // A main translation no second source confirms, with no alternative one confirms: the
@@ -1799,6 +1840,9 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
         // ("casa" is "house" there, not "home").
         if (PreferConfirmed(sources, candidate, phrase) && phrase.band > 0)
             awaiting.insert(phrase.text);
+        // Again: a reverse dictionary's headword may be such a twin. It is the same word, so
+        // what confirmed it confirms the one with its apostrophe.
+        DropUnpunctuatedTwins(phrase);
         if (phrase.translations.empty())
             continue;
         Kind kind = !FullyTranslated(phrase) ? Kind::Partial : candidate.doubtful ? Kind::Doubtful : Kind::Confirmed;

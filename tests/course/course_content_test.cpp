@@ -491,10 +491,20 @@ TEST(CourseContent, AVerbIsNoTranslationOfANounWhateverTheReverseDictionarySays)
     small.Word("traverse", 900, "пересекать", "cruz, atravesar", "croix, traverser", "cruz, atravessar", 'v');
     small.BackEach({{"es", "cruz", "traverse"}, {"es", "atravesar", "traverse"}, {"fr", "croix", "traverse"},
         {"fr", "traverser", "traverse"}, {"pt", "cruz", "traverse"}, {"pt", "atravessar", "traverse"}});
+    // The dictionaries lose apostrophes and hyphens: the word with them stays.
+    small.Word("halt", 900, "останавливаться", "parar", "sarrêter, s'arrêter", "meio dia, meio-dia, parar", 'v');
+    small.Word("rainbow", 900, "радуга", "arco iris", "arc -en-ciel, arc‐en‐ciel", "arco-íris");
+    small.BackEach({{"es", "arco iris", "rainbow"}, {"fr", "arc-en-ciel", "rainbow"}, {"pt", "arco-íris", "rainbow"}});
+    small.BackEach({{"es", "parar", "halt"}, {"fr", "sarrêter", "halt"}, {"pt", "parar", "halt"}});
     const int levels = kConfirmedUntilLevel + 2;
     FillConfirmed(small, levels);
     CourseSources sources = small.Make();
     auto found = ByText(BuildCourseContent(sources, levels));
+    ASSERT_EQ(found.count("halt"), 1u);
+    EXPECT_EQ(found["halt"].second.translations.at("fr"), "s'arrêter");
+    EXPECT_EQ(found["halt"].second.translations.at("pt"), "parar|meio-dia");
+    ASSERT_EQ(found.count("rainbow"), 1u);
+    EXPECT_EQ(found["rainbow"].second.translations.at("fr"), "arc-en-ciel");
     ASSERT_EQ(found.count("bubble"), 1u);
     ASSERT_EQ(found.count("traverse"), 1u);
     EXPECT_EQ(MainTranslation(found["bubble"].second.translations.at("es")), "burbuja");
