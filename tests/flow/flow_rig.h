@@ -157,6 +157,28 @@ struct FlowApp {
     // Steps until no menu slides and nothing animates, so clicks land where they aim.
     void Settle(int frames = 45) { driver->Step(frames); }
 
+    // Closes the messages in front one Escape at a time, as a keyboard user does.
+    void EscapeMessages()
+    {
+        for (int i = 0; i < 5 && app->stateMessage != 0; ++i) {
+            Settle(20);
+            driver->PressKey(platform::Key::Escape);
+            Settle(20);
+        }
+    }
+
+    // From the first start to the part list with keys: the first start's way on, then Enter.
+    void KeysToPartList()
+    {
+        ASSERT_TRUE(UntilState(35)) << app->state;
+        Settle();
+        driver->PressKey(platform::Key::Down);
+        driver->PressKey(platform::Key::Enter);
+        ASSERT_TRUE(UntilState(105, 3000)) << app->state;
+        Settle();
+        EscapeMessages();
+    }
+
     bool Click(const std::string& path)
     {
         platform::ClickResult result = driver->Click(path);

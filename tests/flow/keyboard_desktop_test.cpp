@@ -17,25 +17,16 @@ std::string Focus(FlowApp& app)
     return focused ? focused->Path() : std::string();
 }
 
-void CloseMessages(FlowApp& app)
+// From the first start through the part list and the first level's screen to its modes.
+void ToModeList(FlowApp& app)
 {
-    for (int i = 0; i < 5 && app.app->stateMessage != 0; ++i) {
-        app.Settle(20);
-        app.driver->PressKey(Key::Escape);
-        app.Settle(20);
+    ASSERT_NO_FATAL_FAILURE(app.KeysToPartList());
+    for (int screen : {115, 125}) {
+        app.driver->PressKey(Key::Enter);
+        ASSERT_TRUE(app.UntilState(screen)) << app.app->state;
+        app.Settle();
+        app.EscapeMessages();
     }
-}
-
-// From the first start to the part list, with keys.
-void ToPartList(FlowApp& app)
-{
-    ASSERT_TRUE(app.UntilState(35)) << app.app->state;
-    app.Settle();
-    app.driver->PressKey(Key::Down);
-    app.driver->PressKey(Key::Enter);
-    ASSERT_TRUE(app.UntilState(105, 3000)) << app.app->state;
-    app.Settle();
-    CloseMessages(app);
 }
 
 } // namespace
@@ -44,7 +35,7 @@ TEST(FlowDesktopKeys, TheInformationPageIsReadWithTheNavigationKeys)
 {
     FlowService service;
     FlowApp app(service.base);
-    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    ASSERT_NO_FATAL_FAILURE(app.KeysToPartList());
     app.app->MenuOpen(160, 1);
     app.Settle();
     ASSERT_EQ(app.app->stateMenu, 160);
@@ -84,21 +75,21 @@ TEST(FlowDesktopKeys, EnterWhileTheAnswersSlideInDoesNothing)
 {
     FlowService service;
     FlowApp app(service.base);
-    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    ASSERT_NO_FATAL_FAILURE(app.KeysToPartList());
     ASSERT_TRUE(app.Click(kRows + "Button_part_0"));
     ASSERT_TRUE(app.UntilState(115));
     app.Settle();
-    CloseMessages(app);
+    app.EscapeMessages();
     ASSERT_TRUE(app.Click(kRows + "Button_level_0"));
     ASSERT_TRUE(app.UntilState(125));
     app.Settle();
-    CloseMessages(app);
+    app.EscapeMessages();
     ASSERT_TRUE(app.Click(kRows + "Button_mode_1"));
     // The first question, caught while its answers are still on their way in.
     ASSERT_TRUE(app.StepUntil(
         [&] {
             if (app.app->stateMessage != 0) {
-                CloseMessages(app);
+                app.EscapeMessages();
             }
             return app.app->state == 135 && app.app->questionState == 0 && app.app->stateMessage == 0;
         },
@@ -118,7 +109,7 @@ TEST(FlowDesktopKeys, EnterWhileTheAnswersSlideInDoesNothing)
     // Once the answers are shown, the same key answers.
     ASSERT_TRUE(app.StepUntil(
         [&] {
-            CloseMessages(app);
+            app.EscapeMessages();
             return app.app->questionState >= 1 && app.app->stateMessage == 0;
         },
         600));
@@ -131,13 +122,7 @@ TEST(FlowDesktopKeys, GoingBackPutsTheFocusOnTheRowOneCameFrom)
 {
     FlowService service;
     FlowApp app(service.base);
-    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
-    for (int screen : {115, 125}) {
-        app.driver->PressKey(Key::Enter);
-        ASSERT_TRUE(app.UntilState(screen)) << app.app->state;
-        app.Settle();
-        CloseMessages(app);
-    }
+    ASSERT_NO_FATAL_FAILURE(ToModeList(app));
     // A mode below the one the focus starts on.
     for (int i = 0; i < 10 && Focus(app) != kRows + "Button_mode_3"; ++i) {
         app.driver->PressKey(Key::Down);
@@ -148,7 +133,7 @@ TEST(FlowDesktopKeys, GoingBackPutsTheFocusOnTheRowOneCameFrom)
     app.driver->PressKey(Key::Enter);
     ASSERT_TRUE(app.StepUntil(
         [&] {
-            CloseMessages(app);
+            app.EscapeMessages();
             return app.app->state == 135 && app.app->questionState >= 1 && app.app->stateMessage == 0;
         },
         3000))
@@ -173,17 +158,17 @@ TEST(FlowDesktopKeys, EscapeBackToTheLevelsShowsTheRowOneCameFrom)
 {
     FlowService service;
     FlowApp app(service.base);
-    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    ASSERT_NO_FATAL_FAILURE(app.KeysToPartList());
     app.driver->PressKey(Key::Enter);
     ASSERT_TRUE(app.UntilState(115)) << app.app->state;
     app.Settle();
-    CloseMessages(app);
+    app.EscapeMessages();
     const std::string row = kRows + "Button_level_0";
     ASSERT_EQ(Focus(app), row);
     app.driver->PressKey(Key::Enter);
     ASSERT_TRUE(app.UntilState(125)) << app.app->state;
     app.Settle();
-    CloseMessages(app);
+    app.EscapeMessages();
     // The level rows slide in again from below, the focused one with them.
     app.driver->PressKey(Key::Escape);
     ASSERT_TRUE(app.UntilState(115)) << app.app->state;
@@ -203,7 +188,7 @@ TEST(FlowDesktopKeys, UpAndDownMoveThroughTheSideMenuOfAWideWindow)
 {
     FlowService service;
     FlowApp app(service.base, 960, 540);
-    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
+    ASSERT_NO_FATAL_FAILURE(app.KeysToPartList());
     app.driver->PressKey(Key::Home);
     app.Settle(5);
     ASSERT_EQ(Focus(app), "Canvas/List/Head/ButtonTitleIcon");
@@ -232,17 +217,11 @@ TEST(FlowDesktopKeys, TheQuestionMenuMovesByLinesAndOkNeverLeadsToExclude)
 {
     FlowService service;
     FlowApp app(service.base);
-    ASSERT_NO_FATAL_FAILURE(ToPartList(app));
-    for (int screen : {115, 125}) {
-        app.driver->PressKey(Key::Enter);
-        ASSERT_TRUE(app.UntilState(screen)) << app.app->state;
-        app.Settle();
-        CloseMessages(app);
-    }
+    ASSERT_NO_FATAL_FAILURE(ToModeList(app));
     app.driver->PressKey(Key::Enter);
     ASSERT_TRUE(app.StepUntil(
         [&] {
-            CloseMessages(app);
+            app.EscapeMessages();
             return app.app->state == 135 && app.app->questionState >= 1 && app.app->stateMessage == 0;
         },
         3000))

@@ -9,15 +9,6 @@ using platform::Key;
 
 const std::string kRows = "Canvas/List/ButtonsArea/Viewport/Content/";
 
-void CloseMessages(FlowApp& app)
-{
-    for (int i = 0; i < 5 && app.app->stateMessage != 0; ++i) {
-        app.Settle(20);
-        app.driver->PressKey(Key::Escape);
-        app.Settle(20);
-    }
-}
-
 bool ShowsText(const platform::Object& object, const std::string& wanted)
 {
     if (!object.activeInHierarchy() || object.beingDestroyed()) {
@@ -48,11 +39,11 @@ TEST(QuietConfirmations, TheQuestionMenuTellsThatThePhraseIsAlreadyAFavourite)
     for (const auto& [row, next] : {std::pair {"Button_part_0", 115}, std::pair {"Button_level_0", 125},
              std::pair {"Button_mode_1", 135}}) {
         app.Settle();
-        CloseMessages(app);
+        app.EscapeMessages();
         ASSERT_TRUE(app.Click(kRows + row)) << row;
         ASSERT_TRUE(app.StepUntil(
             [&] {
-                CloseMessages(app);
+                app.EscapeMessages();
                 return app.app->state == next;
             },
             3000))
@@ -60,7 +51,7 @@ TEST(QuietConfirmations, TheQuestionMenuTellsThatThePhraseIsAlreadyAFavourite)
     }
     ASSERT_TRUE(app.StepUntil(
         [&] {
-            CloseMessages(app);
+            app.EscapeMessages();
             return app.app->questionState >= 1 && app.app->stateMessage == 0;
         },
         600));
@@ -87,13 +78,7 @@ TEST(QuietConfirmations, TheProfileFormTellsThatTheLoginIsKept)
 {
     FlowService service;
     FlowApp app(service.base);
-    ASSERT_TRUE(app.UntilState(35));
-    app.Settle();
-    app.driver->PressKey(Key::Down);
-    app.driver->PressKey(Key::Enter);
-    ASSERT_TRUE(app.UntilState(105, 3000));
-    app.Settle();
-    CloseMessages(app);
+    ASSERT_NO_FATAL_FAILURE(app.KeysToPartList());
     const std::string kept = app.app->InterfaceText(195);
     app.app->MenuOpen(112, 1);
     app.Settle();
