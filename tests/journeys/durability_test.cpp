@@ -24,14 +24,7 @@ protected:
         ASSERT_EQ(accounts->AddAccount(kLogin, platform::Md5Hex(kPassword)), service::AccountStore::Change::Done);
     }
 
-    // The account as the profile menu stores it: the login and the password's digest.
-    void SignIn(const std::string& device)
-    {
-        Preset(device, [](platform::SettingsStore& store) {
-            store.SetString(storage::ProfileKey(0, storage::kNameLogin), kLogin);
-            store.SetString(storage::ProfileKey(0, storage::kNamePass), platform::Md5Hex(kPassword));
-        });
-    }
+    void SignIn(const std::string& device) { JourneyTest::SignIn(device, kLogin, kPassword); }
 
     static constexpr const char* kLogin = "journey@example.org";
     static constexpr const char* kPassword = "correct horse";

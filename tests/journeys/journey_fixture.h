@@ -3,6 +3,7 @@
 // in-process service serving it on loopback, and the app as RunApp assembles it.
 
 #include "journeys/journey_app.h"
+#include "platform/crypto.h"
 #include "service.h"
 
 #include <algorithm>
@@ -251,7 +252,13 @@ protected:
         played = app_->app().levelStates.at(0);
         records = StoredLevel(*app_, 0);
         ASSERT_FALSE(records.Empty());
-        // Back to the part list and a sync from the menu, which uploads the lesson.
+        ASSERT_NO_FATAL_FAILURE(ResultsToPartListAndSync());
+    }
+
+    // From a lesson's results back through the lists to the part list, and a sync from the menu,
+    // which uploads the lesson.
+    void ResultsToPartListAndSync()
+    {
         ASSERT_EQ(app_->Press("Canvas/Result/Continue"), "");
         ASSERT_TRUE(app_->WaitState(125, 600));
         app_->driver().PressBack();
@@ -259,6 +266,15 @@ protected:
         app_->driver().PressBack();
         ReachPartList();
         SyncFromTheMenu();
+    }
+
+    // The account as the profile menu stores it: the login and the password's digest.
+    void SignIn(const std::string& device, const std::string& login, const std::string& password)
+    {
+        Preset(device, [&](platform::SettingsStore& store) {
+            store.SetString(storage::ProfileKey(0, storage::kNameLogin), login);
+            store.SetString(storage::ProfileKey(0, storage::kNamePass), platform::Md5Hex(password));
+        });
     }
 
     std::string ServiceFolder() const { return (root_ / "service").string(); }

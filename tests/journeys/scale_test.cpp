@@ -141,13 +141,7 @@ protected:
         }
     }
 
-    void SignIn(const std::string& device)
-    {
-        Preset(device, [this](platform::SettingsStore& store) {
-            store.SetString(storage::ProfileKey(0, storage::kNameLogin), "demo");
-            store.SetString(storage::ProfileKey(0, storage::kNamePass), platform::Md5Hex(password_));
-        });
-    }
+    void SignIn(const std::string& device) { JourneyTest::SignIn(device, "demo", password_); }
 
     int FrontPort() const { return std::stoi(frontDoor_.substr(frontDoor_.rfind(':') + 1)); }
 

@@ -154,13 +154,7 @@ protected:
             accounts->AddAccount(kLogin, platform::Md5Hex(kPassword)), service::AccountStore::Change::Done);
     }
 
-    void SignIn(const std::string& device)
-    {
-        Preset(device, [](platform::SettingsStore& store) {
-            store.SetString(storage::ProfileKey(0, storage::kNameLogin), kLogin);
-            store.SetString(storage::ProfileKey(0, storage::kNamePass), platform::Md5Hex(kPassword));
-        });
-    }
+    void SignIn(const std::string& device) { JourneyTest::SignIn(device, kLogin, kPassword); }
 
     static constexpr const char* kLogin = "both@example.org";
     static constexpr const char* kPassword = "dos cursos";
@@ -186,13 +180,7 @@ TEST_F(BothCoursesJourney, AProfileLearningBothCoursesKeepsBothOnASecondDevice)
     ASSERT_EQ(app_->AnswerAll(), "");
     const platform::NrbfPhraseList spanishRecords = StoredLevel(*app_, 0, kLearnedSpanish);
     ASSERT_FALSE(spanishRecords.Empty());
-    ASSERT_EQ(app_->Press("Canvas/Result/Continue"), "");
-    ASSERT_TRUE(app_->WaitState(125, 600));
-    app_->driver().PressBack();
-    ASSERT_TRUE(app_->WaitState(115, 600));
-    app_->driver().PressBack();
-    ReachPartList();
-    SyncFromTheMenu();
+    ASSERT_NO_FATAL_FAILURE(ResultsToPartListAndSync());
     EXPECT_EQ(StoredLevel(*app_, 0, kLearned).Count(), englishRecords.Count()) << "the English course stays";
     app_.reset();
 
