@@ -2,6 +2,7 @@
 
 #include "core_translations.h"
 #include "mueller_entry.h"
+#include "platform/text_utils.h"
 #include "source_text.h"
 
 #include <algorithm>
@@ -571,28 +572,6 @@ std::string RussianKey(const std::string& word)
         }
     }
     return key;
-}
-
-// Latin letters without their accents ("édition" as "edition", "œuf" as "oeuf"), lower case.
-std::string WithoutAccents(const std::string& text)
-{
-    static const std::map<std::string, const char*> plain = {{"à", "a"}, {"á", "a"}, {"â", "a"}, {"ã", "a"},
-        {"ä", "a"}, {"ç", "c"}, {"è", "e"}, {"é", "e"}, {"ê", "e"}, {"ë", "e"}, {"ì", "i"}, {"í", "i"},
-        {"î", "i"}, {"ï", "i"}, {"ñ", "n"}, {"ò", "o"}, {"ó", "o"}, {"ô", "o"}, {"õ", "o"}, {"ö", "o"},
-        {"ù", "u"}, {"ú", "u"}, {"û", "u"}, {"ü", "u"}, {"ý", "y"}, {"ÿ", "y"}, {"œ", "oe"}};
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (i + 1 < text.size()) {
-            auto found = plain.find(text.substr(i, 2));
-            if (found != plain.end()) {
-                out += found->second;
-                ++i;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 // How many letters (bytes) must be inserted, removed or replaced to turn one word into the
@@ -1302,10 +1281,10 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
             // A main word the translator does not know, and a known word spelt almost
             // alike that a second source confirms: the first is misspelt ("bázico" for "básico",
             // "cigarillo" for "cigarrillo").
-            const std::string main = WithoutAccents(FoldCase(alternatives.front()));
+            const std::string main = Plain(alternatives.front());
             auto known = [&](const std::string& word) {
                 return unknown->second.count(FoldCase(word)) == 0 && word.find('-') == std::string::npos
-                    && EditDistance(WithoutAccents(FoldCase(word)), main) <= 2 && sources2(word) > 0
+                    && EditDistance(Plain(word), main) <= 2 && sources2(word) > 0
                     && !contradicted(word);
             };
             auto found = std::find_if(alternatives.begin() + 1, alternatives.end(), known);
@@ -1332,7 +1311,7 @@ bool PreferConfirmed(const CourseSources& sources, const Candidate& candidate, C
         const std::string ownWord = same != alternatives.end() ? *same : phrase.text;
         const bool accented
             = std::any_of(alternatives.begin(), alternatives.end(), [&](const std::string& alternative) {
-                  return FoldCase(alternative) != own && WithoutAccents(FoldCase(alternative)) == own;
+                  return FoldCase(alternative) != own && Plain(alternative) == own;
               });
         const bool realWord = !russian && reverse != nullptr && !accented
             && (ReverseAgrees(*reverse, own, own)
@@ -1789,6 +1768,11 @@ std::string FoldCase(const std::string& text)
     return out;
 }
 
+std::string Plain(const std::string& text)
+{
+    return FoldCase(platform::text::WithoutMarks(text));
+}
+
 std::string MainTranslation(const std::string& translation)
 {
     return translation.substr(0, translation.find('|'));
@@ -1831,7 +1815,6 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
             translated.emplace_back(std::move(phrase), Kind::Confirmed);
             continue;
         }
-        DropUnpunctuatedTwins(phrase);
         DropStandIns(sources, phrase);
         AvoidSelfAnswer(sources, phrase);
         // A main translation no second source confirms, with no alternative one confirms: the
@@ -1840,8 +1823,8 @@ std::vector<CourseLevel> BuildCourseContent(const CourseSources& sources, int le
         // ("casa" is "house" there, not "home").
         if (PreferConfirmed(sources, candidate, phrase) && phrase.band > 0)
             awaiting.insert(phrase.text);
-        // Again: a reverse dictionary's headword may be such a twin. It is the same word, so
-        // what confirmed it confirms the one with its apostrophe.
+        // After the sense check, which may put a reverse dictionary's headword first: it is the
+        // same word as its twin, so what confirmed one confirms the other.
         DropUnpunctuatedTwins(phrase);
         if (phrase.translations.empty())
             continue;

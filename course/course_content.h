@@ -128,6 +128,10 @@ std::vector<std::string> SpellingVariants(const std::string& word);
 // Lower case for the scripts of the native languages (Latin, Latin-1, Cyrillic).
 std::string FoldCase(const std::string& text);
 
+// Lower case without accents and other marks ("Édition" as "edition"): two spellings of a word
+// compared as a reader of the language might mix them up.
+std::string Plain(const std::string& text);
+
 // The first of the "|"-separated alternatives.
 std::string MainTranslation(const std::string& translation);
 

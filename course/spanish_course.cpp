@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace wordvane::course {
 namespace {
@@ -34,9 +35,14 @@ std::vector<std::string> SplitAlternatives(const std::string& translation)
 }
 
 // Equal as a learner reads them: case and marks aside.
-std::string Plain(const std::string& text)
+// The translator's English, French and Portuguese for each Spanish word; empty ones without it.
+std::tuple<std::vector<std::string>, std::vector<std::string>, std::vector<std::string>> TranslateSpanish(
+    MachineTranslations* machine, const std::vector<std::string>& words)
 {
-    return FoldCase(platform::text::WithoutMarks(text));
+    if (machine == nullptr)
+        return {std::vector<std::string>(words.size()), std::vector<std::string>(words.size()),
+            std::vector<std::string>(words.size())};
+    return {machine->Translate("spa-eng", words), machine->Translate("es-fr", words), machine->Translate("es-pt", words)};
 }
 
 bool IsSpanishLetter(char32_t c)
@@ -578,12 +584,7 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
             }
         }
         std::vector<std::string> words(asked.begin(), asked.end());
-        std::vector<std::string> machineEn(words.size()), machineFr(words.size()), machinePt(words.size());
-        if (sources.machine != nullptr) {
-            machineEn = sources.machine->Translate("spa-eng", words);
-            machineFr = sources.machine->Translate("es-fr", words);
-            machinePt = sources.machine->Translate("es-pt", words);
-        }
+        const auto [machineEn, machineFr, machinePt] = TranslateSpanish(sources.machine, words);
         for (size_t i = 0; i < words.size(); ++i) {
             direct[words[i]] = {CleanWord(machineFr[i], "fr"), CleanWord(machinePt[i], "pt")};
             std::set<std::string>& meaning = meanings[words[i]];
@@ -670,12 +671,7 @@ std::vector<CourseLevel> BuildSpanishContent(const SpanishSources& sources, int 
         std::vector<std::string> words;
         for (const auto& [count, word] : common)
             words.push_back(word);
-        std::vector<std::string> machineEn(words.size()), machineFr(words.size()), machinePt(words.size());
-        if (sources.machine != nullptr) {
-            machineEn = sources.machine->Translate("spa-eng", words);
-            machineFr = sources.machine->Translate("es-fr", words);
-            machinePt = sources.machine->Translate("es-pt", words);
-        }
+        const auto [machineEn, machineFr, machinePt] = TranslateSpanish(sources.machine, words);
         for (size_t i = 0; i < words.size(); ++i) {
             std::vector<std::string> dictionary;
             if (sources.spanishEnglish != nullptr) {

@@ -281,34 +281,24 @@ TEST(CourseContent, ASecondSourcePicksTheSenseAndPhrasesItCannotConfirmWait)
     SmallSources small;
     // The first source lists the wrong sense of "dove" first: the past of "dive".
     small.Word("dove", 900, "голубь", "buceó, paloma", "plongea, colombe", "mergulhou, pombo");
-    small.Back("es", "buceó", "dived");
-    small.Back("es", "paloma", "dove, pigeon");
-    small.Back("fr", "plongea", "dived");
-    small.Back("fr", "colombe", "dove");
-    small.Back("pt", "mergulhou", "dived");
-    small.Back("pt", "pombo", "dove, pigeon");
+    small.BackEach({{"es", "buceó", "dived"}, {"es", "paloma", "dove, pigeon"}, {"fr", "plongea", "dived"},
+        {"fr", "colombe", "dove"}, {"pt", "mergulhou", "dived"}, {"pt", "pombo", "dove, pigeon"}});
     // French for "belated" only as "evening": nothing confirms it, the reverse dictionary
     // says it means something else.
     small.Word("belated", 900, "запоздалый", "tardío", "soir", "tardio", 'a');
-    small.Back("es", "tardío", "belated, late");
-    small.Back("fr", "soir", "evening");
-    small.Back("pt", "tardio", "belated");
+    small.BackEach(
+        {{"es", "tardío", "belated, late"}, {"fr", "soir", "evening"}, {"pt", "tardio", "belated"}});
     // The same French, but the reverse dictionary holds a word whose main sense is "overdue":
     // that goes first, and the phrase keeps its place.
     small.Word("overdue", 900, "просроченный", "atrasado", "soir", "atrasado", 'a');
-    small.Back("es", "atrasado", "overdue");
-    small.Back("pt", "atrasado", "overdue");
-    small.Back("fr", "en retard", "overdue, late");
+    small.BackEach(
+        {{"es", "atrasado", "overdue"}, {"pt", "atrasado", "overdue"}, {"fr", "en retard", "overdue, late"}});
     // The English word standing in for a Spanish one, and one Spanish writes the same.
     small.Word("bug", 900, "клоп", "insecto, bug", "insecte", "inseto");
-    small.Back("es", "insecto", "bug, insect");
-    small.Back("fr", "insecte", "bug");
-    small.Back("pt", "inseto", "bug");
+    small.BackEach({{"es", "insecto", "bug, insect"}, {"fr", "insecte", "bug"}, {"pt", "inseto", "bug"}});
     small.Word("motel", 900, "мотель", "hostal, motel", "hôtel de passage", "motel, pousada");
-    small.Back("es", "hostal", "motel");
-    small.Back("es", "motel", "motel");
-    small.Back("fr", "hôtel de passage", "motel");
-    small.Back("pt", "pousada", "motel");
+    small.BackEach({{"es", "hostal", "motel"}, {"es", "motel", "motel"}, {"fr", "hôtel de passage", "motel"},
+        {"pt", "pousada", "motel"}});
     const int written = static_cast<int>(WrittenPhrases().size()) / kPhrasesPerLevel;
     const int levels = kConfirmedUntilLevel + 2;
     for (int i = 0; i < kPhrasesPerLevel * (levels - written); ++i) {
@@ -567,27 +557,20 @@ TEST(CourseContent, TheTranslatorPicksAmongTheDictionaryWordsAndFillsGaps)
     // keyboard's key first, and only the reverse dictionary has "clé", which both sources
     // confirm: it reads back as the Spanish "llave".
     small.Word("key", 300, "ключ", "llave", "touche, touche de clavier, clef", "gama, escala, chave");
-    small.Back("es", "llave", "key");
-    small.Back("fr", "touche", "key");
-    small.Back("fr", "touche de clavier", "key");
-    small.Back("fr", "clef", "key, wrench");
-    small.Back("fr", "clé", "key");
-    small.Back("pt", "chave", "key");
+    small.BackEach({{"es", "llave", "key"}, {"fr", "touche", "key"}, {"fr", "touche de clavier", "key"},
+        {"fr", "clef", "key, wrench"}, {"fr", "clé", "key"}, {"pt", "chave", "key"}});
     // "late": no French in the dictionary, the translator's "soir" is the evening; the reverse
     // dictionary's "tard" reads back as the Spanish "tarde", another of the phrase's Spanish
     // words for it.
     small.Word("late", 300, "поздний", "tardío", "", "tardio", 'a');
-    small.Back("es", "tardío", "late");
-    small.Back("fr", "tard", "late");
-    small.Back("fr", "soir", "evening");
-    small.Back("pt", "tardio", "late");
+    small.BackEach({{"es", "tardío", "late"}, {"fr", "tard", "late"}, {"fr", "soir", "evening"},
+        {"pt", "tardio", "late"}});
     // "dove": the translator knows neither "pichón" nor "colombe" and reads the word as the
     // past of "dive" ("buceó", Portuguese "mergulhou"); the reverse dictionaries have the bird,
     // the Spanish one only in a later sense.
     small.Word("dove", 300, "голубь", "pichón", "colombe, pigeon", "pombo");
-    small.Back("es", "pichón", "pigeon, dove");
-    small.Back("fr", "colombe", "dove, pigeon");
-    small.Back("pt", "pombo", "dove, pigeon");
+    small.BackEach({{"es", "pichón", "pigeon, dove"}, {"fr", "colombe", "dove, pigeon"},
+        {"pt", "pombo", "dove, pigeon"}});
     // "rigid": the dictionaries misspell the Spanish word alike; the translator does not know
     // it, and its own word, spelt almost alike, reads back as the sense.
     small.Word("rigid", 300, "жёсткий", "rigido, tieso", "rigide", "rígido", 'a');
